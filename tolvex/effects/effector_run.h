@@ -1,0 +1,24 @@
+// Running the effector chain over kept results, and making movies.
+#pragma once
+#include <string>
+
+#include "registry/loaded_plugin.h"
+#include "results/reload.h"
+
+namespace tolvex {
+
+struct effect_request {
+    frame_selection frames;
+    bool new_movie_file = false;
+    bool show_progress = false;
+};
+
+int run_effectors(host_interface* host, int section);
+effect_request ask_effect_frames(scene_interface* scene, int total_frames);
+bool check_kept_frames(scene_interface* scene, const char* pattern, int n);
+int effect_frames(host_interface* host, scene_interface* scene, rendering_interface* rendering,
+                  progress_dialog_interface* progress, pb_Loaded_PLUGIN& effectors,
+                  const section_settings_record& section, int first_frame, int last_frame,
+                  const char* kept_pattern, const char* effected_pattern, char* help_text);
+
+} // namespace tolvex

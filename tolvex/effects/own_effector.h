@@ -1,0 +1,35 @@
+// "Save each image(TOLVEX)": keeps every frame the host renders with its effector chain.
+#pragma once
+#include "controller/state.h"
+
+namespace tolvex {
+
+class effector_component : public effector_interface {
+public:
+    explicit effector_component(host_interface* host);
+
+    int get_plugin_id() override { return own_effector_plugin_id; }
+    int get_version() override { return component_version; }
+    void effector_begin(render_object_interface* render_object, stream_interface* service_object) override;
+    bool effector_ask_settings(stream_interface* dialog_object) override;
+    void effector_apply() override;
+    int effector_finish() override;
+    void effector_frame_begin() override;
+    bool effector_is_available() override { return true; }
+    void effector_frame_ready() override {}
+
+    render_object_interface* render_object = nullptr;
+    stream_interface* service_object = nullptr;
+    host_interface* host;
+    int32_t section = 0;
+    int32_t apply_count = 0;
+    bool skip_run = false;
+    char folder[path_size] = {};
+    char kept_path_pattern[path_size] = {};
+    char effected_path_pattern[path_size] = {};
+
+private:
+    void keep_effected();
+};
+
+} // namespace tolvex

@@ -1,0 +1,50 @@
+// Runs a call into foreign code so that a thrown exception or a processor fault inside it
+// comes back as a report instead of ending the process.
+#pragma once
+#include <utility>
+
+namespace tolvex::platform {
+
+enum class fault_kind {
+    none,
+    cxx_exception,
+    access_violation,
+    illegal_instruction,
+    arithmetic,
+    stack_overflow,
+    other,
+};
+
+struct fault_report {
+    fault_kind kind = fault_kind::none;
+    char what[200] = {};
+};
+
+const char* fault_kind_name(fault_kind kind);
+
+// Calls fn(context). true when it returned normally; false after a fault, described in report.
+// Guards nest: a fault is reported by the innermost guard. Signal handlers (native) or the
+// vectored handler (Windows) are in place only while a guard runs.
+bool run_guarded(void (*fn)(void* context), void* context, fault_report* report);
+
+template <class F>
+bool guarded(F&& f, fault_report* report = nullptr) {
+    fault_report local;
+    return run_guarded([](void* c) { (*static_cast<std::remove_reference_t<F>*>(c))(); }, &f,
+                       report ? report : &local);
+}
+
+// Calls f under the guard and turns a fault into host_error (the exception path of a command).
+template <class F>
+void call_foreign(F&& f);
+
+} // namespace tolvex::platform
+
+#include "sdk/unknown.h"
+template <class F>
+void tolvex::platform::call_foreign(F&& f) {
+    fault_report report;
+    if (!guarded(std::forward<F>(f), &report))
+        throw host_error(std::string("fault in plug-in: ") + fault_kind_name(report.kind) +
+                         (report.what[0] ? std::string(": ") + report.what : std::string()));
+}

@@ -1,0 +1,50 @@
+// The operating-system services the controller needs, one implementation per target.
+#pragma once
+#include <cstdio>
+
+namespace tolvex::platform {
+
+#if defined(_WIN32)
+inline constexpr char path_separator = '\\';
+#else
+inline constexpr char path_separator = '/';
+#endif
+
+// The host application folder (the process executable's folder) with its final separator.
+bool host_app_folder(char* buffer, int size);
+// For a path ending in a separator: whether that folder exists; for a file's path: its folder.
+bool folder_exists(const char* path);
+// Creates every missing folder up to the last separator of path.
+bool make_folder_path(const char* path);
+// The system folder picker; on OK the chosen folder with a final separator into path (260+2 bytes).
+bool choose_folder(void* owner, char* path);
+// The system save-file picker. filter: pairs of description and pattern, each ended by NUL,
+// the list ended by a second NUL. folder and file_name: 260 bytes each.
+bool choose_save_file(void* owner, const char* filter, const char* title, char* folder, char* file_name);
+// UTF-8 to the system's OEM (or locale) code page, cut to size - 1 bytes and terminated.
+void utf8_to_oem_text(const char* source, char* destination, int size);
+
+// Files. Every file the controller creates or reads goes through open_file, the one place where
+// tests inject a failure: with TOLVEX_FAIL_WRITES set to a text, opening for writing any path that
+// contains that text fails.
+FILE* open_file(const char* path, const char* mode);
+bool file_exists(const char* path); // can be opened for reading
+
+// Libraries.
+using module_handle = void*;
+module_handle load_library(const char* path);
+void free_library(module_handle module);
+void* find_export(module_handle module, const char* name);
+
+// Folder enumeration: every entry of folder except "." and "..", in the system's order.
+// fn(name, is_folder) is called for each.
+template <class F>
+void for_each_entry(const char* folder, F&& fn);
+void for_each_entry_raw(const char* folder, void (*fn)(void* context, const char* name, bool is_folder), void* context);
+template <class F>
+void for_each_entry(const char* folder, F&& fn) {
+    for_each_entry_raw(
+        folder, [](void* c, const char* name, bool is_folder) { (*static_cast<F*>(c))(name, is_folder); }, &fn);
+}
+
+} // namespace tolvex::platform

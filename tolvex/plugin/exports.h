@@ -1,0 +1,26 @@
+// The library's exported entry points (standard-call; decorated names on 32-bit Windows).
+#pragma once
+#include "sdk/sdk.h"
+
+// On Windows the export definition file names the exports; elsewhere they are marked here.
+#if defined(_WIN32)
+#define TOLVEX_EXPORT
+#else
+#define TOLVEX_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" {
+TOLVEX_EXPORT int HOST_STDCALL has_interface(const interface_id* iid, host_interface* host);
+TOLVEX_EXPORT const char* HOST_STDCALL get_name(const interface_id* iid, int index, host_interface* host, void* reserved);
+TOLVEX_EXPORT int HOST_STDCALL get_interface_version(void* reserved);
+TOLVEX_EXPORT unknown_interface* HOST_STDCALL create_interface(const interface_id* iid, int index, unknown_interface** out,
+                                                 host_interface* host, void* reserved);
+TOLVEX_EXPORT int HOST_STDCALL get_id(const interface_id* iid, int index, void* reserved);
+TOLVEX_EXPORT int HOST_STDCALL get_exception(void* reserved, void* reserved_2);
+TOLVEX_EXPORT const char* HOST_STDCALL get_info(plugin_info* info, host_interface* host, void* reserved);
+TOLVEX_EXPORT bool HOST_STDCALL get_response_to_TOLVEX(const interface_id* iid, int index, void* reserved);
+TOLVEX_EXPORT int HOST_STDCALL get_text_encoding(host_interface* host, void* reserved);
+TOLVEX_EXPORT bool HOST_STDCALL is_resident(const interface_id* iid, int index, void* reserved);
+TOLVEX_EXPORT int HOST_STDCALL set_current_frame_TOLVEX(int frame, int reserved);
+TOLVEX_EXPORT bool HOST_STDCALL set_with_effector_TOLVEX(int flag, int reserved);
+}

@@ -1,0 +1,42 @@
+// The files of one kept (or effected) result: writing, reading the header, loading it back.
+#pragma once
+#include "controller/state.h"
+
+namespace tolvex {
+
+inline constexpr int header_text_size = 255;
+
+// Result codes of write_kept_result.
+inline constexpr int kept_written = 0;
+inline constexpr int kept_nothing = -1;
+inline constexpr int kept_header_failed = 40; // also the real-colour file
+inline constexpr int kept_z_failed = 30;
+inline constexpr int kept_image_failed = 20;
+
+struct result_header {
+    char time_stamp[header_text_size] = {};
+    char scene_name[header_text_size] = {};
+    int width = 0;
+    int height = 0;
+    int real_color = 0;
+    float camera[16];
+};
+
+// The scene name as the header keeps it (cut to 254 bytes, converted on old hosts,
+// "untitled"/"無題" when the host cannot give it).
+void header_scene_name(scene_interface* scene, char* out, int size);
+
+int write_kept_result(host_interface* host, const char* header_pattern, char* help_text, int frame,
+                      bool show_boxes, bool is_effected);
+bool read_result_header(const char* path, char* time_stamp, char* scene_name, int& width, int& height,
+                        int& real_color, float camera[16]);
+bool load_kept_result(host_interface* host, const char* header_pattern, int frame, bool name_frame_in_message);
+
+// What check_kept_frames and load_kept_result share: makes the image window ready for a result of
+// the stored size and flag. Answers false when it cannot (messages as the callers' rules say).
+// real_color may be cleared by the real-colour question.
+enum class size_mismatch_policy { ask, refuse };
+bool prepare_image_window(scene_interface* scene, rendering_interface* rendering, int width, int height,
+                          int& real_color, size_mismatch_policy policy, int& used_width, int& used_height);
+
+} // namespace tolvex

@@ -1,0 +1,19 @@
+// Putting kept results back into the image window, and the result buttons' help texts.
+#pragma once
+#include "controller/state.h"
+
+namespace tolvex {
+
+struct frame_selection {
+    int first_frame = -100; // -1 all, -100 cancelled (and -2, -3 for the movie-only actions)
+    int last_frame = -1;    // -1 a single frame
+};
+
+void reload_result(host_interface* host, const char* pattern, int record_id);
+frame_selection ask_preview_frames(scene_interface* scene, int record_id, int total_frames, bool& slide);
+void refresh_result_help(img_load_button_class* button);
+void build_result_help(const char* folder, const char* pattern, char* help_text, bool is_effected);
+void result_help_text(char* help_text, int real_color, bool is_effected, const char* time_stamp,
+                      const char* scene_name, int width, int height);
+
+} // namespace tolvex

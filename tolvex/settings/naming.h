@@ -1,0 +1,30 @@
+// Result file names: header paths, companion files and movie names.
+#pragma once
+#include <string>
+
+#include "controller/state.h"
+
+namespace tolvex {
+
+class file_button_class;
+
+// folder followed by the pattern with frame put into its one conversion; a '%' in the folder is
+// copied as it is. The pattern's conversion is "%04d"; the result is cut to 259 characters.
+std::string header_path(const char* folder, const char* pattern, int frame);
+// A full pattern (folder + name pattern) with the frame put in; only the conversion of the name
+// part (after the last separator) is expanded.
+std::string header_path_from_pattern(const char* full_pattern, int frame);
+// folder + name pattern into a 260-byte buffer ("%s%s" without interpreting either).
+void join_pattern(char* out, const char* folder, const char* pattern);
+
+struct companion_paths {
+    std::string z_file, image_file, bitmap_file, real_color_file, camera_file;
+};
+companion_paths companion_names(const char* header);
+// The header path without a final ".txt" (any case) followed by ".mov".
+std::string movie_path_for(const char* header);
+
+void refresh_movie_button(host_interface* host, file_button_class* button, const char* path);
+void choose_movie_file(char* path);
+
+} // namespace tolvex
