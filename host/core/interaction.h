@@ -1,0 +1,54 @@
+// What the reference host prints and how it gets the user's answers: queued answers from a
+// script, or the terminal when the run is interactive.
+#pragma once
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace reference_host {
+
+enum class answer_kind { yes, no, ok, cancel, folder, file };
+
+struct answer {
+    answer_kind kind = answer_kind::ok;
+    std::map<int, std::string> items; // answer ok: dialog item id -> value text
+    std::string path;                 // answer folder / file
+};
+
+// Raised when something asks for an answer that is not queued in a non-interactive run.
+struct missing_answer {
+    int exit_status; // 2
+    std::string text; // "unexpected dialog: TITLE" / "unexpected question: TEXT" / "unexpected picker: TITLE"
+};
+
+class interaction {
+public:
+    // Output: every line also kept for `expect`. Texts are UTF-8.
+    void message(const std::string& text);     // "[message] TEXT"
+    void box(const std::string& text);         // "[box] TEXT"
+    void question(const std::string& text);    // "[ask] TEXT"
+    void print(const std::string& line);       // any other line of the host's own
+
+    const std::vector<std::string>& messages() const { return messages_; }
+    const std::vector<std::string>& boxes() const { return boxes_; } // boxes and questions
+
+    void queue(answer a) { answers_.push_back(std::move(a)); }
+    // The next answer for a question (yes/no/cancel), a dialog (ok/cancel) or a picker
+    // (folder/file/cancel). A missing or wrong-kind answer throws missing_answer, unless the run is
+    // interactive, in which case the terminal is asked.
+    answer next_for_question(const std::string& text);
+    answer next_for_dialog(const std::string& title);
+    answer next_for_picker(const std::string& title);
+    const std::deque<answer>& pending() const { return answers_; }
+
+    bool interactive = false;
+    bool quiet = false; // keep lines without printing them
+
+private:
+    std::deque<answer> answers_;
+    std::vector<std::string> messages_;
+    std::vector<std::string> boxes_;
+};
+
+} // namespace reference_host
