@@ -41,12 +41,20 @@ public:
     answer next_for_dialog(const std::string& title);
     answer next_for_picker(const std::string& title);
     const std::deque<answer>& pending() const { return answers_; }
+    // The first missing answer of the run. Plug-ins may catch the missing_answer exception on its
+    // way out; the script runner checks this after every command and ends the run with its status.
+    bool has_unanswered() const { return !unanswered_.text.empty(); }
+    const missing_answer& unanswered() const { return unanswered_; }
+    void note_unanswered(const missing_answer& m) {
+        if (unanswered_.text.empty()) unanswered_ = m;
+    }
 
     bool interactive = false;
     bool quiet = false; // keep lines without printing them
 
 private:
     std::deque<answer> answers_;
+    missing_answer unanswered_{0, {}};
     std::vector<std::string> messages_;
     std::vector<std::string> boxes_;
 };
