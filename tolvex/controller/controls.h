@@ -88,9 +88,9 @@ class render_button_class : public button_class {
 public:
     render_button_class(window_services_interface* s, int id, host_interface* h, int32_t section)
         : button_class(s, id), host(h), section(section), settings_id(section_record_id_base + section),
-          kept_pattern(kept_name_pattern[section]), reload_help(result_help_text[section]),
+          kept_pattern(kept_name_pattern[section]), reload_help(result_help_buffers[section]),
           result_index(effected_index_base + section), settings_id_2(section_record_id_base + section),
-          effected_pattern(effected_name_pattern[section]), show_help(result_help_text[effected_index_base + section]) {}
+          effected_pattern(effected_name_pattern[section]), show_help(result_help_buffers[effected_index_base + section]) {}
     void handle() override;
     host_interface* host;
     int32_t section;
@@ -109,7 +109,7 @@ public:
         : button_class(s, id), host(h), section(section), settings_id(section_record_id_base + section),
           kept_pattern(kept_name_pattern[section]), result_index(effected_index_base + section),
           settings_id_2(section_record_id_base + section), effected_pattern(effected_name_pattern[section]),
-          show_help(result_help_text[effected_index_base + section]) {}
+          show_help(result_help_buffers[effected_index_base + section]) {}
     void handle() override;
     host_interface* host;
     int32_t section;
@@ -125,7 +125,7 @@ class img_save_button_class : public button_class {
 public:
     img_save_button_class(window_services_interface* s, int id, int32_t section)
         : button_class(s, id), kind(0), section(section), settings_id(section_record_id_base + section),
-          kept_pattern(kept_name_pattern[section]), reload_help(result_help_text[section]) {}
+          kept_pattern(kept_name_pattern[section]), reload_help(result_help_buffers[section]) {}
     void handle() override;
     int32_t kind;
     int32_t section;
@@ -142,7 +142,7 @@ public:
           settings_id(section_record_id_base + result_index % effected_index_base),
           pattern(result_index >= effected_index_base ? effected_name_pattern[result_index - effected_index_base]
                                                       : kept_name_pattern[result_index]),
-          help(result_help_text[result_index]) {}
+          help(result_help_buffers[result_index]) {}
     void handle() override;
     bool is_effected() const { return result_index >= effected_index_base; }
     int32_t section() const { return result_index % effected_index_base; }

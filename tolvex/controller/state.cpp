@@ -25,7 +25,7 @@ char section_work_folder[section_count][path_size] = {};
 char section_movie_path[section_count + 1][path_size] = {};
 char kept_name_pattern[section_count + 1][path_size] = {};
 char effected_name_pattern[section_count + 1][path_size] = {};
-char result_help_text[result_entry_count][path_size] = {};
+char result_help_buffers[result_entry_count][path_size] = {};
 
 char effector_slot_menu_text[popup_text_size] = {};
 char effector_menu_text[popup_text_size] = {};

@@ -80,7 +80,7 @@ struct result_entry {
     int32_t result_index = 0;
     int32_t settings_id = 0;
     char* pattern = nullptr;   // kept_name_pattern[s] or effected_name_pattern[s]
-    char* help_text = nullptr; // result_help_text[index]
+    char* help_text = nullptr; // result_help_buffers[index]
 };
 
 // Process-wide variables.
@@ -109,7 +109,7 @@ extern char section_movie_path[section_count + 1][path_size];
 extern char kept_name_pattern[section_count + 1][path_size];
 extern char effected_name_pattern[section_count + 1][path_size];
 // Help texts of the reload (index s) and show (index 10 + s) buttons.
-extern char result_help_text[result_entry_count][path_size];
+extern char result_help_buffers[result_entry_count][path_size];
 
 extern char effector_slot_menu_text[popup_text_size];
 extern char effector_menu_text[popup_text_size];
