@@ -1,0 +1,98 @@
+#include "effects/own_effector.h"
+
+#include <algorithm>
+
+#include "platform/platform.h"
+#include "results/kept_result.h"
+#include "results/reload.h"
+#include "settings/naming.h"
+#include "settings/records.h"
+#include "settings/work_paths.h"
+
+namespace tolvex {
+
+namespace {
+
+// The section dialog the host keeps under the own effector's id.
+ref_ptr<dialog_interface> section_dialog(service_interface* service) {
+    ref_ptr<dialog_interface> dialog(service->create_dialog(own_effector_plugin_id));
+    if (!dialog) return dialog;
+    const bool ja = service->is_japanese_mode();
+    dialog->set_title(tr(ja, "Select section number", "保存先セクションの選択"));
+    dialog->append_item(0, dialog_item_kind::choice,
+                        tr(ja, "Section for Save/section 0/section 1/section 2/section 3/section 4/section 5",
+                           "保存先セクション/セクション０/セクション１/セクション２/セクション３/セクション４/セクション５"));
+    return dialog;
+}
+
+int valid_section(int section) { return std::clamp(section, 0, section_count - 1); }
+
+} // namespace
+
+effector_component::effector_component(host_interface* host) : host(host) {}
+
+void effector_component::effector_begin(render_object_interface* render, stream_interface* service) {
+    service_object = service;
+    render_object = service ? render : nullptr;
+    if (!render_object) return;
+    try {
+        ref_ptr<scene_interface> scene(service_object->get_scene_interface());
+        if (ref_ptr<dialog_interface> dialog = section_dialog(service_object)) {
+            dialog->finish_items();
+            dialog->get_choice(0, section);
+        }
+        section = valid_section(section);
+        section_settings_record record;
+        if (scene) record = section_record(scene.get(), section);
+        copy_text(folder, section_folder(record));
+        if (!platform::folder_exists(folder)) {
+            service_object->message(tr(service_object->is_japanese_mode(), "Not found work folder.", "ワークフォルダが存在しません。"));
+            copy_text(folder, base_work_folder);
+        }
+        join_pattern(kept_path_pattern, folder, kept_name_pattern[section]);
+        join_pattern(effected_path_pattern, folder, effected_name_pattern[section]);
+    } catch (const host_error& e) {
+        service_object->message(e.what());
+    }
+    apply_count = 0;
+    current_frame = 0;
+    skip_run = !with_effector;
+    with_effector = true;
+}
+
+bool effector_component::effector_ask_settings(stream_interface* dialog_object) {
+    if (!dialog_object) return false;
+    ref_ptr<dialog_interface> dialog = section_dialog(dialog_object);
+    if (!dialog || !dialog->ask()) return false;
+    dialog->get_choice(0, section);
+    section = valid_section(section);
+    return true;
+}
+
+void effector_component::effector_apply() {
+    if (!render_object || skip_run) return;
+    current_frame = render_object->get_frame_number();
+    write_kept_result(host, kept_path_pattern, result_help_buffers[section], current_frame, false, false);
+    if (current_frame == 0 && reload_kept_button(section)) refresh_result_help(reload_kept_button(section));
+    ++apply_count;
+}
+
+void effector_component::effector_frame_begin() {
+    if (!render_object || skip_run || apply_count == 0) return;
+    keep_effected();
+}
+
+int effector_component::effector_finish() {
+    if (!render_object || skip_run) return 0;
+    keep_effected();
+    return 0;
+}
+
+// Keeps the image as the whole chain left it, under the frame of the last apply.
+void effector_component::keep_effected() {
+    write_kept_result(host, effected_path_pattern, result_help_buffers[effected_index_base + section], current_frame,
+                      false, true);
+    if (current_frame == 0 && show_effected_button(section)) refresh_result_help(show_effected_button(section));
+}
+
+} // namespace tolvex

@@ -1,0 +1,194 @@
+#include "results/render_command.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "effects/consistency.h"
+#include "platform/fault_guard.h"
+#include "platform/platform.h"
+#include "registry/loaded_plugin.h"
+#include "results/camera.h"
+#include "results/kept_result.h"
+#include "settings/naming.h"
+#include "settings/records.h"
+#include "settings/work_paths.h"
+
+namespace tolvex {
+
+namespace {
+
+// The rendering options' plug-in id at a chain position; 0 past the end of the chain.
+int chain_plugin_id(rendering_interface* rendering, int position) {
+    if (position >= rendering->count_effectors()) return 0;
+    return rendering->get_effector_plugin_id(position);
+}
+
+// Compares the controller's slots with the rendering options' chain; false ends the command.
+bool effector_chain_agrees(scene_interface* scene, effector_selection_record& effectors,
+                           rendering_interface* rendering) {
+    for (int p = 0; p < slot_count; ++p) {
+        if (slot_holds_effector(effectors, p)) {
+            if (chain_plugin_id(rendering, p) == effectors.slot_plugin_id[p]) return true;
+            return resolve_effector_mismatch(scene, effectors, p, rendering);
+        }
+        if (chain_plugin_id(rendering, p) > 0 && !resolve_effector_mismatch(scene, effectors, p, rendering))
+            return false;
+    }
+    return true;
+}
+
+// Asks before rendering over a section whose frame 0 came from another scene or camera.
+bool scene_and_camera_confirmed(scene_interface* scene, int section, const char* frame0_header, bool ja) {
+    result_header stored;
+    identity_matrix(stored.camera);
+    if (!read_result_header(frame0_header, stored.time_stamp, stored.scene_name, stored.width, stored.height,
+                            stored.real_color, stored.camera))
+        return true;
+    char current_name[header_text_size];
+    header_scene_name(scene, current_name, sizeof current_name);
+    if (warn_scene_file && std::strcmp(stored.scene_name, current_name) != 0) {
+        std::string question =
+            format_text(tr(ja, "This section %d is rendered in (%s). May I continue?",
+                           "セクション %d は異なるシーン( %s )でレンダリングされています。続行しますか？"),
+                        section, stored.scene_name);
+        if (!scene->show_message_box(question.c_str(), true)) return false;
+    }
+    float current[16];
+    scene->get_camera_matrix(current);
+    if (warn_camera && camera_differs(stored.camera, current)) {
+        if (!scene->show_message_box(
+                tr(ja, "Differ now camera setting to it at previous rendering. Do you contnue?",
+                   "現在のカメラ設定(視点の位置等)が以前のレンダリング時のと異なっているようです。強行しますか？"),
+                true))
+            return false;
+    }
+    return true;
+}
+
+// Tells every cooperating effector of the chain to leave the next rendering alone.
+void hand_over_rendering(host_interface* host, const effector_selection_record& effectors) {
+    if (effector_list_ref) {
+        pb_Loaded_PLUGIN chain(host);
+        for (int slot = 0; slot < slot_count; ++slot) {
+            if (!slot_holds_effector(effectors, slot)) continue;
+            uint32_t position = static_cast<uint32_t>(effectors.slot_position[slot] - 1);
+            if (position >= effector_list_ref->get_count()) continue;
+            const id_record* entry = effector_list_ref->record_at(position);
+            chain.append(effector_iid, entry->plugin_id, entry->index, *effector_list_ref);
+        }
+        for (uint32_t r = 0; r < chain.get_count(); ++r) {
+            auto hand_over = reinterpret_cast<set_with_effector_TOLVEX_fn>(
+                chain.get_function(r, "set_with_effector_TOLVEX"));
+            if (hand_over) platform::call_foreign([&] { hand_over(0, 0); });
+        }
+    }
+    with_effector = false;
+}
+
+int render_frames(host_interface* host, scene_interface* scene, rendering_interface* rendering, int section,
+                  const effector_selection_record& effectors, const settings_block& settings,
+                  const frame_selection& frames, const char* header_pattern, bool ja) {
+    const bool animation = settings.mode == 1;
+    const int frame_count = animation ? settings.total_frames : 1;
+    command_running = true;
+    try {
+        for (int i = 0; i < frame_count; ++i) {
+            if (!command_running) break;
+            if (frames.first_frame != -1) {
+                if (frames.last_frame == -1)
+                    i = frames.first_frame;
+                else if (i < frames.first_frame || i > frames.last_frame)
+                    continue;
+            }
+            if (animation) scene->set_scene_frame(static_cast<float>(i));
+            hand_over_rendering(host, effectors);
+            rendering->render();
+            int written = write_kept_result(host, header_pattern, result_help_buffers[section], i, false, false);
+            if (written != kept_written) {
+                scene->message(format_text("rendering result saving error = %d", written).c_str());
+                command_running = false;
+                return -1;
+            }
+            if (reload_kept_button(section)) refresh_result_help(reload_kept_button(section));
+            if (frames.first_frame != -1 && frames.last_frame == -1) break;
+        }
+    } catch (...) {
+        scene->message(tr(ja, "Aborted(TOLVEX)", "強制終了(TOLVEX)"));
+    }
+    command_running = false;
+    return 0;
+}
+
+} // namespace
+
+frame_selection ask_render_frames(scene_interface* scene, int total_frames) {
+    frame_selection cancelled;
+    const bool ja = scene->is_japanese_mode();
+    ref_ptr<dialog_interface> dialog(scene->create_dialog(0));
+    if (!dialog) return cancelled;
+    dialog->set_title(tr(ja, "Input Frame number for rendering", "レンダリング・フレーム番号を指定"));
+    dialog->append_item(0, dialog_item_kind::integer,
+                        format_text(tr(ja, "Start Frame number(0-%d)", "開始フレーム番号(0-%d)"), total_frames - 1).c_str());
+    dialog->append_item(1, dialog_item_kind::integer,
+                        format_text(tr(ja, "End Frame number(0-%d)", "終了フレーム番号(-1,0-%d)"), total_frames - 1).c_str());
+    dialog->append_item(2, dialog_item_kind::check_box, tr(ja, "All frames", "全フレーム"));
+    dialog->set_int(0, 0);
+    dialog->set_int(1, -1);
+    if (!dialog->ask()) return cancelled;
+    frame_selection chosen{0, -1};
+    bool all_frames = false;
+    dialog->get_int(0, chosen.first_frame);
+    dialog->get_int(1, chosen.last_frame);
+    dialog->get_bool(2, all_frames);
+    chosen.first_frame = std::clamp(chosen.first_frame, 0, std::max(total_frames - 1, 0));
+    if (all_frames) chosen.first_frame = -1;
+    return chosen;
+}
+
+int render_section(host_interface* host, int section) {
+    if (section < 0 || section >= section_count) return -1;
+    ref_ptr<scene_interface> scene(host->get_scene_interface());
+    if (!scene) return -1;
+    const bool ja = scene->is_japanese_mode();
+    if (command_running) {
+        scene->message(tr(ja, "Already execute at other scene.", "違うシーンで処理中です"));
+        return -1;
+    }
+    try {
+        if (!scene->is_scene_available()) return -1;
+        ref_ptr<rendering_interface> rendering(scene->get_rendering_interface());
+        if (!rendering) {
+            scene->message("can not get rendering interface.");
+            return -1;
+        }
+        effector_selection_record effectors = initial_effector_record(scene.get());
+        read_effector_record(scene.get(), effectors);
+        if (host->get_version() > 36077 && !effector_chain_agrees(scene.get(), effectors, rendering.get()))
+            return -1;
+
+        section_settings_record record = section_record(scene.get(), section);
+        const char* folder = render_folder(record, effectors);
+        if (!platform::folder_exists(folder)) {
+            scene->show_message_box(tr(ja, "Not found work folder.", "ワークフォルダが存在しません。処理を中止します。"), false);
+            return -1;
+        }
+        char header_pattern[path_size];
+        join_pattern(header_pattern, folder, kept_name_pattern[section]);
+        std::string frame0 = header_path_from_pattern(header_pattern, 0);
+        if (!scene_and_camera_confirmed(scene.get(), section, frame0.c_str(), ja)) return -1;
+
+        frame_selection frames{-1, -1};
+        if (record.settings.mode == 1) {
+            frames = ask_render_frames(scene.get(), record.settings.total_frames);
+            if (frames.first_frame == -100) return -1;
+        }
+        return render_frames(host, scene.get(), rendering.get(), section, effectors, record.settings, frames,
+                             header_pattern, ja);
+    } catch (const host_error&) {
+        command_running = false;
+        scene->message(tr(ja, "Aborted(TOLVEX)", "強制終了(TOLVEX)"));
+        return -1;
+    }
+}
+
+} // namespace tolvex
