@@ -1,0 +1,90 @@
+#include "settings/work_paths.h"
+
+#include <cstring>
+#include <string>
+
+#include "controller/controls.h"
+#include "platform/platform.h"
+#include "settings/naming.h"
+
+namespace tolvex {
+
+namespace {
+
+constexpr size_t caption_full_limit = 26;   // a folder of at most this many characters is shown whole
+constexpr size_t caption_short_limit = 23;  // head and last name together, for "head...last"
+
+} // namespace
+
+void init_work_paths(const char* folder) {
+    if (paths_initialised) return;
+    paths_initialised = true;
+    copy_text(base_work_folder, folder);
+    copy_text(default_work_folder, folder);
+    for (int s = 0; s < section_count; ++s) {
+        copy_text(section_work_folder[s], folder);
+        copy_text(kept_name_pattern[s], format_text("QUENBRIXEL_%d_%%04d.txt", s).c_str());
+        copy_text(effected_name_pattern[s], format_text("QUENBRIXEL_Eff%d_%%04d.txt", s).c_str());
+        copy_text(section_movie_path[s], default_movie_path(s).c_str());
+    }
+}
+
+std::string default_movie_path(int section) {
+    std::string path = base_work_folder;
+    path += format_text("QUENBRIXEL_Eff%d.mov", section);
+    if (path.size() > path_size - 1) path.resize(path_size - 1);
+    return path;
+}
+
+const char* render_folder(const section_settings_record& section, const effector_selection_record& effectors) {
+    if (section.specify_work_folder) return section.work_folder;
+    if (effectors.specify_work_folder) return default_work_folder;
+    return base_work_folder;
+}
+
+const char* section_folder(const section_settings_record& section) {
+    return section.specify_work_folder ? section.work_folder : default_work_folder;
+}
+
+void folder_button_caption(const char* folder, int section, char* caption, int size) {
+    if (!caption || size <= 0) return;
+    const std::string p = folder ? folder : "";
+    std::string text;
+    const size_t last = p.rfind(platform::path_separator);
+    if (last == std::string::npos) {
+        text = p;
+    } else {
+        const std::string t = p.substr(0, last);
+        const size_t t_last = t.rfind(platform::path_separator);
+        if (t.size() <= caption_full_limit || t_last == std::string::npos) {
+            text = t;
+        } else {
+            // On the native target an absolute path has an empty head: the caption is "...last".
+            const std::string head = t.substr(0, t.find(platform::path_separator));
+            const std::string tail = t.substr(t_last + 1);
+            text = head.size() + tail.size() <= caption_short_limit ? head + "..." + tail : tail;
+        }
+    }
+    if (section >= 0 && section < section_count && p == default_work_folder)
+        text = tr("use default folder", "デフォルトを使用");
+    copy_text(caption, static_cast<size_t>(size), text.c_str());
+}
+
+void refresh_folder_button(work_folder_button_class* button) {
+    if (!button || !button->services) return;
+    const char* folder = button->folder ? button->folder : "";
+    char caption[path_size];
+    folder_button_caption(folder, button->section, caption, path_size);
+    std::string help;
+    if (button->section < 0)
+        help = format_text(tr("default work folder for new scene %s  ", "新規シーン用のデフォルトワークフォルダです %s  "),
+                           folder);
+    else if (std::strcmp(folder, default_work_folder) == 0)
+        help = tr("use default work folder", "現在、デフォルトワークフォルダを使用しています");
+    else
+        help = format_text(tr("work folder %s  ", "ワークフォルダ %s  "), folder);
+    button->services->set_control_label(button->id, caption);
+    button->services->set_control_help(button->id, help.c_str());
+}
+
+} // namespace tolvex
