@@ -49,3 +49,47 @@ function(tolvex_add_plugin name)
     install(TARGETS ${name} LIBRARY DESTINATION plugins RUNTIME DESTINATION plugins)
   endif()
 endfunction()
+
+# Windows runtime DLLs (libgcc, libstdc++, winpthread) beside every program that runs: the
+# assembled host folder, the test programs' folder and any folder a helper names. The targets
+# after FOR get the copy as a dependency.
+#   tolvex_copy_runtime(DIR [FOR target...])
+function(tolvex_copy_runtime dir)
+  cmake_parse_arguments(ARG "" "" "FOR" ${ARGN})
+  if(NOT WIN32)
+    return()
+  endif()
+  string(MAKE_C_IDENTIFIER "runtime_${dir}" tgt)
+  if(NOT TARGET ${tgt})
+    set(outputs)
+    foreach(dll ${TOLVEX_MINGW_RUNTIME_DLLS})
+      get_filename_component(n ${dll} NAME)
+      list(APPEND outputs ${dir}/${n})
+      add_custom_command(OUTPUT ${dir}/${n} COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${dll} ${dir}/${n} DEPENDS ${dll} VERBATIM)
+    endforeach()
+    add_custom_target(${tgt} ALL DEPENDS ${outputs})
+  endif()
+  foreach(t ${ARG_FOR})
+    add_dependencies(${t} ${tgt})
+  endforeach()
+endfunction()
+
+# Every test of the calling directory gets a time limit and, in a sanitizer build, the options the
+# fault guard needs. Call once per directory that adds tests:
+#   cmake_language(DEFER CALL tolvex_finish_tests)
+set(TOLVEX_ASAN_OPTIONS "handle_segv=0:handle_sigill=0:handle_sigfpe=0:handle_sigbus=0:detect_leaks=1")
+set(TOLVEX_UBSAN_OPTIONS "handle_segv=0:handle_sigill=0:handle_sigfpe=0:handle_sigbus=0:print_stacktrace=1:halt_on_error=1")
+function(tolvex_finish_tests)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(t ${tests})
+    get_test_property(${t} TIMEOUT timeout)
+    if(NOT timeout)
+      set_tests_properties(${t} PROPERTIES TIMEOUT 300)
+    endif()
+    if(TOLVEX_SANITIZE)
+      set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT
+        "ASAN_OPTIONS=${TOLVEX_ASAN_OPTIONS}" "UBSAN_OPTIONS=${TOLVEX_UBSAN_OPTIONS}")
+    endif()
+  endforeach()
+endfunction()

@@ -4,11 +4,11 @@ set -euo pipefail
 pkgs=(cmake g++ make googletest libgtest-dev pkg-config
       g++-mingw-w64-i686 mingw-w64-i686-dev
       libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
-      clang libclang-rt-14-dev)
+      clang libclang-rt-14-dev zlib1g-dev)
 i386_pkgs=(wine wine32:i386)
 missing=()
 for p in "${pkgs[@]}" "${i386_pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+  [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)" = "install ok installed" ] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo

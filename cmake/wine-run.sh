@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine with a given prefix, quietly.
+#   wine-run.sh [--prefix DIR] [--standalone] PROGRAM.exe [ARGS...]
+# Without --standalone the MinGW runtime folders are on Wine's search path as a fallback for
+# programs that have no runtime DLLs beside them.
+set -euo pipefail
+standalone=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --prefix) export WINEPREFIX="$2"; shift 2 ;;
+    --standalone) standalone=1; shift ;;
+    *) break ;;
+  esac
+done
+[ $# -ge 1 ] || { echo "usage: wine-run.sh [--prefix DIR] [--standalone] PROGRAM [ARGS...]" >&2; exit 2; }
+: "${WINEPREFIX:=${HOME:-/tmp}/.wine-tolvex}"
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+export WINEARCH=win32
+if [ ! -e "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$WINEPREFIX"
+  # Several tests may start at once: one of them creates the prefix, the others wait for it.
+  exec 9>"$WINEPREFIX.lock"
+  flock 9
+  if [ ! -e "$WINEPREFIX/system.reg" ]; then
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w || true
+  fi
+  flock -u 9
+  exec 9>&-
+fi
+if [ $standalone -eq 0 ]; then
+  rt='Z:\usr\lib\gcc\i686-w64-mingw32\12-posix;Z:\usr\i686-w64-mingw32\lib'
+  export WINEPATH="${WINEPATH:+$WINEPATH;}$rt"
+fi
+exec wine "$@"
