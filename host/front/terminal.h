@@ -1,0 +1,12 @@
+// The terminal test and UTF-8 checking; the host's own platform corner.
+#pragma once
+#include <string>
+
+namespace reference_host {
+
+// The text with every byte sequence that is not UTF-8 replaced by U+FFFD.
+std::string valid_utf8(const std::string& text);
+// Whether standard input is a terminal.
+bool stdin_is_terminal();
+
+} // namespace reference_host
