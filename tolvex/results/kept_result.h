@@ -13,6 +13,10 @@ inline constexpr int kept_header_failed = 40; // also the real-colour file
 inline constexpr int kept_z_failed = 30;
 inline constexpr int kept_image_failed = 20;
 
+// Sizes read from a header are untrusted: a result image has 1 to max_image_side pixels per side.
+inline constexpr int max_image_side = 16384;
+bool valid_image_size(int width, int height);
+
 struct result_header {
     char time_stamp[header_text_size] = {};
     char scene_name[header_text_size] = {};

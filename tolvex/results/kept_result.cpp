@@ -1,0 +1,392 @@
+#include "results/kept_result.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "results/camera.h"
+#include "results/reload.h"
+#include "settings/naming.h"
+
+namespace tolvex {
+
+namespace {
+
+// Texts of the writer's and the loader's boxes.
+const char* not_rendered_for_keeping() {
+    return tr("The rendering of this scene is not done yet.",
+              "このシーンはレンダリングされていません。退避には、1度はレンダリングされている必要があります。");
+}
+const char* no_z_for_keeping() {
+    return tr("The rendering of this scene is not done with z value yet.",
+              "このシーンはz値を保持してレンダリングされていません。退避には、1度はz値を保持してレンダリングされている必要があります。");
+}
+const char* not_rendered_for_loading() {
+    return tr("The rendering of this scene is not done yet.",
+              "このシーンはレンダリングされていません。1度はレンダリングされている必要があります。");
+}
+std::string frame_not_rendered(int frame) {
+    if (english_texts) return "The rendering of this scene is not done yet.";
+    return format_text("%04d フレーム目はレンダリングされていません。1度はレンダリングされている必要があります。", frame);
+}
+std::string size_question(int current_width, int current_height, int width, int height) {
+    return format_text(english_texts
+                           ? "Image size is miss-match now(%dx%d) saved(%dx%d). May I continue to display?"
+                           : "イメージサイズが異なります　現在(%dx%d)　保存(%dx%d)。強制的に表示しますか？",
+                       current_width, current_height, width, height);
+}
+const char* real_color_question() {
+    return tr("Saved data has real color.\nBut this scene is not rendered with real color yet.\nDo you want to "
+              "continue loading without real color?",
+              "待避されているデータにはリアルカラーが含まれますが、\nこのシーンはリアルカラー指定でレンダリングされていませ"
+              "ん。\nリアルカラー情報を無視し表示しますか？");
+}
+
+// One line of a text file into buf (at most size - 1 bytes kept, the rest of the line skipped),
+// without its line feed and a carriage return before it. false at the end of the file.
+bool read_line(FILE* file, char* buf, int size) {
+    int used = 0;
+    int c = std::getc(file);
+    if (c == EOF) {
+        buf[0] = '\0';
+        return false;
+    }
+    while (c != EOF && c != '\n') {
+        if (used + 1 < size) buf[used++] = static_cast<char>(c);
+        c = std::getc(file);
+    }
+    if (used > 0 && buf[used - 1] == '\r') --used;
+    buf[used] = '\0';
+    return true;
+}
+
+// The integer at the start of a line (blanks before it allowed); 0 when there is none or it does
+// not fit an int.
+int line_number(const char* line) {
+    while (*line == ' ' || *line == '\t') ++line;
+    char* end = nullptr;
+    errno = 0;
+    long long value = std::strtoll(line, &end, 10);
+    if (end == line || errno == ERANGE) return 0;
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return 0;
+    return static_cast<int>(value);
+}
+
+// The next whitespace-separated number of the file; false when there is none.
+bool read_float(FILE* file, float& value) {
+    int c = std::getc(file);
+    while (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f') c = std::getc(file);
+    if (c == EOF) return false;
+    char token[64];
+    int used = 0;
+    bool too_long = false;
+    while (c != EOF && !(c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f')) {
+        if (used + 1 < static_cast<int>(sizeof token))
+            token[used++] = static_cast<char>(c);
+        else
+            too_long = true;
+        c = std::getc(file);
+    }
+    token[used] = '\0';
+    if (too_long) return false;
+    char* end = nullptr;
+    float parsed = std::strtof(token, &end);
+    if (end == token || *end != '\0') return false;
+    value = parsed;
+    return true;
+}
+
+bool read_file_into(const std::string& path, void* data, size_t bytes) {
+    FILE* file = platform::open_file(path.c_str(), "rb");
+    if (!file) return false;
+    if (bytes > 0) {
+        size_t got = std::fread(data, 1, bytes, file);
+        (void)got; // a short file leaves the rest as it was (zero)
+    }
+    std::fclose(file);
+    return true;
+}
+
+bool write_file_from(const std::string& path, const void* data, size_t bytes) {
+    FILE* file = platform::open_file(path.c_str(), "wb");
+    if (!file) return false;
+    bool ok = bytes == 0 || std::fwrite(data, 1, bytes, file) == bytes;
+    if (std::fclose(file) != 0) ok = false;
+    return ok;
+}
+
+void replace_line_breaks(char* text) {
+    for (; *text; ++text)
+        if (*text == '\r' || *text == '\n') *text = ' ';
+}
+
+} // namespace
+
+bool valid_image_size(int width, int height) {
+    return width > 0 && height > 0 && width <= max_image_side && height <= max_image_side;
+}
+
+void header_scene_name(scene_interface* scene, char* out, int size) {
+    if (!out || size <= 0) return;
+    char name[header_text_size] = {};
+    try {
+        char raw[1024] = {};
+        scene->get_scene_name(raw, static_cast<int>(sizeof raw));
+        raw[sizeof raw - 1] = '\0';
+        if (scene->get_version() < 36000)
+            platform::utf8_to_oem_text(raw, name, static_cast<int>(sizeof name));
+        else
+            copy_text(name, raw);
+    } catch (const host_error&) {
+        copy_text(name, tr("untitled", "無題"));
+    }
+    // The name is one line of the header.
+    replace_line_breaks(name);
+    copy_text(out, static_cast<size_t>(size), name);
+}
+
+int write_kept_result(host_interface* host, const char* header_pattern, char* help_text, int frame, bool show_boxes,
+                      bool is_effected) {
+    const std::string header = header_path_from_pattern(header_pattern, frame);
+    const companion_paths files = companion_names(header.c_str());
+
+    auto refuse = [&](const char* line, const char* box) {
+        host->message(line);
+        if (show_boxes) host->show_message_box(box, false);
+        return kept_nothing;
+    };
+
+    ref_ptr<scene_interface> scene(host->get_scene_interface());
+    if (!scene) return refuse("error no rendering interface", not_rendered_for_keeping());
+    ref_ptr<rendering_interface> rendering(scene->get_rendering_interface());
+    if (!rendering) return refuse("error no rendering interface", not_rendered_for_keeping());
+    ref_ptr<image_interface> image(rendering->get_image_interface());
+    if (!image) return refuse("error no image interface", not_rendered_for_keeping());
+    if (!image->has_image()) return refuse("error no image", not_rendered_for_keeping());
+    if (!image->has_z_values()) return refuse("error no z value", no_z_for_keeping());
+
+    const int real_color = image->has_real_color() ? 1 : 0;
+    int width = 0, height = 0;
+    image->get_size(width, height);
+    if (!valid_image_size(width, height)) return refuse("error no image", not_rendered_for_keeping());
+
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const pixel_rect all{0, 0, width, height};
+    std::vector<z_value> z(pixels);
+    image->get_z_block(all, z.data());
+    std::vector<pixel_rgba> colors(pixels, pixel_rgba{0, 0, 0, 0});
+    image->get_pixel_block(all, colors.data());
+    std::vector<real_color_value> reals;
+    if (real_color) {
+        reals.resize(pixels);
+        image->get_real_color_block(all, reals.data());
+    }
+    ref_ptr<image_interface> bitmap;
+    try {
+        bitmap.reset(image->duplicate_image(32));
+    } catch (const host_error&) {
+        // reported with the bitmap below
+    }
+
+    FILE* text = platform::open_file(header.c_str(), "w");
+    if (!text) return kept_header_failed;
+
+    char time_stamp[header_text_size] = {};
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (const std::tm* t = std::localtime(&now)) local = *t;
+    std::snprintf(time_stamp, sizeof time_stamp, "%4d/%02d/%02d %02d:%02d:%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::fprintf(text, "%d\n", width);
+    std::fprintf(text, "%d\n", height);
+    std::fprintf(text, "%d\n", real_color);
+    std::fputs(time_stamp, text);
+    std::fputs("\n", text);
+
+    char scene_name[header_text_size] = {};
+    header_scene_name(scene.get(), scene_name, static_cast<int>(sizeof scene_name));
+    if (help_text) result_help_text(help_text, real_color, is_effected, time_stamp, scene_name, width, height);
+
+    std::fputs(scene_name, text);
+    std::fputs("\n", text);
+    float camera[16];
+    identity_matrix(camera);
+    scene->get_camera_matrix(camera);
+    for (int row = 0; row < 4; ++row)
+        std::fprintf(text, "%f\t%f\t%f\t%f\n", camera[row * 4], camera[row * 4 + 1], camera[row * 4 + 2],
+                     camera[row * 4 + 3]);
+    std::fclose(text);
+
+    if (ref_ptr<camera_interface> cam{scene->get_camera()}) {
+        try {
+            cam->save_camera(files.camera_file.c_str());
+        } catch (const host_error&) {
+            host->message("error camera record not saved");
+        }
+    }
+
+    if (!write_file_from(files.z_file, z.data(), pixels * sizeof(z_value))) return kept_z_failed;
+    if (!write_file_from(files.image_file, colors.data(), pixels * sizeof(pixel_rgba))) return kept_image_failed;
+    if (real_color && !write_file_from(files.real_color_file, reals.data(), pixels * sizeof(real_color_value)))
+        return kept_header_failed;
+
+    try {
+        if (!bitmap) throw host_error("no 32-bit duplicate");
+        bitmap->save_image(files.bitmap_file.c_str());
+    } catch (const host_error&) {
+        host->message("カラー情報保存 error");
+    }
+    return kept_written;
+}
+
+bool read_result_header(const char* path, char* time_stamp, char* scene_name, int& width, int& height,
+                        int& real_color, float camera[16]) {
+    width = 0;
+    height = 0;
+    real_color = 0;
+    if (time_stamp) time_stamp[0] = '\0';
+    if (scene_name) scene_name[0] = '\0';
+    if (!path) return false;
+    FILE* file = platform::open_file(path, "r");
+    if (!file) return false;
+
+    char line[header_text_size];
+    int* numbers[3] = {&width, &height, &real_color};
+    bool more = true;
+    for (int* number : numbers) {
+        if (more && (more = read_line(file, line, static_cast<int>(sizeof line)))) *number = line_number(line);
+    }
+    char* texts[2] = {time_stamp, scene_name};
+    for (char* out : texts) {
+        if (more && (more = read_line(file, line, static_cast<int>(sizeof line))) && out)
+            copy_text(out, header_text_size, line);
+    }
+    if (more) {
+        float read[16];
+        int n = 0;
+        while (n < 16 && read_float(file, read[n])) ++n;
+        if (n == 16 && camera) std::memcpy(camera, read, sizeof read);
+    }
+    std::fclose(file);
+    return true;
+}
+
+bool prepare_image_window(scene_interface* scene, rendering_interface* rendering, int width, int height,
+                          int& real_color, size_mismatch_policy policy, int& used_width, int& used_height) {
+    used_width = width;
+    used_height = height;
+    ref_ptr<image_interface> image(rendering->get_image_interface());
+    int current_width = 0, current_height = 0;
+    rendering->get_image_size(current_width, current_height);
+    const bool same_size = current_width == width && current_height == height;
+
+    const bool complete = image && image->has_image() && image->has_z_values() &&
+                          (real_color != 1 || image->has_real_color());
+    if (complete) {
+        if (same_size) return true;
+        scene->message(format_text("error size miss-match image(%d,%d) saved(%d,%d)", current_width, current_height,
+                                   width, height)
+                           .c_str());
+        if (policy == size_mismatch_policy::refuse) return false;
+        const std::string question = size_question(current_width, current_height, width, height);
+        scene->message(question.c_str());
+        if (!scene->show_message_box(question.c_str(), true)) return false;
+        rendering->set_image_size(width, height);
+        rendering->update_image_window();
+        return true;
+    }
+    if (!same_size) {
+        scene->message("error size miss-match (old_image is NULL)");
+        if (policy == size_mismatch_policy::ask)
+            scene->show_message_box(size_question(current_width, current_height, width, height).c_str(), false);
+        return false;
+    }
+
+    if (real_color == 1 && image && !image->has_real_color()) {
+        if (!scene->show_message_box(real_color_question(), true)) return false;
+        real_color = 0;
+    }
+    if (image && image->has_image() && image->has_z_values() && rendering->get_keep_z() &&
+        (real_color != 1 || (image->has_real_color() && rendering->get_real_color())))
+        return true;
+
+    // Have the host render an image that can take the stored values.
+    image.reset();
+    rendering->set_keep_z(true);
+    rendering->set_real_color(real_color == 1);
+    rendering->start_rendering();
+    while (!rendering->rendering_step()) {
+    }
+    rendering->finish_rendering();
+    ref_ptr<image_interface> rendered(rendering->get_image_interface());
+    if (!rendered) {
+        scene->message("error no image interface");
+        scene->show_message_box(not_rendered_for_loading(), false);
+        return false;
+    }
+    return true;
+}
+
+bool load_kept_result(host_interface* host, const char* header_pattern, int frame, bool name_frame_in_message) {
+    ref_ptr<scene_interface> scene(host->get_scene_interface());
+    if (!scene || !scene->is_scene_available()) return false;
+
+    const std::string header = header_path_from_pattern(header_pattern, frame);
+    const companion_paths files = companion_names(header.c_str());
+    result_header stored;
+    identity_matrix(stored.camera);
+    const bool readable = read_result_header(header.c_str(), stored.time_stamp, stored.scene_name, stored.width,
+                                             stored.height, stored.real_color, stored.camera);
+    // A header that cannot be read, or whose size no image can have, is a frame not rendered.
+    if (!readable || !valid_image_size(stored.width, stored.height)) {
+        if (name_frame_in_message)
+            host->show_message_box(frame_not_rendered(frame).c_str(), false);
+        else
+            host->show_message_box(not_rendered_for_loading(), false);
+        return false;
+    }
+
+    ref_ptr<rendering_interface> rendering(scene->get_rendering_interface());
+    if (!rendering) {
+        host->message("error no rendering interface");
+        host->show_message_box(not_rendered_for_loading(), false);
+        return false;
+    }
+
+    int real_color = stored.real_color;
+    int width = 0, height = 0;
+    if (!prepare_image_window(scene.get(), rendering.get(), stored.width, stored.height, real_color,
+                              size_mismatch_policy::ask, width, height))
+        return false;
+
+    ref_ptr<image_interface> image(rendering->get_image_interface());
+    if (!image) {
+        host->message("error no image interface");
+        host->show_message_box(not_rendered_for_loading(), false);
+        return false;
+    }
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    std::vector<z_value> z(pixels, 0.0f);
+    std::vector<pixel_rgba> colors(pixels, pixel_rgba{0, 0, 0, 0});
+    std::vector<real_color_value> reals;
+    if (!read_file_into(files.z_file, z.data(), pixels * sizeof(z_value))) return false;
+    if (!read_file_into(files.image_file, colors.data(), pixels * sizeof(pixel_rgba))) return false;
+    if (real_color == 1) {
+        reals.assign(pixels, real_color_value{0.0f, 0.0f, 0.0f});
+        if (!read_file_into(files.real_color_file, reals.data(), pixels * sizeof(real_color_value))) return false;
+    }
+
+    const pixel_rect all{0, 0, width, height};
+    image->set_z_block(all, z.data());
+    image->set_pixel_block(all, colors.data());
+    if (real_color == 1) image->set_real_color_block(all, reals.data());
+    rendering->update_image_window();
+    return true;
+}
+
+} // namespace tolvex

@@ -1,0 +1,154 @@
+#include "results/reload.h"
+
+#include <algorithm>
+#include <string>
+
+#include "controller/controls.h"
+#include "controller/handler_guard.h"
+#include "platform/platform.h"
+#include "results/kept_result.h"
+#include "settings/naming.h"
+#include "settings/records.h"
+#include "settings/work_paths.h"
+
+namespace tolvex {
+
+namespace {
+
+section_settings_record read_record(scene_interface* scene, int record_id) {
+    section_settings_record record = initial_section_record(scene);
+    read_section_record(scene, record, record_id);
+    return record;
+}
+
+} // namespace
+
+void result_help_text(char* help_text, int real_color, bool is_effected, const char* time_stamp,
+                      const char* scene_name, int width, int height) {
+    if (!help_text) return;
+    const char* kind = is_effected ? tr("Display effectored", "エフェクタ結果")
+                                   : tr("Reload rendering", "退避されていたレンダリング結果");
+    const char* stamp = time_stamp ? time_stamp : "";
+    const char* name = scene_name ? scene_name : "";
+    std::string text;
+    if (english_texts)
+        text = format_text(real_color == 1
+                               ? "%s result(RGB and Z value) to image window\n  %s\n  %s\n  image size : %d x %d\nwith real color"
+                               : "%s result(RGB and Z value) to image window\n  %s\n  %s\n  image size : %d x %d",
+                           kind, stamp, name, width, height);
+    else
+        text = format_text(real_color == 1
+                               ? "%s\n  %s\n  %s\n  イメージサイズ : %d x %d\nwith real color\nをレンダリングイメージに復帰します。\nRGB値とz値が復帰されます。"
+                               : "%s\n  %s\n  %s\n  イメージサイズ : %d x %d\nをレンダリングイメージに復帰します。\nRGB値とz値が復帰されます。",
+                           kind, stamp, name, width, height);
+    // Every help buffer is a 260-byte text.
+    copy_text(help_text, path_size, text.c_str());
+}
+
+void build_result_help(const char* folder, const char* pattern, char* help_text, bool is_effected) {
+    if (!help_text) return;
+    copy_text(help_text, path_size,
+              is_effected ? tr("Display effected result on rendering image", "エフェクタ結果をレンダリングイメージに表示します。")
+                          : tr("Reload redering result(RGB and Z value) to image window",
+                               "退避していたレンダリング結果をレンダリングイメージに復帰します。\nRGB値とz値が復帰されます。"));
+    const std::string header = header_path(folder, pattern, 0);
+    result_header stored;
+    if (!read_result_header(header.c_str(), stored.time_stamp, stored.scene_name, stored.width, stored.height,
+                            stored.real_color, stored.camera))
+        return;
+    const companion_paths files = companion_names(header.c_str());
+    if (!platform::file_exists(files.z_file.c_str()) || !platform::file_exists(files.image_file.c_str())) return;
+    if (stored.real_color == 1 && !platform::file_exists(files.real_color_file.c_str())) return;
+    result_help_text(help_text, stored.real_color, is_effected, stored.time_stamp, stored.scene_name, stored.width,
+                     stored.height);
+}
+
+void refresh_result_help(img_load_button_class* button) {
+    if (!button || !host_app) return;
+    ref_ptr<scene_interface> scene(host_app->get_scene_interface());
+    if (!scene) return;
+    const section_settings_record record = read_record(scene.get(), button->settings_id);
+    build_result_help(section_folder(record), button->pattern, button->help, button->is_effected());
+    if (button->services) {
+        button->services->set_control_help(button->id, button->help);
+        button->services->refresh_control(button->id);
+    }
+}
+
+frame_selection ask_preview_frames(scene_interface* scene, int record_id, int total_frames, bool& slide) {
+    frame_selection chosen;
+    slide = false;
+    ref_ptr<dialog_interface> dialog(scene->create_dialog(record_id));
+    if (!dialog) return chosen;
+    const int last = total_frames - 1;
+    dialog->set_title(tr("Input Frame number", "表示したいフレーム番号を入力"));
+    dialog->append_item(0, dialog_item_kind::check_box, tr("Slide Preview", "スライドプレビュー"));
+    dialog->append_item(1, dialog_item_kind::integer,
+                        format_text(tr("Start Frame number(0-%d)", "開始フレーム番号(0-%d)"), last).c_str());
+    dialog->append_item(2, dialog_item_kind::integer,
+                        format_text(tr("End Frame number(0-%d)", "終了フレーム番号(-1,0-%d)"), last).c_str());
+    dialog->append_item(3, dialog_item_kind::check_box, tr("All frames", "全フレーム"));
+    dialog->finish_items();
+    dialog->set_bool(0, false);
+    dialog->set_int(1, 0);
+    dialog->set_int(2, -1);
+    dialog->set_bool(3, false);
+    if (!dialog->ask()) return chosen;
+
+    bool slide_chosen = false, all = false;
+    int start = 0, end = -1;
+    dialog->get_bool(0, slide_chosen);
+    dialog->get_int(1, start);
+    dialog->get_int(2, end);
+    dialog->get_bool(3, all);
+    chosen.first_frame = std::clamp(start, 0, std::max(last, 0));
+    chosen.last_frame = end;
+    slide = slide_chosen;
+    if (all) chosen.first_frame = -1;
+    return chosen;
+}
+
+void reload_result(host_interface* host, const char* pattern, int record_id) {
+    ref_ptr<scene_interface> scene(host->get_scene_interface());
+    if (!scene || !scene->is_scene_available()) return;
+    const section_settings_record record = read_record(scene.get(), record_id);
+    char full_pattern[path_size];
+    join_pattern(full_pattern, section_folder(record), pattern);
+
+    if (record.settings.mode != 1) {
+        load_kept_result(host, full_pattern, 0, false);
+        return;
+    }
+    const int total_frames = record.settings.total_frames;
+    bool slide = false;
+    const frame_selection frames = ask_preview_frames(scene.get(), record_id, total_frames, slide);
+    if (frames.first_frame == -100) return;
+
+    const bool single = frames.first_frame >= 0 && frames.last_frame == -1;
+    for (int i = 0; i < total_frames; ++i) {
+        if (frames.first_frame >= 0) {
+            if (single)
+                i = frames.first_frame;
+            else if (i < frames.first_frame || i > frames.last_frame)
+                continue;
+        }
+        load_kept_result(host, full_pattern, i, true);
+        if (single) return;
+        if (slide) {
+            scene->update_views();
+            continue;
+        }
+        if (!host->show_message_box(format_text(tr("present frame %d", "現在のフレーム %d"), i).c_str(), true)) return;
+    }
+}
+
+// Host errors end the command, never the host: run_handler reports them on the message output.
+void img_load_button_class::handle() {
+    run_handler([&] {
+        ref_ptr<scene_interface> scene = current_scene();
+        if (!scene || !host_app) return;
+        reload_result(host_app, pattern, settings_id);
+    });
+}
+
+} // namespace tolvex

@@ -1,0 +1,313 @@
+#include "results/save_copy.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "controller/controls.h"
+#include "controller/handler_guard.h"
+#include "platform/platform.h"
+#include "results/kept_result.h"
+#include "results/reload.h"
+#include "settings/naming.h"
+#include "settings/records.h"
+#include "settings/work_paths.h"
+
+namespace tolvex {
+
+namespace {
+
+bool valid_entry(int entry) {
+    return (entry >= 0 && entry < section_count) ||
+           (entry >= effected_index_base && entry < effected_index_base + section_count);
+}
+
+const char* entry_pattern(int entry) {
+    return entry >= effected_index_base ? effected_name_pattern[entry - effected_index_base] : kept_name_pattern[entry];
+}
+
+// Copies up to `limit` bytes of an open file into another, in blocks of `block` bytes.
+// false when a write fails.
+bool copy_bytes(FILE* from, FILE* to, size_t limit, size_t block) {
+    std::vector<char> buffer(block);
+    while (limit > 0) {
+        const size_t want = limit < block ? limit : block;
+        const size_t got = std::fread(buffer.data(), 1, want, from);
+        if (got == 0) break;
+        if (std::fwrite(buffer.data(), 1, got, to) != got) return false;
+        limit -= got;
+    }
+    return true;
+}
+
+// Copies one binary companion: `missing` when the source cannot be opened, `not_created` when
+// the target cannot be created (or written).
+int copy_binary(const std::string& source, const std::string& target, size_t bytes, int missing, int not_created) {
+    FILE* from = platform::open_file(source.c_str(), "rb");
+    if (!from) return missing;
+    FILE* to = platform::open_file(target.c_str(), "wb");
+    if (!to) {
+        std::fclose(from);
+        return not_created;
+    }
+    bool ok = copy_bytes(from, to, bytes, 1 << 16);
+    std::fclose(from);
+    if (std::fclose(to) != 0) ok = false;
+    return ok ? copy_done : not_created;
+}
+
+// Help text of the result button at a result index, from frame 0 in folder.
+void refresh_help_at(int index, const char* folder) {
+    if (img_load_button_class* button = result_buttons[index]) {
+        refresh_result_help(button);
+        return;
+    }
+    build_result_help(folder, entry_pattern(index), result_help_buffers[index], index >= effected_index_base);
+}
+
+struct save_texts {
+    bool ja;
+    const char* pick(const char* english, const char* japanese) const { return tr(ja, english, japanese); }
+};
+
+// Asks for a value of the save dialog; a value the host does not give keeps its default.
+int choice_of(dialog_interface* dialog, int id) {
+    int value = 0;
+    dialog->get_choice(id, value);
+    return value;
+}
+int integer_of(dialog_interface* dialog, int id) {
+    int value = 0;
+    dialog->get_int(id, value);
+    return value;
+}
+
+} // namespace
+
+int copy_result(host_interface* host, int source_entry, int source_frame, int target_entry, int target_frame) {
+    if (!valid_entry(source_entry) || !valid_entry(target_entry)) return copy_no_source_header;
+    ref_ptr<scene_interface> scene(host->get_scene_interface());
+    if (!scene) return copy_no_source_header;
+
+    const section_settings_record source_record = section_record(scene.get(), source_entry % effected_index_base);
+    const section_settings_record target_record = section_record(scene.get(), target_entry % effected_index_base);
+    const std::string source_header =
+        header_path(section_folder(source_record), entry_pattern(source_entry), source_frame);
+    const std::string target_header =
+        header_path(section_folder(target_record), entry_pattern(target_entry), target_frame);
+    // A result copied onto itself is already there (and opening the target would empty it).
+    if (source_header == target_header) return copy_done;
+
+    result_header stored;
+    if (!read_result_header(source_header.c_str(), stored.time_stamp, stored.scene_name, stored.width,
+                            stored.height, stored.real_color, stored.camera)) {
+        host->message(source_header.c_str());
+        return copy_no_source_header;
+    }
+    // Sizes from the header decide how much is copied: a header no image can have is no result.
+    if (!valid_image_size(stored.width, stored.height)) {
+        host->message(source_header.c_str());
+        return copy_no_source_header;
+    }
+
+    FILE* from = platform::open_file(source_header.c_str(), "r");
+    if (!from) {
+        host->message(source_header.c_str());
+        return copy_no_source_header;
+    }
+    FILE* to = platform::open_file(target_header.c_str(), "w");
+    if (!to) {
+        std::fclose(from);
+        return copy_target_header_failed;
+    }
+    char line[1024];
+    bool written = true;
+    while (std::fgets(line, sizeof line, from))
+        if (std::fputs(line, to) < 0) written = false;
+    std::fclose(from);
+    if (std::fclose(to) != 0) written = false;
+    if (!written) return copy_target_header_failed;
+
+    const companion_paths source = companion_names(source_header.c_str());
+    const companion_paths target = companion_names(target_header.c_str());
+    const size_t pixels = static_cast<size_t>(stored.width) * static_cast<size_t>(stored.height);
+    int code = copy_binary(source.z_file, target.z_file, pixels * sizeof(z_value), copy_no_source_z,
+                           copy_target_z_failed);
+    if (code != copy_done) return code;
+    code = copy_binary(source.image_file, target.image_file, pixels * sizeof(pixel_rgba), copy_no_source_image,
+                       copy_target_image_failed);
+    if (code != copy_done) return code;
+    if (stored.real_color == 1) {
+        code = copy_binary(source.real_color_file, target.real_color_file, pixels * sizeof(real_color_value),
+                           copy_no_source_real_color, copy_target_real_color_failed);
+        if (code != copy_done) return code;
+    }
+    copy_text(result_help_buffers[target_entry], path_size, result_help_buffers[source_entry]);
+    return copy_done;
+}
+
+void copy_section(host_interface* host, int source, int target) {
+    if (source < 0 || source >= section_count || target < 0 || target >= section_count) return;
+    host->message(format_text("copy_setting_and_files  sec %d to sec %d", source, target).c_str());
+    ref_ptr<scene_interface> scene(host->get_scene_interface());
+    if (!scene) return;
+    const section_settings_record record = section_record(scene.get(), source);
+    write_section_record(scene.get(), record, section_record_id_base + target);
+
+    if (record.settings.mode == 1) {
+        const int total_frames = record.settings.total_frames;
+        ref_ptr<progress_dialog_interface> progress(
+            scene->create_progress_dialog(tr(host->is_japanese_mode(), "Copying...", "コピー中・・・")));
+        if (progress) progress->set_range(0, total_frames + 1);
+        for (int f = 0; f < total_frames; ++f) {
+            if (progress) progress->set_position(f + 1);
+            copy_result(host, source, f, target, f);
+            copy_result(host, effected_index_base + source, f, effected_index_base + target, f);
+        }
+    } else {
+        copy_result(host, source, 0, target, 0);
+        copy_result(host, effected_index_base + source, 0, effected_index_base + target, 0);
+    }
+
+    // The camera record of frame 0, in the folder both sections now share.
+    const char* folder = section_folder(record);
+    const std::string from_path =
+        companion_names(header_path(folder, kept_name_pattern[source], 0).c_str()).camera_file;
+    const std::string to_path = companion_names(header_path(folder, kept_name_pattern[target], 0).c_str()).camera_file;
+    if (from_path != to_path) {
+        if (FILE* from = platform::open_file(from_path.c_str(), "rb")) {
+            if (FILE* to = platform::open_file(to_path.c_str(), "wb")) {
+                copy_bytes(from, to, static_cast<size_t>(-1), 1024);
+                std::fclose(to);
+            }
+            std::fclose(from);
+        }
+    }
+
+    refresh_help_at(target, folder);
+    refresh_help_at(effected_index_base + target, folder);
+}
+
+bool save_section_image(host_interface* host, const char* pattern, char* help_text, int record_id, int section) {
+    ref_ptr<scene_interface> scene(host->get_scene_interface());
+    if (!scene || !scene->is_scene_available()) return false;
+    if (section < 0 || section >= section_count) return false;
+    const save_texts t{host->is_japanese_mode()};
+
+    section_settings_record record = initial_section_record(scene.get());
+    read_section_record(scene.get(), record, record_id);
+    const char* folder = section_folder(record);
+    if (!platform::folder_exists(folder)) {
+        host->show_message_box(t.pick("Not found work folder.", "ワークフォルダが存在しません。処理を中止します。"), false);
+        return false;
+    }
+    char full_pattern[path_size];
+    join_pattern(full_pattern, folder, pattern);
+
+    auto refuse = [&](const char* english, const char* japanese) {
+        host->show_message_box(t.pick(english, japanese), false);
+        return false;
+    };
+    const char* bad_source_section_en = "Source Section Number is bad.";
+    const char* bad_source_section_ja = "コピー元セクション番号が不正です。処理を中止しました。";
+
+    int last_written = 0;
+    ref_ptr<dialog_interface> dialog(scene->create_dialog(0));
+    if (!dialog) return false;
+    dialog->set_title(t.pick("Saving rendering image", "レンダリング画像の保存"));
+    if (record.settings.mode == 1) {
+        const int total_frames = record.settings.total_frames;
+        dialog->append_item(0, dialog_item_kind::choice,
+                            t.pick("Method/Save present image to Dest. Frame/Save present image to ALL Frames/Save "
+                                   "from Source Section to Dest. frame /Save ALL frames from Source Section",
+                                   "保存方法/現在の画像を指定したフレームに保存する/現在の画像を全てのフレームに保存す"
+                                   "る/他のセクションの指定したフレームからコピーする/他のセクションの全フレームからコ"
+                                   "ピーする"));
+        dialog->append_item(
+            1, dialog_item_kind::integer,
+            format_text(t.pick("Destination Frame Number(0-%d)", "保存先フレーム番号(0-%d)"), total_frames - 1).c_str());
+        dialog->append_item(2, dialog_item_kind::choice,
+                            t.pick("Source Section Number/0/1/2/3/4/5", "コピー元セクション番号/0/1/2/3/4/5"));
+        dialog->append_item(3, dialog_item_kind::integer, t.pick("Source Frame Number", "コピー元フレーム番号"));
+        dialog->finish_items();
+        if (!dialog->ask()) return false;
+        const int method = choice_of(dialog.get(), 0);
+        const int destination = integer_of(dialog.get(), 1);
+        const int source = choice_of(dialog.get(), 2);
+        const int source_frame = integer_of(dialog.get(), 3);
+        const bool destination_ok = destination >= 0 && destination < total_frames;
+        const bool source_ok = source >= 0 && source < section_count && source != section;
+        switch (method) {
+        case 0:
+            if (!destination_ok)
+                return refuse("Destination Frame Number is bad.", "保存先フレーム番号が不正です。処理を中止しました。");
+            last_written = write_kept_result(host, full_pattern, help_text, destination, true, false);
+            break;
+        case 1:
+            for (int frame = 0; frame < total_frames; ++frame) {
+                last_written = write_kept_result(host, full_pattern, help_text, frame, true, false);
+                if (last_written > 0) break;
+            }
+            break;
+        case 2: {
+            if (!destination_ok)
+                return refuse("Destination Frame Number is bad.", "保存先フレーム番号が不正です。処理を中止しました。");
+            if (!source_ok) return refuse(bad_source_section_en, bad_source_section_ja);
+            const section_settings_record source_record = section_record(scene.get(), source);
+            if (source_frame < 0 || source_frame >= source_record.settings.total_frames)
+                return refuse("Source Frame Number is bad.", "コピー元フレーム番号が不正です。処理を中止しました。");
+            copy_result(host, source, source_frame, section, destination);
+            break;
+        }
+        case 3:
+            if (!source_ok) return refuse(bad_source_section_en, bad_source_section_ja);
+            for (int frame = 0; frame < total_frames; ++frame) copy_result(host, source, frame, section, frame);
+            break;
+        default:
+            return false;
+        }
+    } else {
+        dialog->append_item(0, dialog_item_kind::choice,
+                            t.pick("Method/Save present image/Save from other section",
+                                   "保存方法/現在の画像を保存する/他のセクションからコピーする"));
+        dialog->append_item(1, dialog_item_kind::choice,
+                            t.pick("Source Section Number/0/1/2/3/4/5", "コピー元セクション番号/0/1/2/3/4/5"));
+        dialog->finish_items();
+        if (!dialog->ask()) return false;
+        const int method = choice_of(dialog.get(), 0);
+        const int source = choice_of(dialog.get(), 1);
+        if (method == 1) {
+            if (source == section)
+                return refuse("Entry section number is equal to selected section number.",
+                              "同一セクション番号を指定しています。処理を中止しました。");
+            if (source < 0 || source >= section_count) return refuse(bad_source_section_en, bad_source_section_ja);
+            copy_result(host, source, 0, section, 0);
+        } else if (method == 0) {
+            last_written = write_kept_result(host, full_pattern, help_text, 0, true, false);
+        } else {
+            return false;
+        }
+    }
+
+    if (last_written > 0) {
+        if (help_text) std::memset(help_text, 0, 256);
+        return false;
+    }
+    if (result_buttons[section])
+        refresh_result_help(result_buttons[section]);
+    else
+        build_result_help(folder, pattern, help_text, false);
+    return true;
+}
+
+// Host errors end the command, never the host: run_handler reports them on the message output.
+void img_save_button_class::handle() {
+    run_handler([&] {
+        ref_ptr<scene_interface> scene = current_scene();
+        if (!scene || !host_app) return;
+        save_section_image(host_app, kept_pattern, reload_help, settings_id, section);
+    });
+}
+
+} // namespace tolvex
