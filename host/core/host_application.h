@@ -4,6 +4,7 @@
 // <app>/tolvex-host.settings (format in dialogs.h).
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -86,6 +87,13 @@ public:
     size_t allocations() const { return allocation_count_; }
     // The n-th allocation or reallocation from now on (1 = the next) answers null; 0 switches off.
     void fail_allocation(size_t n) { fail_at_ = n ? allocation_count_ + n : 0; }
+
+    // Hooks of the front end; they stay when the scene is replaced.
+    // Called when the active shape changes or its attribute streams are made or removed.
+    std::function<void()> on_active_shape_changed;
+    // Called with the frame number while the host renders that frame (render() of the current
+    // frame, step-wise rendering and host_render), before the frame is rendered.
+    std::function<void(int frame)> on_render_frame;
 
     // Progress dialogs created so far, in order.
     std::vector<progress_record>& progress_log() { return progress_log_; }

@@ -113,8 +113,6 @@ public:
     bool ask_effector_settings(int plugin_id);
     // `host-render FIRST LAST`: renders the frames with the chain as the host's own rendering does.
     void host_render(int first, int last);
-    // Called with the frame number while the host renders that frame (both render paths).
-    std::function<void(int frame)> on_frame;
     // Calls into the chain's effectors, in order, since the counter was cleared.
     std::vector<chain_call>& chain_calls() { return chain_calls_; }
     int update_image_window_count() const { return update_image_window_count_; }

@@ -188,8 +188,8 @@ public:
     shape_impl* add_shape(const std::string& name);
     bool set_active_shape(const std::string& name); // "" makes none active; false when unknown
     shape_impl* active_shape() { return active_; }
-    // Called when the active shape changes or its attribute streams are made or removed.
-    std::function<void()> on_active_shape_changed;
+    // Calls the host's on_active_shape_changed (selection changed, or the active shape's attribute
+    // streams were made or removed).
     void notify_active_shape_changed();
 
     // Scene files: throw host_error when the file cannot be written or read (the scene is then
