@@ -3,10 +3,13 @@
 #include "sdk/sdk.h"
 
 // On Windows the export definition file names the exports; elsewhere they are marked here.
+// TOLVEX_RESPONSE_SYMBOL: the assembler name of get_response_to_TOLVEX, which is_resident aliases.
 #if defined(_WIN32)
 #define TOLVEX_EXPORT
+#define TOLVEX_RESPONSE_SYMBOL "get_response_to_TOLVEX@12"
 #else
 #define TOLVEX_EXPORT __attribute__((visibility("default")))
+#define TOLVEX_RESPONSE_SYMBOL "get_response_to_TOLVEX"
 #endif
 
 extern "C" {
@@ -20,6 +23,7 @@ TOLVEX_EXPORT int HOST_STDCALL get_exception(void* reserved, void* reserved_2);
 TOLVEX_EXPORT const char* HOST_STDCALL get_info(plugin_info* info, host_interface* host, void* reserved);
 TOLVEX_EXPORT bool HOST_STDCALL get_response_to_TOLVEX(const interface_id* iid, int index, void* reserved);
 TOLVEX_EXPORT int HOST_STDCALL get_text_encoding(host_interface* host, void* reserved);
+// The same routine as get_response_to_TOLVEX (an alias).
 TOLVEX_EXPORT bool HOST_STDCALL is_resident(const interface_id* iid, int index, void* reserved);
 TOLVEX_EXPORT int HOST_STDCALL set_current_frame_TOLVEX(int frame, int reserved);
 TOLVEX_EXPORT bool HOST_STDCALL set_with_effector_TOLVEX(int flag, int reserved);

@@ -1,0 +1,27 @@
+// Keeps every error of a control handler or window operation inside the library: a host error
+// (or any other exception) is printed on the host's message output and the handler ends.
+#pragma once
+#include <exception>
+
+#include "controller/state.h"
+
+namespace tolvex {
+
+// One line on the message output of host_app (nothing when there is no host or it fails too).
+void report_to_host(const char* text) noexcept;
+
+template <class F>
+void run_handler(F&& body) noexcept {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        report_to_host(e.what());
+    } catch (...) {
+        report_to_host("Aborted(TOLVEX)");
+    }
+}
+
+// The current scene of host_app for a handler: one reference, or empty when there is none.
+ref_ptr<scene_interface> current_scene(host_interface* host = nullptr);
+
+} // namespace tolvex

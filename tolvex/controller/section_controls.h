@@ -1,0 +1,11 @@
+// The controls of the window's second row and of the section rows.
+#pragma once
+#include "controller/controls.h"
+
+namespace tolvex {
+
+// The section that item k (2 to 6) of section s's menu copies from: the other sections in
+// ascending order.
+int copy_source_section(int section, int item);
+
+} // namespace tolvex

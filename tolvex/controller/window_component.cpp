@@ -1,0 +1,106 @@
+// The controller window: construction, size answers and the host's notifications.
+#include "controller/window_component.h"
+
+#include <cmath>
+
+#include "controller/attribute_controls.h"
+#include "controller/handler_guard.h"
+
+namespace tolvex {
+
+namespace {
+// A product with a fractional factor, cut toward zero.
+int cut(double value) { return static_cast<int>(std::trunc(value)); }
+} // namespace
+
+int narrow_width(int u) { return 16 * u + 29; }
+int short_height(int u) { return cut(9.5 * u + 16); }
+int wide_width(int u) { return 16 * u + 37 + 9 * ((16 * u + 29 - 34) / 6); }
+int tall_height(int u) { return cut(15.5 * u + 24); }
+int default_height(int u) { return cut(15.5 * u + 26); }
+
+window_component::window_component(host_interface* host)
+    : host(host), plugin_list(host), effector_list(host), linked_attribute_list(host), attribute_list(host),
+      bad_plugin_list(host) {
+    // host_app keeps this reference for the life of the process.
+    host->AddRef();
+    host_app = host;
+    host_version = host->get_version();
+    english_texts = !host->is_japanese_mode();
+    controller_window = this;
+    size_unit = 10;
+    pass_count = 0;
+    effector_list_ref = &effector_list;
+    linked_attribute_list_ref = &linked_attribute_list;
+    attribute_list_ref = &attribute_list;
+    first_size = {narrow_width(size_unit), short_height(size_unit)};
+    second_size = {wide_width(size_unit), tall_height(size_unit)};
+    update_size_answers();
+}
+
+window_component::~window_component() {
+    // Nothing may reach the lists of a window that is gone.
+    if (controller_window == this) {
+        controller_window = nullptr;
+        effector_list_ref = nullptr;
+        linked_attribute_list_ref = nullptr;
+        attribute_list_ref = nullptr;
+    }
+}
+
+void window_component::update_size_answers() {
+    first_size = {narrow_width(size_unit), short_height(size_unit)};
+    second_size = {wide_width(size_unit), tall_height(size_unit)};
+    if (wide_mode == 1 || wide_mode == 2)
+        third_size = {wide_width(size_unit), tall_height(size_unit)};
+    else
+        third_size = {narrow_width(size_unit), default_height(size_unit)};
+}
+
+void window_component::get_minimum_size(int& width, int& height) {
+    width = first_size.width;
+    height = first_size.height;
+}
+
+void window_component::get_maximum_size(int& width, int& height) {
+    width = second_size.width;
+    height = second_size.height;
+}
+
+void window_component::get_preferred_size(int& width, int& height) {
+    width = third_size.width;
+    height = third_size.height;
+}
+
+void window_component::get_minimum_size_again(int& width, int& height) { get_minimum_size(width, height); }
+
+void window_component::get_preferred_size_again(int& width, int& height) { get_preferred_size(width, height); }
+
+bool window_component::active_shape_changed(scene_interface* scene, shape_interface* shape) {
+    (void)scene;
+    bool answer = false;
+    run_handler([&] { answer = refresh_attribute_buttons(shape); });
+    return answer;
+}
+
+void window_component::request_rerun() { rerun_pending = true; }
+
+bool window_component::activated(scene_interface* scene) {
+    if (!rerun_pending) return false;
+    rerun_pending = false;
+    startup(0, scene, 0);
+    bool answer = false;
+    run_handler([&] { answer = refresh_attribute_buttons(scene ? scene->get_active_shape() : nullptr); });
+    return answer;
+}
+
+bool window_component::scene_changed(scene_interface* scene) {
+    if (rerun_pending) return true;
+    if (pass_count == 0) return false;
+    startup(0, scene, 0);
+    bool answer = false;
+    run_handler([&] { answer = refresh_attribute_buttons(scene ? scene->get_active_shape() : nullptr); });
+    return answer;
+}
+
+} // namespace tolvex
