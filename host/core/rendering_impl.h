@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/movie_writer.h"
+#include "core/renderer.h"
 #include "core/streams.h"
 #include "sdk/plugin.h"
 #include "sdk/rendering.h"
