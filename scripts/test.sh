@@ -6,24 +6,31 @@ cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
 failed=()
 
-build_and_test() { # preset
-  local preset=$1
+build_and_test() { # preset [command to run before the tests]
+  local preset=$1 before=${2:-}
   echo "=== $preset: configure"
   cmake --preset "$preset" || { failed+=("$preset configure"); return; }
   echo "=== $preset: build"
   cmake --build --preset "$preset" -j "$jobs" || { failed+=("$preset build"); return; }
   echo "=== $preset: test"
+  [ -z "$before" ] || "$before"
   ctest --preset "$preset" -j "$jobs" --output-on-failure || failed+=("$preset tests")
 }
 
 build_and_test native
 
 export WINEPREFIX=$PWD/build/win32/wineprefix WINEDEBUG=-all
-build_and_test win32
 # A Wine server left behind would keep the prefix (and a CI job's output) busy.
-if [ -d "$WINEPREFIX" ]; then
-  wineserver -k >/dev/null 2>&1 || true
-fi
+stop_wine() { [ -d "$WINEPREFIX" ] && wineserver -k >/dev/null 2>&1 || true; }
+trap stop_wine EXIT
+# One idle Wine process keeps the prefix's server and services up between the tests' programs,
+# so each program starts in a fraction of a second instead of booting Wine again.
+keep_wine_up() {
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  cmake/wine-run.sh --prefix "$WINEPREFIX" cmd /c "ping -n 7200 127.0.0.1 >nul" </dev/null >/dev/null 2>&1 &
+}
+build_and_test win32 keep_wine_up
+stop_wine
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "=== FAILED: ${failed[*]}"
