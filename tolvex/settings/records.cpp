@@ -1,5 +1,7 @@
 #include "settings/records.h"
 
+#include <cstring>
+
 #include "controller/window_component.h"
 #include "settings/controller_settings.h"
 #include "settings/work_paths.h"
@@ -8,7 +10,12 @@ namespace tolvex {
 
 namespace {
 
-void write_bool(stream_interface* stream, bool value) { stream->write_byte(value ? 1 : 0); }
+// Any non-zero byte in memory is stored as 1.
+void write_bool(stream_interface* stream, const bool& value) {
+    uint8_t byte;
+    std::memcpy(&byte, &value, 1);
+    stream->write_byte(byte != 0 ? 1 : 0);
+}
 bool read_bool(stream_interface* stream) { return stream->read_byte() != 0; }
 
 void write_text(stream_interface* stream, const char (&text)[path_size]) {

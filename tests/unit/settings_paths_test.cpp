@@ -1,0 +1,271 @@
+// Work folders, button captions and result file names.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "controller/controls.h"
+#include "settings/naming.h"
+#include "settings/records.h"
+#include "settings/work_paths.h"
+#include "unit/settings_test_fakes.h"
+
+using namespace tolvex;
+using settings_test::native;
+
+namespace {
+
+class SettingsPaths : public ::testing::Test {
+protected:
+    settings_test::settings_globals globals;
+};
+
+std::string caption_of(const std::string& folder, int section, int size = path_size) {
+    char caption[path_size] = "untouched";
+    folder_button_caption(folder.c_str(), section, caption, size);
+    return caption;
+}
+
+TEST_F(SettingsPaths, CaptionShortensLongFolders) {
+    const std::string name25(25, 'n');
+    const std::string name23(23, 'm');
+    struct row {
+        std::string folder, caption;
+    } rows[] = {
+        {"C:\\Program Files\\Host\\TOLVEXTemp\\", "C:...TOLVEXTemp"},
+        {"D:\\work\\", "D:\\work"},
+        {"plain name without separator", "plain name without separator"},
+        // 30 characters, last name of 25: head and last name are more than 23 together
+        {"XY:\\" + name25 + "\\", name25},
+        // head and last name exactly 23 together
+        {"C:\\deep\\deeper\\" + std::string(21, 'q') + "\\", "C:..." + std::string(21, 'q')},
+        // T of exactly 26 characters is shown whole, 27 is shortened
+        {"C:\\" + std::string(23, 'a') + "\\", "C:\\" + std::string(23, 'a')},
+        {"C:\\xy\\" + std::string(21, 'b') + "\\", "C:..." + std::string(21, 'b')},
+        // 27 characters whose head and last name are 24 together: the last name alone
+        {"C:\\x\\" + std::string(22, 'b') + "\\", std::string(22, 'b')},
+        // a long text that has its only separator at the end
+        {std::string(40, 'z') + "\\", std::string(40, 'z')},
+        // a file path: everything after the last separator goes
+        {"D:\\work\\clip.mov", "D:\\work"},
+        // an absolute path of the native kind: empty head
+        {"\\opt\\Program Files\\Host\\TOLVEXTemp\\", "...TOLVEXTemp"},
+        {"\\" + name23 + "\\", "\\" + name23},
+        {"\\srv\\" + name23 + "\\", "..." + name23},
+        {"", ""},
+    };
+    copy_text(default_work_folder, "elsewhere");
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.folder);
+        EXPECT_EQ(caption_of(native(r.folder), -1), native(r.caption));
+        EXPECT_EQ(caption_of(native(r.folder), 3), native(r.caption));
+    }
+}
+
+TEST_F(SettingsPaths, CaptionIsBoundedByTheBuffer) {
+    EXPECT_EQ(caption_of(native("D:\\work\\"), -1, 4), native("D:\\"));
+    EXPECT_EQ(caption_of(native("D:\\work\\"), -1, 1), "");
+    EXPECT_EQ(caption_of(std::string(400, 'w'), -1), std::string(path_size - 1, 'w'));
+    char untouched[4] = "abc";
+    folder_button_caption("x", -1, untouched, 0);
+    EXPECT_STREQ(untouched, "abc");
+}
+
+TEST_F(SettingsPaths, SectionButtonOnTheDefaultFolderSaysSo) {
+    copy_text(default_work_folder, native("C:\\A\\").c_str());
+    EXPECT_EQ(caption_of(native("C:\\A\\"), 0), "use default folder");
+    EXPECT_EQ(caption_of(native("C:\\A\\"), 5), "use default folder");
+    EXPECT_EQ(caption_of(native("C:\\A\\"), -1), native("C:\\A")); // the default button never does
+    EXPECT_EQ(caption_of(native("c:\\a\\"), 0), native("c:\\a"));  // the comparison is exact
+    english_texts = false;
+    EXPECT_EQ(caption_of(native("C:\\A\\"), 2), "デフォルトを使用");
+}
+
+TEST_F(SettingsPaths, RefreshFolderButtonSetsCaptionAndHelp) {
+    settings_test::fake_services services;
+    copy_text(default_work_folder, native("C:\\Program Files\\Host\\TOLVEXTemp\\").c_str());
+    char section_folder_text[path_size];
+    copy_text(section_folder_text, default_work_folder);
+    work_folder_button_class default_button(&services, 7, nullptr, default_work_folder, controller_settings_id, -1);
+    work_folder_button_class section_button(&services, 8, nullptr, section_folder_text, section_record_id_base + 1, 1);
+
+    refresh_folder_button(&default_button);
+    refresh_folder_button(&section_button);
+    EXPECT_EQ(services.label[7], "C:...TOLVEXTemp");
+    EXPECT_EQ(services.help[7], "default work folder for new scene " + std::string(default_work_folder) + "  ");
+    EXPECT_EQ(services.label[8], "use default folder");
+    EXPECT_EQ(services.help[8], "use default work folder");
+
+    copy_text(section_folder_text, native("D:\\work\\").c_str());
+    refresh_folder_button(&section_button);
+    EXPECT_EQ(services.label[8], native("D:\\work"));
+    EXPECT_EQ(services.help[8], native("work folder D:\\work\\  "));
+
+    english_texts = false;
+    refresh_folder_button(&default_button);
+    refresh_folder_button(&section_button);
+    EXPECT_EQ(services.help[7], "新規シーン用のデフォルトワークフォルダです " + std::string(default_work_folder) + "  ");
+    EXPECT_EQ(services.help[8], native("ワークフォルダ D:\\work\\  "));
+    copy_text(section_folder_text, default_work_folder);
+    refresh_folder_button(&section_button);
+    EXPECT_EQ(services.help[8], "現在、デフォルトワークフォルダを使用しています");
+
+    // a folder holding printf conversions is shown as it is
+    copy_text(section_folder_text, native("D:\\100%s%n\\").c_str());
+    english_texts = true;
+    refresh_folder_button(&section_button);
+    EXPECT_EQ(services.help[8], native("work folder D:\\100%s%n\\  "));
+    EXPECT_TRUE(services.refreshed.empty()); // the callers refresh the control
+}
+
+TEST_F(SettingsPaths, InitWorkPathsFillsTheTableOnce) {
+    const std::string folder = native("C:\\Program Files\\Host\\TOLVEXTemp\\");
+    init_work_paths(folder.c_str());
+    EXPECT_TRUE(paths_initialised);
+    EXPECT_EQ(std::string(base_work_folder), folder);
+    EXPECT_EQ(std::string(default_work_folder), folder);
+    for (int s = 0; s < section_count; ++s) {
+        SCOPED_TRACE(s);
+        const std::string n = std::to_string(s);
+        EXPECT_EQ(std::string(section_work_folder[s]), folder);
+        EXPECT_EQ(std::string(kept_name_pattern[s]), "QUENBRIXEL_" + n + "_%04d.txt");
+        EXPECT_EQ(std::string(effected_name_pattern[s]), "QUENBRIXEL_Eff" + n + "_%04d.txt");
+        EXPECT_EQ(std::string(section_movie_path[s]), folder + "QUENBRIXEL_Eff" + n + ".mov");
+        EXPECT_EQ(default_movie_path(s), folder + "QUENBRIXEL_Eff" + n + ".mov");
+    }
+    init_work_paths(native("D:\\other\\").c_str());
+    EXPECT_EQ(std::string(base_work_folder), folder);
+    EXPECT_EQ(std::string(section_movie_path[5]), folder + "QUENBRIXEL_Eff5.mov");
+}
+
+TEST_F(SettingsPaths, InitWorkPathsCutsLongFoldersAndKeepsPercents) {
+    const std::string folder = native("C:\\%s%n%d\\") + std::string(300, 'f') + native("\\");
+    init_work_paths(folder.c_str());
+    EXPECT_EQ(std::string(base_work_folder), folder.substr(0, path_size - 1));
+    EXPECT_EQ(std::string(section_work_folder[4]), folder.substr(0, path_size - 1));
+    EXPECT_EQ(std::string(section_movie_path[4]), folder.substr(0, path_size - 1));
+    EXPECT_EQ(std::string(kept_name_pattern[4]), "QUENBRIXEL_4_%04d.txt");
+}
+
+TEST_F(SettingsPaths, FolderChoiceByRecordFlags) {
+    copy_text(base_work_folder, "base");
+    copy_text(default_work_folder, "default");
+    section_settings_record section;
+    copy_text(section.work_folder, "own");
+    effector_selection_record effectors;
+    for (int own = 0; own < 2; ++own)
+        for (int def = 0; def < 2; ++def) {
+            section.specify_work_folder = own;
+            effectors.specify_work_folder = def;
+            const std::string render = render_folder(section, effectors);
+            const std::string other = section_folder(section);
+            EXPECT_EQ(render, own ? "own" : def ? "default" : "base") << own << def;
+            EXPECT_EQ(other, own ? "own" : "default") << own << def;
+        }
+}
+
+TEST_F(SettingsPaths, HeaderPathsForEverySectionAndFrame) {
+    init_work_paths(native("C:\\tmp\\").c_str());
+    const std::string folder = native("D:\\out\\");
+    struct frame_case {
+        int frame;
+        const char* digits;
+    } frames[] = {{0, "0000"}, {7, "0007"}, {12, "0012"}, {10000, "10000"}, {12345, "12345"}};
+    for (int s = 0; s < section_count; ++s)
+        for (const frame_case& f : frames) {
+            const std::string n = std::to_string(s);
+            EXPECT_EQ(header_path(folder.c_str(), kept_name_pattern[s], f.frame),
+                      folder + "QUENBRIXEL_" + n + "_" + f.digits + ".txt");
+            EXPECT_EQ(header_path(folder.c_str(), effected_name_pattern[s], f.frame),
+                      folder + "QUENBRIXEL_Eff" + n + "_" + f.digits + ".txt");
+            char joined[path_size];
+            join_pattern(joined, folder.c_str(), effected_name_pattern[s]);
+            EXPECT_EQ(header_path_from_pattern(joined, f.frame), folder + "QUENBRIXEL_Eff" + n + "_" + f.digits + ".txt");
+        }
+}
+
+TEST_F(SettingsPaths, PercentInTheFolderIsCopied) {
+    const std::string folder = native("C:\\100%n%s%d%04d\\");
+    EXPECT_EQ(header_path(folder.c_str(), "QUENBRIXEL_2_%04d.txt", 3), folder + "QUENBRIXEL_2_0003.txt");
+    char joined[path_size];
+    join_pattern(joined, folder.c_str(), "QUENBRIXEL_2_%04d.txt");
+    EXPECT_EQ(std::string(joined), folder + "QUENBRIXEL_2_%04d.txt");
+    EXPECT_EQ(header_path_from_pattern(joined, 3), folder + "QUENBRIXEL_2_0003.txt");
+    // only the first conversion of the name is expanded; '%%' is a percent sign
+    EXPECT_EQ(header_path("", "a%%_%04d_%s_%n.txt", 9), "a%_0009_%s_%n.txt");
+    EXPECT_EQ(header_path_from_pattern("plain_%04d.txt", 42), "plain_0042.txt");
+    EXPECT_EQ(header_path(nullptr, nullptr, 1), "");
+}
+
+TEST_F(SettingsPaths, LongPathsAreCut) {
+    const std::string folder = native("C:\\%n%s\\") + std::string(300, 'p') + native("\\");
+    const std::string header = header_path(folder.c_str(), "QUENBRIXEL_0_%04d.txt", 1);
+    EXPECT_EQ(header, folder.substr(0, path_size - 1));
+    EXPECT_EQ(header_path_from_pattern((folder + "QUENBRIXEL_0_%04d.txt").c_str(), 1), folder.substr(0, path_size - 1));
+
+    char joined[path_size + 8];
+    std::memset(joined, 'X', sizeof joined);
+    join_pattern(joined, folder.c_str(), "QUENBRIXEL_0_%04d.txt");
+    EXPECT_EQ(std::string(joined), folder.substr(0, path_size - 1));
+    EXPECT_EQ(joined[path_size], 'X'); // nothing written past the 260 bytes
+
+    const std::string folder250 = native("C:\\") + std::string(246, 'q') + native("\\");
+    join_pattern(joined, folder250.c_str(), "QUENBRIXEL_0_%04d.txt");
+    EXPECT_EQ(std::string(joined), (folder250 + "QUENBRIXEL_0_%04d.txt").substr(0, path_size - 1));
+}
+
+TEST_F(SettingsPaths, CompanionNames) {
+    struct row {
+        std::string header, stem;
+    } rows[] = {
+        {native("D:\\out\\QUENBRIXEL_0_0012.txt"), native("D:\\out\\QUENBRIXEL_0_0012")},
+        {native("D:\\out\\QUENBRIXEL_Eff0_0012.txt"), native("D:\\out\\QUENBRIXEL_Eff0_0012")},
+        {"QUENBRIXEL_3_0000.txt", "QUENBRIXEL_3_0000"},
+        {"name.TXT", "name"},
+        {"name.TxT", "name"},
+        {"name.dat", "name.dat"},
+        {".txt", ".txt"},
+        {"a.txt", "a"},
+        {"txt", "txt"},
+        {"", ""},
+        {std::string(300, 'h') + ".txt", std::string(255, 'h')},
+        {std::string(251, 'h') + ".txt", std::string(251, 'h')},
+        {std::string(252, 'h') + ".txt", std::string(252, 'h') + ".tx"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.header);
+        companion_paths c = companion_names(r.header.c_str());
+        EXPECT_EQ(c.z_file, r.stem + ".z");
+        EXPECT_EQ(c.image_file, r.stem + ".i");
+        EXPECT_EQ(c.bitmap_file, r.stem + "_c.bmp");
+        EXPECT_EQ(c.real_color_file, r.stem + ".r");
+        EXPECT_EQ(c.camera_file, r.stem + ".shdcmr");
+    }
+    EXPECT_EQ(companion_names(nullptr).z_file, ".z");
+}
+
+TEST_F(SettingsPaths, MoviePathReplacesTheTextExtension) {
+    EXPECT_EQ(movie_path_for(native("D:\\out\\QUENBRIXEL_0_0000.txt").c_str()), native("D:\\out\\QUENBRIXEL_0_0000.mov"));
+    EXPECT_EQ(movie_path_for("clip.TXT"), "clip.mov");
+    EXPECT_EQ(movie_path_for("clip.dat"), "clip.dat.mov");
+    EXPECT_EQ(movie_path_for(".txt"), ".txt.mov");
+    EXPECT_EQ(movie_path_for(nullptr), ".mov");
+}
+
+TEST_F(SettingsPaths, MovieButtonCaptionAndHelp) {
+    settings_test::fake_services services;
+    settings_test::fake_host host;
+    file_button_class button(&services, 12, &host, 2);
+    const std::string path = native("C:\\out\\clip.mov");
+    refresh_movie_button(&host, &button, path.c_str());
+    EXPECT_EQ(services.label[12], "clip.mov");
+    EXPECT_EQ(services.help[12], "FULL PATH " + path + "  ");
+    EXPECT_EQ(services.refreshed[12], 1);
+
+    host.japanese = true;
+    refresh_movie_button(&host, &button, "clip%s%n.mov");
+    EXPECT_EQ(services.label[12], "clip%s%n.mov");
+    EXPECT_EQ(services.help[12], "保存ファイルフルパス名 clip%s%n.mov  ");
+    EXPECT_EQ(host.refs, 0);
+}
+
+} // namespace
