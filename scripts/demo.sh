@@ -18,7 +18,7 @@ if [ ! -x "$out/tolvex-host" ]; then
 fi
 cd "$out"
 # The host's demo command, once the host has one; until then the smallest host script there is.
-if grep -rqs --include='*.cpp' -- '"demo"' "$root/host"; then
+if ./tolvex-host help | grep -Eq '^[[:space:]]*tolvex-host demo\b'; then
   echo "make demo: running $out/tolvex-host demo"
   ./tolvex-host demo
 elif [ -f "$root/tests/scenarios/demo-fallback.host" ]; then
