@@ -13,8 +13,10 @@ namespace reference_host {
 
 #if defined(_WIN32)
 bool stdin_is_terminal() { return _isatty(_fileno(stdin)) != 0; }
+bool pickers_are_scripted() { return false; }
 #else
 bool stdin_is_terminal() { return isatty(0) != 0; }
+bool pickers_are_scripted() { return true; }
 #endif
 
 std::string valid_utf8(const std::string& text) {

@@ -8,5 +8,8 @@ namespace reference_host {
 std::string valid_utf8(const std::string& text);
 // Whether standard input is a terminal.
 bool stdin_is_terminal();
+// Whether the plug-ins' folder and file pickers ask the host (native) rather than the system
+// (win32, whose pickers a script cannot answer).
+bool pickers_are_scripted();
 
 } // namespace reference_host

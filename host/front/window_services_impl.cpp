@@ -227,7 +227,8 @@ void window_services_impl::paint_all() {
 
 control_record& window_services_impl::handler_target(int id, control_kind kind, const char* what) {
     control_record& c = get(id);
-    if (c.kind != kind) fail(std::string(what) + ": control " + std::to_string(id) + " is a " + kind_name(c.kind));
+    static const char* const names[] = {"a button", "a popup", "a static text"};
+    if (c.kind != kind) fail(std::string(what) + ": control " + std::to_string(id) + " is " + names[static_cast<int>(c.kind)]);
     if (!c.object) fail(std::string(what) + ": control " + std::to_string(id) + " has no registered object");
     return c;
 }

@@ -1,0 +1,73 @@
+// The host-script interpreter of the reference host (commands in docs/host-scripts.md).
+#pragma once
+#include <istream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/renderer.h" // before host_application.h, whose rendering header needs it
+#include "core/host_application.h"
+#include "front/script_text.h"
+#include "front/window_services_impl.h"
+
+namespace reference_host {
+
+// Exit statuses of a run.
+enum run_status : int {
+    status_ok = 0,
+    status_failed = 1,          // a failed expect, a script error or a failed command
+    status_unanswered = 2,      // a question, dialog or picker without a fitting answer
+    status_answers_left = 3,    // answers queued but never used
+};
+
+class script_pickers;
+
+class script_runner {
+public:
+    // The host must outlive the runner. The runner makes a scene when the host has none.
+    explicit script_runner(host_application& host);
+    ~script_runner(); // closes the window
+    script_runner(const script_runner&) = delete;
+    script_runner& operator=(const script_runner&) = delete;
+
+    // Runs a whole script: every line is checked first, then run in order. Answers the status.
+    int run(std::istream& in, const std::string& script_name = "script");
+    int run_lines(const std::vector<script_line>& lines, const std::string& script_name = "script");
+
+    // A script path as the host uses it: $APP expanded, relative to the application folder,
+    // '/' turned into the platform separator.
+    std::string resolve_path(const std::string& path) const;
+
+    // The open plug-in window (null when none) and its component.
+    window_services_impl* window() { return services_.get(); }
+    window_interface* window_component() { return window_.get(); }
+    void close_window();
+
+    struct failure {
+        int status;
+        std::string text;
+    };
+
+private:
+    void execute(const script_line& line, bool run);
+    void run_hooked(const script_line& line); // a command run from a host event
+    void install_hooks();
+    void open_window(int plugin_id, std::optional<window_rect> rect);
+    void check_deferred();
+
+    host_application& host_;
+    std::string name_;
+    std::unique_ptr<window_services_impl> services_;
+    ref_ptr<window_interface> window_;
+    std::unique_ptr<script_pickers> pickers_;
+    window_rect initial_rect_{40, 60, 240, 200};
+    struct frame_command {
+        int frame;
+        script_line line;
+    };
+    std::vector<frame_command> at_frame_;
+    std::optional<failure> deferred_;
+};
+
+} // namespace reference_host
