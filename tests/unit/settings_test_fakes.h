@@ -383,8 +383,9 @@ inline const item_value* fake_dialog::value(int id) {
 }
 
 inline void fake_dialog::finish_items() {
-    if (dialog_id == 0) return;
-    for (auto& [id, v] : host->kept[dialog_id])
+    auto kept = host->kept.find(dialog_id);
+    if (dialog_id == 0 || kept == host->kept.end()) return;
+    for (auto& [id, v] : kept->second)
         if (items.count(id)) values[id] = v;
 }
 
