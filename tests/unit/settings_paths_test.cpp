@@ -269,3 +269,64 @@ TEST_F(SettingsPaths, MovieButtonCaptionAndHelp) {
 }
 
 } // namespace
+
+namespace {
+
+// The host's picker on a target without system dialogs.
+class fake_picker : public file_picker_interface {
+public:
+    bool pick_folder(const char*, char*, int) override { return false; }
+    bool pick_save_file(const char* t, const char* initial_path, char* path, int capacity) override {
+        title = t;
+        initial = initial_path;
+        if (!answer) return false;
+        copy_text(path, static_cast<size_t>(capacity), answer);
+        return true;
+    }
+    std::string title, initial;
+    const char* answer = nullptr;
+};
+
+class SettingsMovieFile : public SettingsPaths {
+protected:
+    void SetUp() override {
+        if (platform::path_separator != '/') GTEST_SKIP() << "the system save dialog cannot be driven here";
+        host.window_handle = static_cast<file_picker_interface*>(&picker);
+        host_app = &host;
+        copy_text(base_work_folder, "/app/TOLVEXTemp/");
+    }
+    settings_test::fake_host host;
+    fake_picker picker;
+};
+
+TEST_F(SettingsMovieFile, EmptyPathBecomesUntitledInTheBaseFolder) {
+    char path[path_size] = {};
+    choose_movie_file(path);
+    EXPECT_STREQ(path, "/app/TOLVEXTemp/untitled");
+    EXPECT_EQ(picker.initial, "/app/TOLVEXTemp/untitled");
+    EXPECT_EQ(picker.title, "保存先および保存するムービーファイル名を指定・入力してください");
+}
+
+TEST_F(SettingsMovieFile, ConfirmedChoiceReplacesThePath) {
+    char path[path_size] = "/out/%s%n/clip.mov";
+    picker.answer = "/elsewhere/new.mov";
+    choose_movie_file(path);
+    EXPECT_EQ(picker.initial, "/out/%s%n/clip.mov");
+    EXPECT_STREQ(path, "/elsewhere/new.mov");
+
+    char bare[path_size] = "clip.mov";
+    picker.answer = nullptr;
+    choose_movie_file(bare);
+    EXPECT_EQ(picker.initial, "clip.mov");
+    EXPECT_STREQ(bare, "clip.mov");
+}
+
+TEST_F(SettingsMovieFile, UnusableChoiceKeepsThePath) {
+    char path[path_size] = "/out/clip.mov";
+    const std::string too_long = "/" + std::string(300, 'd') + "/x.mov";
+    picker.answer = too_long.c_str();
+    choose_movie_file(path);
+    EXPECT_STREQ(path, "/out/clip.mov");
+}
+
+} // namespace
