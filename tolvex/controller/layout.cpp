@@ -105,7 +105,7 @@ void layout_builder::build() {
     button(wide_width(u) - 7 * col - 6, same, 3 * col, row_h, text("Default Action", "デフォルト設定"));
     object<but_TOLVEX_pref_button_class>(window.host, controller_settings_id, 0);
     help("Default setting for picture or animation-mode.", "TOLVEXのデフォルト設定を行います。");
-    ws->set_button_menu(id, text(settings_menu_english, settings_menu_japanese));
+    ws->set_popup_items(id, text(settings_menu_english, settings_menu_japanese));
 
     button(after(4), same, 4 * col, row_h, "none");
     default_folder_button =
@@ -179,7 +179,7 @@ void layout_builder::section_row(int s, int col, int row_h) {
     section_settings_buttons[s] = object<but_TOLVEX_pref_button_class>(host, settings_id, s);
     help("Setting for still picture or animation-mode.",
          "TOLVEXの静止画モードまたはアニメーションモードの設定を行います。この設定に従ってアニメーションおよびエフェクト処理が行われます。");
-    ws->set_button_menu(id, text(settings_menu_english, settings_menu_japanese));
+    ws->set_popup_items(id, text(settings_menu_english, settings_menu_japanese));
 
     button(after(4), same, 5 * col, row_h, " ");
     section_movie_buttons[s] = object<file_button_class>(host, s);
