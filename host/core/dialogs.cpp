@@ -250,9 +250,12 @@ void dialog_impl::append_item(int id, dialog_item_kind kind, const char* label) 
 
 void dialog_impl::finish_items() {
     if (id_ == 0) return;
-    for (const item& it : items_) {
-        if (!has_value(it.kind)) continue;
-        if (auto kept = host_.kept_dialogs().find(id_, it.id)) values_[it.id] = item_value{it.kind, kept->value};
+    const item_values* kept = host_.kept_dialogs().find(id_);
+    if (!kept) return;
+    // Every kept value, also of items this dialog did not append (a plug-in may only read them).
+    for (const auto& [id, v] : *kept) {
+        const item* it = find_item(id);
+        values_[id] = item_value{it ? it->kind : v.kind, v.value};
     }
 }
 
