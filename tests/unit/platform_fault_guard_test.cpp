@@ -1,0 +1,195 @@
+// The fault guard: every kind of fault inside a guarded call comes back as a report, twice in a
+// row, nested, and the process goes on with its handlers, signal mask and stack as before.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "platform/fault_guard.h"
+
+#if !defined(_WIN32)
+#include <signal.h>
+#endif
+
+using tolvex::platform::fault_kind;
+using tolvex::platform::fault_report;
+using tolvex::platform::guarded;
+
+namespace {
+
+volatile int zero = 0;
+volatile int numerator = 7;
+volatile int stop_depth = -1;
+int* volatile null_pointer = nullptr;
+
+// The faults are raised outside the sanitizers' checks, as in a plug-in built without them.
+#define RAW_FAULT __attribute__((noinline, no_sanitize("address", "undefined")))
+
+RAW_FAULT int recurse(int depth) {
+    volatile char pad[512];
+    pad[0] = static_cast<char>(depth);
+    if (depth == stop_depth) return 0;
+    return recurse(depth + 1) + pad[0];
+}
+RAW_FAULT void null_dereference() { *null_pointer = 1; }
+RAW_FAULT void trap_instruction() { __builtin_trap(); }
+RAW_FAULT void divide_by_zero() {
+    volatile int r = numerator / zero;
+    (void)r;
+}
+RAW_FAULT void overflow_stack() { (void)recurse(0); }
+
+struct fault_case {
+    const char* name;
+    void (*raise)();
+    fault_kind kind;
+    const char* what;
+};
+
+const fault_case fault_cases[] = {
+    {"null dereference", null_dereference, fault_kind::access_violation, ""},
+    {"trap instruction", trap_instruction, fault_kind::illegal_instruction, ""},
+    {"integer division by zero", divide_by_zero, fault_kind::arithmetic, ""},
+    {"stack overflow", overflow_stack, fault_kind::stack_overflow, ""},
+    {"std::exception", [] { throw std::runtime_error("plug-in gave up"); }, fault_kind::cxx_exception,
+     "plug-in gave up"},
+    {"thrown int", [] { throw 42; }, fault_kind::cxx_exception, ""},
+};
+
+class fault_guard_test : public ::testing::TestWithParam<fault_case> {};
+
+TEST_P(fault_guard_test, reports_the_fault_twice_and_the_process_goes_on) {
+    const fault_case& c = GetParam();
+    for (int round = 0; round < 2; ++round) {
+        fault_report report;
+        int reached = 0;
+        const bool ok = guarded(
+            [&] {
+                reached = 1;
+                c.raise();
+                reached = 2;
+            },
+            &report);
+        EXPECT_FALSE(ok) << c.name << " round " << round;
+        EXPECT_EQ(reached, 1);
+        EXPECT_EQ(report.kind, c.kind) << c.name << " round " << round << ": "
+                                       << tolvex::platform::fault_kind_name(report.kind);
+        EXPECT_STREQ(report.what, c.what);
+        // Usable afterwards: a normal guarded call, exceptions and the heap work.
+        int value = 0;
+        EXPECT_TRUE(guarded([&] { value = 7; }));
+        EXPECT_EQ(value, 7);
+        EXPECT_THROW(throw std::logic_error("x"), std::logic_error);
+        std::string s(10000, 'x');
+        EXPECT_EQ(s.size(), 10000u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(kinds, fault_guard_test, ::testing::ValuesIn(fault_cases),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             for (char& ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
+
+TEST(fault_guard, innermost_guard_reports_and_outer_goes_on) {
+    for (const fault_case& c : fault_cases) {
+        fault_report outer_report, inner_report;
+        bool inner_ok = true;
+        bool after_inner = false;
+        const bool outer_ok = guarded(
+            [&] {
+                inner_ok = guarded([&] { c.raise(); }, &inner_report);
+                after_inner = true;
+            },
+            &outer_report);
+        EXPECT_TRUE(outer_ok) << c.name;
+        EXPECT_TRUE(after_inner) << c.name;
+        EXPECT_FALSE(inner_ok) << c.name;
+        EXPECT_EQ(inner_report.kind, c.kind) << c.name;
+        EXPECT_EQ(outer_report.kind, fault_kind::none) << c.name;
+
+        // After the inner guard is gone, the outer one still catches.
+        const bool outer_again = guarded(
+            [&] {
+                (void)guarded([] {});
+                c.raise();
+            },
+            &outer_report);
+        EXPECT_FALSE(outer_again) << c.name;
+        EXPECT_EQ(outer_report.kind, c.kind) << c.name;
+    }
+}
+
+TEST(fault_guard, normal_call_reports_none) {
+    fault_report report;
+    report.kind = fault_kind::other;
+    int calls = 0;
+    EXPECT_TRUE(guarded([&] { ++calls; }, &report));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(report.kind, fault_kind::none);
+    EXPECT_STREQ(report.what, "");
+}
+
+TEST(fault_guard, call_foreign_turns_a_fault_into_host_error) {
+    try {
+        tolvex::platform::call_foreign([] { null_dereference(); });
+        FAIL() << "no host_error";
+    } catch (const host_error& e) {
+        EXPECT_EQ(std::string(e.what()), "fault in plug-in: access violation");
+    }
+    try {
+        tolvex::platform::call_foreign([] { throw std::runtime_error("bad settings"); });
+        FAIL() << "no host_error";
+    } catch (const host_error& e) {
+        EXPECT_EQ(std::string(e.what()), "fault in plug-in: C++ exception: bad settings");
+    }
+    int value = 0;
+    EXPECT_NO_THROW(tolvex::platform::call_foreign([&] { value = 5; }));
+    EXPECT_EQ(value, 5);
+}
+
+TEST(fault_guard, long_exception_text_is_cut) {
+    fault_report report;
+    EXPECT_FALSE(guarded([] { throw std::runtime_error(std::string(1000, 'w')); }, &report));
+    EXPECT_EQ(std::string(report.what), std::string(sizeof report.what - 1, 'w'));
+}
+
+#if !defined(_WIN32)
+// What the process had before a guard is back after it, fault or not.
+bool sentinel_called = false;
+void sentinel(int) { sentinel_called = true; }
+
+TEST(fault_guard, restores_handlers_mask_and_alternate_stack) {
+    struct sigaction mine{}, before[4];
+    mine.sa_handler = sentinel;
+    sigemptyset(&mine.sa_mask);
+    const int signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+    for (int i = 0; i < 4; ++i) sigaction(signals[i], &mine, &before[i]);
+    stack_t alt_before{};
+    sigaltstack(nullptr, &alt_before);
+    sigset_t mask_before;
+    sigprocmask(SIG_BLOCK, nullptr, &mask_before);
+
+    for (const fault_case& c : fault_cases) {
+        EXPECT_FALSE(guarded([&] { c.raise(); })) << c.name;
+        for (int s : signals) {
+            struct sigaction now{};
+            sigaction(s, nullptr, &now);
+            EXPECT_EQ(reinterpret_cast<void*>(now.sa_handler), reinterpret_cast<void*>(sentinel)) << c.name;
+        }
+        sigset_t mask_now;
+        sigprocmask(SIG_BLOCK, nullptr, &mask_now);
+        for (int s : signals) EXPECT_EQ(sigismember(&mask_now, s), sigismember(&mask_before, s)) << c.name;
+        stack_t alt_now{};
+        sigaltstack(nullptr, &alt_now);
+        EXPECT_EQ(alt_now.ss_sp, alt_before.ss_sp) << c.name;
+        EXPECT_EQ(alt_now.ss_flags & SS_DISABLE, alt_before.ss_flags & SS_DISABLE) << c.name;
+    }
+    EXPECT_FALSE(sentinel_called);
+    for (int i = 0; i < 4; ++i) sigaction(signals[i], &before[i], nullptr);
+}
+#endif
+
+} // namespace

@@ -1,0 +1,200 @@
+// Platform services on Linux: /proc/self/exe, stat/mkdir, iconv, dlopen and the host's pickers.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <errno.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+#include "plugin/texts.h"
+#include "sdk/host.h"
+
+namespace tolvex::platform {
+
+namespace {
+constexpr char sep = path_separator;
+
+bool is_folder(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+} // namespace
+
+bool host_app_folder(char* buffer, int size) {
+    if (!buffer || size < 2) return false;
+    buffer[0] = '\0';
+    std::string exe(4096, '\0');
+    ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
+    if (n <= 0 || static_cast<size_t>(n) >= exe.size()) return false;
+    exe.resize(static_cast<size_t>(n));
+    const size_t last = exe.rfind(sep);
+    if (last == std::string::npos) return false;
+    // A folder that does not fit is no answer: a cut path would name another folder.
+    if (last + 1 > static_cast<size_t>(size) - 1) return false;
+    std::memcpy(buffer, exe.data(), last + 1);
+    buffer[last + 1] = '\0';
+    return true;
+}
+
+bool folder_exists(const char* path) {
+    if (!path) return false;
+    char copy[512];
+    copy_text(copy, path);
+    char* last = std::strrchr(copy, sep);
+    if (!last) return false;
+    *last = '\0';
+    char* parent_end = std::strrchr(copy, sep);
+    if (!parent_end) return false;
+    const std::string parent(copy, static_cast<size_t>(parent_end - copy) + 1);
+    const std::string name(parent_end + 1);
+    if (name.empty()) return false;
+    return is_folder(parent + name);
+}
+
+bool make_folder_path(const char* path) {
+    if (!path) return false;
+    const std::string p(path);
+    const size_t last = p.rfind(sep);
+    if (last == std::string::npos) return true; // nothing before a separator to create
+    for (size_t i = p.find(sep, 1); i != std::string::npos && i <= last; i = p.find(sep, i + 1)) {
+        const std::string prefix = p.substr(0, i);
+        if (prefix.empty() || prefix.back() == sep) continue;
+        if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    }
+    const std::string folder = p.substr(0, last);
+    return folder.empty() || is_folder(folder);
+}
+
+bool choose_folder(void* owner, char* path) {
+    if (!owner || !path) return false;
+    auto* picker = static_cast<file_picker_interface*>(owner);
+    char chosen[path_size] = {};
+    copy_text(chosen, path);
+    if (!picker->pick_folder("フォルダを選択してください。", chosen, static_cast<int>(sizeof chosen))) return false;
+    chosen[sizeof chosen - 1] = '\0';
+    if (!chosen[0]) return false;
+    size_t n = std::strlen(chosen);
+    std::memcpy(path, chosen, n);
+    if (chosen[n - 1] != sep) path[n++] = sep;
+    path[n] = '\0';
+    return true;
+}
+
+bool choose_save_file(void* owner, const char* filter, const char* title, char* folder, char* file_name) {
+    (void)filter; // the host's picker takes no filter
+    if (!owner || !folder || !file_name) return false;
+    auto* picker = static_cast<file_picker_interface*>(owner);
+    char initial[520];
+    copy_text(initial, folder);
+    append_text(initial, file_name);
+    char chosen[520] = {};
+    if (!picker->pick_save_file(title ? title : "", initial, chosen, static_cast<int>(sizeof chosen))) return false;
+    chosen[sizeof chosen - 1] = '\0';
+    if (!chosen[0]) return false;
+    const char* last = std::strrchr(chosen, sep);
+    const char* name = last ? last + 1 : chosen;
+    const size_t folder_length = last ? static_cast<size_t>(last - chosen) + 1 : 0;
+    // Both halves must fit their 260-byte buffers whole, or the caller would join another path.
+    if (folder_length > static_cast<size_t>(path_size - 1) || std::strlen(name) > static_cast<size_t>(path_size - 1) ||
+        !name[0])
+        return false;
+    if (last) {
+        std::memcpy(folder, chosen, folder_length);
+        folder[folder_length] = '\0';
+    }
+    copy_text(file_name, path_size, name);
+    return true;
+}
+
+void utf8_to_oem_text(const char* source, char* destination, int size) {
+    if (!destination || size <= 0) return;
+    if (!source || !source[0]) {
+        destination[0] = '\0';
+        return;
+    }
+    const char* codeset = nl_langinfo(CODESET);
+    if (!codeset || !codeset[0] || strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0) {
+        copy_text(destination, static_cast<size_t>(size), source);
+        return;
+    }
+    const size_t in_length = std::strlen(source);
+    iconv_t cd = iconv_open(codeset, "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        copy_text(destination, static_cast<size_t>(size), source);
+        return;
+    }
+    const size_t out_capacity = in_length * 4 + 16;
+    char* out = static_cast<char*>(std::malloc(out_capacity));
+    bool ok = out != nullptr;
+    size_t out_used = 0;
+    if (ok) {
+        char* in = const_cast<char*>(source);
+        size_t in_left = in_length;
+        char* o = out;
+        size_t out_left = out_capacity - 1;
+        ok = iconv(cd, &in, &in_left, &o, &out_left) != static_cast<size_t>(-1) && in_left == 0 &&
+             iconv(cd, nullptr, nullptr, &o, &out_left) != static_cast<size_t>(-1);
+        out_used = static_cast<size_t>(o - out);
+    }
+    iconv_close(cd);
+    if (ok) {
+        out[out_used] = '\0';
+        copy_text(destination, static_cast<size_t>(size), out);
+    } else {
+        copy_text(destination, static_cast<size_t>(size), source);
+    }
+    std::free(out);
+}
+
+bool file_exists(const char* path) {
+    if (!path || !path[0]) return false;
+    struct stat st;
+    if (::stat(path, &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+module_handle load_library(const char* path) {
+    if (!path || !path[0]) return nullptr;
+    return ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+}
+
+void free_library(module_handle module) {
+    if (module) ::dlclose(module);
+}
+
+void* find_export(module_handle module, const char* name) {
+    if (!module || !name) return nullptr;
+    return ::dlsym(module, name);
+}
+
+void for_each_entry_raw(const char* folder, void (*fn)(void* context, const char* name, bool is_folder),
+                        void* context) {
+    if (!folder || !fn) return;
+    DIR* dir = ::opendir(folder[0] ? folder : ".");
+    if (!dir) return;
+    while (dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        bool folder_entry = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN) {
+            // Symbolic links are never reported as folders, so no walk follows one into a loop.
+            std::string full(folder);
+            if (!full.empty() && full.back() != sep) full += sep;
+            full += e->d_name;
+            struct stat st;
+            folder_entry = ::lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        fn(context, e->d_name, folder_entry);
+    }
+    ::closedir(dir);
+}
+
+} // namespace tolvex::platform

@@ -1,0 +1,199 @@
+// Platform services on Windows: kernel, image helper, shell and common dialogs.
+#include <windows.h>
+// after windows.h
+#include <commdlg.h>
+#include <imagehlp.h>
+#include <shlobj.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+#include "plugin/texts.h"
+
+namespace tolvex::platform {
+
+namespace {
+constexpr char sep = path_separator;
+// "フォルダを選択してください。" in code page 932 (this file is compiled without a charset change).
+constexpr char folder_dialog_title[] =
+    "\x83\x74\x83\x48\x83\x8B\x83\x5F\x82\xF0\x91\x49\x91\xF0\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81\x42";
+
+BROWSEINFOA folder_dialog; // one folder dialog at a time
+} // namespace
+
+bool host_app_folder(char* buffer, int size) {
+    if (!buffer || size < 2) return false;
+    buffer[0] = '\0';
+    char exe[MAX_PATH + 1] = {};
+    const DWORD n = GetModuleFileNameA(GetModuleHandleA(nullptr), exe, sizeof exe);
+    if (n == 0 || n >= sizeof exe) return false;
+    const char* last = std::strrchr(exe, sep);
+    if (!last) return false;
+    const size_t length = static_cast<size_t>(last - exe) + 1;
+    // A folder that does not fit is no answer: a cut path would name another folder.
+    if (length > static_cast<size_t>(size) - 1) return false;
+    std::memcpy(buffer, exe, length);
+    buffer[length] = '\0';
+    return true;
+}
+
+bool folder_exists(const char* path) {
+    if (!path) return false;
+    char copy[512];
+    copy_text(copy, path);
+    char* last = std::strrchr(copy, sep);
+    if (!last) return false;
+    *last = '\0';
+    char* parent_end = std::strrchr(copy, sep);
+    if (!parent_end) return false;
+    char parent[512];
+    const size_t parent_length = static_cast<size_t>(parent_end - copy) + 1;
+    std::memcpy(parent, copy, parent_length);
+    parent[parent_length] = '\0';
+    const char* name = parent_end + 1;
+    if (!name[0]) return false;
+    char found[512];
+    char* file_part = nullptr;
+    return SearchPathA(parent, name, "", sizeof found, found, &file_part) != 0;
+}
+
+bool make_folder_path(const char* path) {
+    if (!path) return false;
+    return MakeSureDirectoryPathExists(path) != FALSE;
+}
+
+bool choose_folder(void* owner, char* path) {
+    if (!path) return false;
+    LPITEMIDLIST root = nullptr;
+    if (FAILED(SHGetSpecialFolderLocation(static_cast<HWND>(owner), CSIDL_DRIVES, &root))) root = nullptr;
+    char display[MAX_PATH + 1] = {};
+    std::memset(&folder_dialog, 0, sizeof folder_dialog);
+    folder_dialog.hwndOwner = static_cast<HWND>(owner);
+    folder_dialog.pidlRoot = root;
+    folder_dialog.pszDisplayName = display;
+    folder_dialog.lpszTitle = folder_dialog_title;
+    folder_dialog.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX;
+    LPITEMIDLIST chosen = SHBrowseForFolderA(&folder_dialog);
+    char folder[MAX_PATH + 1] = {};
+    const bool got = chosen && SHGetPathFromIDListA(chosen, folder) && folder[0];
+    IMalloc* shell_malloc = nullptr;
+    if (SUCCEEDED(SHGetMalloc(&shell_malloc)) && shell_malloc) {
+        if (chosen) shell_malloc->Free(chosen);
+        if (root) shell_malloc->Free(root);
+        shell_malloc->Release();
+    }
+    if (!got) return false;
+    size_t n = std::strlen(folder);
+    if (n > MAX_PATH - 1) return false;
+    std::memcpy(path, folder, n);
+    if (folder[n - 1] != sep) path[n++] = sep;
+    path[n] = '\0';
+    return true;
+}
+
+bool choose_save_file(void* owner, const char* filter, const char* title, char* folder, char* file_name) {
+    if (!folder || !file_name) return false;
+    char file[520];
+    copy_text(file, folder);
+    append_text(file, file_name);
+    char file_title[520] = {};
+    OPENFILENAMEA ofn;
+    std::memset(&ofn, 0, sizeof ofn);
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = static_cast<HWND>(owner);
+    ofn.lpstrFilter = filter;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrFileTitle = file_title;
+    ofn.nMaxFileTitle = sizeof file_title;
+    ofn.lpstrTitle = title;
+    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_LONGNAMES;
+    if (!GetSaveFileNameA(&ofn)) return false;
+    const char* last = std::strrchr(file, sep);
+    const size_t folder_length = last ? static_cast<size_t>(last - file) + 1 : 0;
+    const char* name = file_title[0] ? file_title : (last ? last + 1 : file);
+    // Both halves must fit their 260-byte buffers whole, or the caller would join another path.
+    if (folder_length > static_cast<size_t>(path_size - 1) || std::strlen(name) > static_cast<size_t>(path_size - 1))
+        return false;
+    if (last) {
+        std::memcpy(folder, file, folder_length);
+        folder[folder_length] = '\0';
+    }
+    copy_text(file_name, path_size, name);
+    return true;
+}
+
+void utf8_to_oem_text(const char* source, char* destination, int size) {
+    if (!destination || size <= 0) return;
+    if (!source || !source[0]) {
+        destination[0] = '\0';
+        return;
+    }
+    const int wide_length = MultiByteToWideChar(65001, 0, source, -1, nullptr, 0);
+    wchar_t* wide = wide_length > 0 ? static_cast<wchar_t*>(std::malloc(sizeof(wchar_t) * wide_length)) : nullptr;
+    char* out = nullptr;
+    if (wide && MultiByteToWideChar(65001, 0, source, -1, wide, wide_length) > 0) {
+        const int out_length = WideCharToMultiByte(CP_OEMCP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+        if (out_length > 0) {
+            out = static_cast<char*>(std::malloc(out_length));
+            if (out && WideCharToMultiByte(CP_OEMCP, 0, wide, -1, out, out_length, nullptr, nullptr) <= 0) {
+                std::free(out);
+                out = nullptr;
+            }
+        }
+    }
+    copy_text(destination, static_cast<size_t>(size), out ? out : source);
+    std::free(out);
+    std::free(wide);
+}
+
+bool file_exists(const char* path) {
+    if (!path || !path[0]) return false;
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+module_handle load_library(const char* path) {
+    if (!path || !path[0]) return nullptr;
+    // A library with a missing dependency fails quietly instead of showing a system box.
+    const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    HMODULE module = LoadLibraryA(path);
+    SetErrorMode(previous);
+    return reinterpret_cast<module_handle>(module);
+}
+
+void free_library(module_handle module) {
+    if (module) FreeLibrary(static_cast<HMODULE>(module));
+}
+
+void* find_export(module_handle module, const char* name) {
+    if (!module || !name) return nullptr;
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+}
+
+void for_each_entry_raw(const char* folder, void (*fn)(void* context, const char* name, bool is_folder),
+                        void* context) {
+    if (!folder || !fn) return;
+    std::string pattern(folder);
+    if (!pattern.empty() && pattern.back() != sep) pattern += sep;
+    pattern += "*.*";
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        if (std::strcmp(data.cFileName, ".") == 0 || std::strcmp(data.cFileName, "..") == 0) continue;
+        // Junctions and folder links are not reported as folders, so no walk follows one into a loop.
+        const bool is_folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                               !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+        fn(context, data.cFileName, is_folder);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+}
+
+} // namespace tolvex::platform
