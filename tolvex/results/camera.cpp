@@ -32,7 +32,7 @@ bool camera_differs(const float stored[16], const float current[16], int width) 
 
 void restore_camera(scene_interface* scene, int section) {
     if (!scene || section < 0 || section >= section_count) return;
-    section_settings_record record = initial_section_record(scene);
+    section_settings_record record = initial_section_record(scene, section);
     read_section_record(scene, record, section_record_id_base + section);
     if (record.settings.mode != 0) return;
 

@@ -16,7 +16,7 @@ namespace tolvex {
 namespace {
 
 section_settings_record read_record(scene_interface* scene, int record_id) {
-    section_settings_record record = initial_section_record(scene);
+    section_settings_record record = initial_section_record(scene, record_id - section_record_id_base);
     read_section_record(scene, record, record_id);
     return record;
 }

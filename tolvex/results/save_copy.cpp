@@ -195,7 +195,7 @@ bool save_section_image(host_interface* host, const char* pattern, char* help_te
     if (section < 0 || section >= section_count) return false;
     const save_texts t{host->is_japanese_mode()};
 
-    section_settings_record record = initial_section_record(scene.get());
+    section_settings_record record = initial_section_record(scene.get(), section);
     read_section_record(scene.get(), record, record_id);
     const char* folder = section_folder(record);
     if (!platform::folder_exists(folder)) {

@@ -1,0 +1,67 @@
+// The camera comparison of kept results.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "results/camera.h"
+
+namespace {
+
+using namespace tolvex;
+
+struct camera_case {
+    float stored, current;
+    bool differs;
+};
+
+TEST(results_camera, differs_by_the_first_seven_printed_characters) {
+    const camera_case cases[] = {
+        {1.0f, 1.00004f, false},   // +1.0000 against +1.0000
+        {1.0f, 1.0002f, true},     // +1.0000 against +1.0002
+        {25.0f, 25.0009f, false},  // +25.000 against +25.000
+        {25.0f, 25.002f, true},    // +25.000 against +25.002
+        {-0.0f, 0.0f, false},      // equal as numbers
+        {0.5f, -0.5f, true},       // the sign is one of the seven
+        {0.123456f, 0.123449f, false},
+        {123.45f, 123.46f, true},  // +123.45 against +123.46
+        {1234.5f, 1234.56f, false}, // +1234.5 against +1234.5
+        {0.0f, 0.0002f, true},     // +0.0000 against +0.0001 (0.0002f is 0.000199...)
+        {0.0f, 0.00009f, false},
+    };
+    for (const camera_case& c : cases) {
+        for (int position : {0, 5, 11, 15}) {
+            float stored[16], current[16];
+            identity_matrix(stored);
+            identity_matrix(current);
+            stored[position] = c.stored;
+            current[position] = c.current;
+            EXPECT_EQ(camera_differs(stored, current), c.differs)
+                << c.stored << " against " << c.current << " at " << position;
+            EXPECT_EQ(camera_differs(current, stored), c.differs);
+        }
+    }
+}
+
+TEST(results_camera, identity_and_width) {
+    float m[16];
+    identity_matrix(m);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], (i == 0 || i == 5 || i == 10 || i == 15) ? 1.0f : 0.0f) << i;
+    EXPECT_FALSE(camera_differs(m, m));
+
+    float other[16];
+    identity_matrix(other);
+    other[7] = 0.00004f;
+    EXPECT_FALSE(camera_differs(m, other));
+    EXPECT_TRUE(camera_differs(m, other, 9)); // +0.00004 against +0.00000
+    EXPECT_FALSE(camera_differs(m, other, 0));
+
+    // Every position counts, also the last one visited.
+    float far[16];
+    identity_matrix(far);
+    far[15] = 3e38f;
+    EXPECT_TRUE(camera_differs(m, far));
+    far[15] = std::nanf("");
+    EXPECT_TRUE(camera_differs(m, far));
+}
+
+} // namespace

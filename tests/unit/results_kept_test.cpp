@@ -1,0 +1,395 @@
+// Writing a kept result and loading it back into the image window, with the loader's checks.
+#include <cstring>
+#include <regex>
+
+#include "results/kept_result.h"
+#include "results_fakes.h"
+
+namespace {
+
+using namespace tolvex;
+using results_fakes::fixture;
+namespace fs = std::filesystem;
+
+class results_kept : public fixture {
+protected:
+    int write(int frame, bool boxes = false, bool effected = false) {
+        return write_kept_result(&h, kept_pattern(0).c_str(), help, frame, boxes, effected);
+    }
+    bool load(int frame, bool name_frame = false) { return load_kept_result(&h, kept_pattern(0).c_str(), frame, name_frame); }
+    std::string file(int frame, const char* suffix) const {
+        char name[64];
+        std::snprintf(name, sizeof name, "QUENBRIXEL_0_%04d%s", frame, suffix);
+        return path(name);
+    }
+    void write_header(int frame, const std::string& text) { std::ofstream(file(frame, ".txt"), std::ios::binary) << text; }
+
+    char help[path_size] = {};
+};
+
+TEST_F(results_kept, a_frame_comes_back_bit_for_bit) {
+    h.window().make(5, 3, true);
+    h.window().fill_pattern(3);
+    h.render().width = 5;
+    h.render().height = 3;
+    h.render().real_color = true;
+    const auto pixels = h.window().pixels;
+    const auto zs = h.window().zs;
+    const auto reals = h.window().reals;
+    for (int i = 0; i < 16; ++i) h.current.matrix[i] = float(i) * 1.25f - 3.0f;
+
+    ASSERT_EQ(write(7), kept_written);
+    EXPECT_EQ(size_of(file(7, ".z")), 5u * 3 * 4);
+    EXPECT_EQ(size_of(file(7, ".i")), 5u * 3 * 4);
+    EXPECT_EQ(size_of(file(7, ".r")), 5u * 3 * 12);
+    EXPECT_EQ(contents(file(7, ".z")), std::string(reinterpret_cast<const char*>(zs.data()), zs.size() * 4));
+    ASSERT_EQ(h.window().duplicates.size(), 1u);
+    EXPECT_EQ(h.window().duplicates[0]->saved, std::vector<std::string>{file(7, "_c.bmp")});
+    EXPECT_EQ(h.current.cam.saved, std::vector<std::string>{file(7, ".shdcmr")});
+
+    const auto text = lines(contents(file(7, ".txt")));
+    ASSERT_EQ(text.size(), 9u);
+    EXPECT_EQ(text[0], "5");
+    EXPECT_EQ(text[1], "3");
+    EXPECT_EQ(text[2], "1");
+    EXPECT_TRUE(std::regex_match(text[3], std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d)"))) << text[3];
+    EXPECT_EQ(text[4], "castle");
+    EXPECT_EQ(text[5], "-3.000000\t-1.750000\t-0.500000\t0.750000");
+    EXPECT_EQ(text[8], "12.000000\t13.250000\t14.500000\t15.750000");
+    EXPECT_EQ(std::string(help), "Reload rendering result(RGB and Z value) to image window\n  " + text[3] +
+                                     "\n  castle\n  image size : 5 x 3\nwith real color");
+
+    // What the writer wrote, the reader reads.
+    result_header back;
+    ASSERT_TRUE(read_result_header(file(7, ".txt").c_str(), back.time_stamp, back.scene_name, back.width, back.height,
+                                   back.real_color, back.camera));
+    EXPECT_EQ(back.width, 5);
+    EXPECT_EQ(back.real_color, 1);
+    EXPECT_EQ(text[3], back.time_stamp);
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(back.camera[i], h.current.matrix[i]);
+
+    h.window().fill_pattern(9);
+    ASSERT_TRUE(load(7));
+    EXPECT_EQ(std::memcmp(h.window().pixels.data(), pixels.data(), pixels.size() * 4), 0);
+    EXPECT_EQ(std::memcmp(h.window().zs.data(), zs.data(), zs.size() * 4), 0);
+    EXPECT_EQ(std::memcmp(h.window().reals.data(), reals.data(), reals.size() * 12), 0);
+    EXPECT_EQ(h.render().renders, 0);
+    EXPECT_TRUE(h.out().boxes.empty());
+    EXPECT_TRUE(h.out().questions.empty());
+
+    // Every host object went back.
+    EXPECT_EQ(h.current.references(), 0);
+    EXPECT_EQ(h.render().references(), 0);
+    EXPECT_EQ(h.window().references(), 0);
+    EXPECT_EQ(h.current.cam.references(), 0);
+    EXPECT_EQ(h.window().duplicates[0]->references(), 0);
+}
+
+TEST_F(results_kept, file_sizes) {
+    struct size_case {
+        int width, height;
+        bool real;
+        uintmax_t z, image, real_color;
+    };
+    for (const size_case& c : {size_case{1, 1, false, 4, 4, uintmax_t(-1)},
+                               size_case{800, 600, true, 1920000, 1920000, 5760000}}) {
+        h.window().make(c.width, c.height, c.real);
+        ASSERT_EQ(write(c.width), kept_written);
+        EXPECT_EQ(size_of(file(c.width, ".z")), c.z);
+        EXPECT_EQ(size_of(file(c.width, ".i")), c.image);
+        EXPECT_EQ(size_of(file(c.width, ".r")), c.real_color);
+    }
+}
+
+TEST_F(results_kept, early_failures_write_nothing) {
+    struct failure_case {
+        const char* what;
+        void (*arrange)(results_fakes::host&);
+        const char* message;
+        const char* english, *japanese;
+    };
+    const char* not_rendered_en = "The rendering of this scene is not done yet.";
+    const char* not_rendered_ja = "このシーンはレンダリングされていません。退避には、1度はレンダリングされている必要があります。";
+    const failure_case cases[] = {
+        {"no rendering", [](results_fakes::host& x) { x.current.has_rendering = false; }, "error no rendering interface",
+         not_rendered_en, not_rendered_ja},
+        {"no image", [](results_fakes::host& x) { x.render().window_exists = false; }, "error no image interface",
+         not_rendered_en, not_rendered_ja},
+        {"empty image", [](results_fakes::host& x) { x.window().present = false; }, "error no image", not_rendered_en,
+         not_rendered_ja},
+        {"no z", [](results_fakes::host& x) { x.window().z = false; }, "error no z value",
+         "The rendering of this scene is not done with z value yet.",
+         "このシーンはz値を保持してレンダリングされていません。退避には、1度はz値を保持してレンダリングされている必要があります。"},
+    };
+    for (const failure_case& c : cases) {
+        for (bool japanese : {false, true}) {
+            for (bool boxes : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + (japanese ? " ja" : " en") + (boxes ? " boxes" : ""));
+                results_fakes::host x;
+                host_app = &x;
+                english_texts = !japanese;
+                x.window().make(2, 2, false);
+                c.arrange(x);
+                EXPECT_EQ(write_kept_result(&x, kept_pattern(0).c_str(), help, 0, boxes, false), kept_nothing);
+                EXPECT_EQ(x.out().messages, std::vector<std::string>{c.message});
+                EXPECT_EQ(x.out().boxes,
+                          boxes ? std::vector<std::string>{japanese ? c.japanese : c.english} : std::vector<std::string>{});
+                EXPECT_FALSE(exists(file(0, ".txt")));
+                EXPECT_EQ(x.current.references(), 0);
+            }
+        }
+    }
+}
+
+TEST_F(results_kept, files_that_cannot_be_created) {
+    struct create_case {
+        const char* fail;
+        int code;
+        bool header, camera, z;
+    };
+    for (const create_case& c : {create_case{".txt", kept_header_failed, false, false, false},
+                                 create_case{".z", kept_z_failed, true, true, false},
+                                 create_case{".i", kept_image_failed, true, true, true},
+                                 create_case{".r", kept_header_failed, true, true, true}}) {
+        SCOPED_TRACE(c.fail);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        h.window().make(2, 2, true);
+        set_fail_writes(c.fail);
+        EXPECT_EQ(write(1), c.code);
+        set_fail_writes("");
+        EXPECT_EQ(exists(file(1, ".txt")), c.header);
+        EXPECT_EQ(exists(file(1, ".shdcmr")), c.camera);
+        EXPECT_EQ(exists(file(1, ".z")), c.z);
+    }
+}
+
+TEST_F(results_kept, bitmap_failure_is_reported_and_the_result_kept) {
+    h.window().make(2, 2, false);
+    h.window().fail_save = true;
+    EXPECT_EQ(write(0), kept_written);
+    EXPECT_EQ(h.out().messages, std::vector<std::string>{"カラー情報保存 error"});
+    EXPECT_TRUE(exists(file(0, ".i")));
+}
+
+TEST_F(results_kept, scene_name_line) {
+    struct name_case {
+        const char* what;
+        std::string name;
+        bool fails, english;
+        std::string line;
+    };
+    const name_case cases[] = {
+        {"unreadable, English", "", true, true, "untitled"},
+        {"unreadable, Japanese", "", true, false, "無題"},
+        {"long", std::string(400, 'a'), false, true, std::string(254, 'a')},
+        {"line breaks", "two\nlines\r", false, true, "two lines "},
+    };
+    for (const name_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        h.window().make(1, 1, false);
+        h.current.name = c.name;
+        h.current.name_fails = c.fails;
+        english_texts = c.english;
+        ASSERT_EQ(write(0), kept_written);
+        const auto text = lines(contents(file(0, ".txt")));
+        ASSERT_EQ(text.size(), 9u);
+        EXPECT_EQ(text[4], c.line);
+    }
+}
+
+TEST_F(results_kept, size_question_after_yes_takes_the_stored_size) {
+    h.window().make(8, 6, false);
+    h.window().fill_pattern(1);
+    const auto pixels = h.window().pixels;
+    ASSERT_EQ(write(0), kept_written);
+
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        h.out() = {};
+        h.render().set_image_size(4, 3);
+        h.user().questions = {yes};
+        EXPECT_EQ(load(0), yes);
+        const std::string question = "Image size is miss-match now(4x3) saved(8x6). May I continue to display?";
+        EXPECT_EQ(h.out().messages, (std::vector<std::string>{"error size miss-match image(4,3) saved(8,6)", question}));
+        EXPECT_EQ(h.out().questions, std::vector<std::string>{question});
+        EXPECT_EQ(h.render().width, yes ? 8 : 4);
+        EXPECT_EQ(h.render().height, yes ? 6 : 3);
+    }
+    EXPECT_EQ(h.window().pixels.size(), pixels.size());
+    EXPECT_EQ(std::memcmp(h.window().pixels.data(), pixels.data(), pixels.size() * 4), 0);
+}
+
+TEST_F(results_kept, size_message_when_the_window_holds_no_complete_image) {
+    h.window().make(8, 6, false);
+    ASSERT_EQ(write(0), kept_written);
+    h.render().window_exists = false;
+    h.render().width = 4;
+    h.render().height = 3;
+    for (bool japanese : {false, true}) {
+        h.out() = {};
+        english_texts = !japanese;
+        EXPECT_FALSE(load(0));
+        EXPECT_EQ(h.out().messages, std::vector<std::string>{"error size miss-match (old_image is NULL)"});
+        EXPECT_EQ(h.out().boxes, std::vector<std::string>{
+                                     japanese ? "イメージサイズが異なります　現在(4x3)　保存(8x6)。強制的に表示しますか？"
+                                              : "Image size is miss-match now(4x3) saved(8x6). May I continue to display?"});
+        EXPECT_TRUE(h.out().questions.empty());
+    }
+}
+
+TEST_F(results_kept, refuse_policy_reports_without_asking) {
+    h.render().width = 4;
+    h.render().height = 3;
+    h.window().make(4, 3, false);
+    ref_ptr<rendering_interface> r(h.current.get_rendering_interface());
+    int real = 0, w = 0, hh = 0;
+    EXPECT_FALSE(prepare_image_window(&h.current, r.get(), 8, 6, real, size_mismatch_policy::refuse, w, hh));
+    EXPECT_EQ(h.out().messages, std::vector<std::string>{"error size miss-match image(4,3) saved(8,6)"});
+    h.render().window_exists = false;
+    h.out() = {};
+    EXPECT_FALSE(prepare_image_window(&h.current, r.get(), 8, 6, real, size_mismatch_policy::refuse, w, hh));
+    EXPECT_EQ(h.out().messages, std::vector<std::string>{"error size miss-match (old_image is NULL)"});
+    EXPECT_TRUE(h.out().boxes.empty());
+    EXPECT_TRUE(h.out().questions.empty());
+    EXPECT_EQ(h.render().width, 4);
+}
+
+TEST_F(results_kept, real_color_question) {
+    h.window().make(3, 2, true);
+    h.window().fill_pattern(2);
+    const auto pixels = h.window().pixels;
+    ASSERT_EQ(write(0), kept_written);
+    h.render().width = 3;
+    h.render().height = 2;
+    h.window().make(3, 2, false); // complete, without real colour
+    fs::remove(file(0, ".r"));    // after yes the file is not read
+
+    const std::string question = "Saved data has real color.\nBut this scene is not rendered with real color yet.\nDo "
+                                 "you want to continue loading without real color?";
+    h.user().questions = {false};
+    EXPECT_FALSE(load(0));
+    EXPECT_EQ(h.out().questions, std::vector<std::string>{question});
+
+    h.user().questions = {true};
+    EXPECT_TRUE(load(0));
+    EXPECT_EQ(std::memcmp(h.window().pixels.data(), pixels.data(), pixels.size() * 4), 0);
+    EXPECT_EQ(h.render().renders, 0);
+
+    english_texts = false;
+    h.out() = {};
+    h.user().questions = {false};
+    EXPECT_FALSE(load(0));
+    EXPECT_EQ(h.out().questions,
+              std::vector<std::string>{"待避されているデータにはリアルカラーが含まれますが、\nこのシーンはリアルカラー指定でレンダ"
+                                       "リングされていません。\nリアルカラー情報を無視し表示しますか？"});
+}
+
+TEST_F(results_kept, an_empty_window_of_the_right_size_is_rendered_once) {
+    h.window().make(4, 3, true);
+    h.window().fill_pattern(5);
+    const auto reals = h.window().reals;
+    ASSERT_EQ(write(0), kept_written);
+    h.render().window_exists = false;
+    h.render().keep_z = false;
+    h.render().real_color = false;
+    EXPECT_TRUE(load(0));
+    EXPECT_EQ(h.render().renders, 1);
+    EXPECT_TRUE(h.render().keep_z);
+    EXPECT_TRUE(h.render().real_color);
+    EXPECT_EQ(std::memcmp(h.window().reals.data(), reals.data(), reals.size() * 12), 0);
+    EXPECT_TRUE(h.out().questions.empty());
+}
+
+TEST_F(results_kept, after_the_real_color_question_a_window_without_kept_z_is_rendered_again) {
+    h.window().make(4, 3, true);
+    ASSERT_EQ(write(0), kept_written);
+    h.window().make(4, 3, false);
+    h.render().keep_z = false;
+    h.render().real_color = true;
+    h.user().questions = {true};
+    EXPECT_TRUE(load(0));
+    EXPECT_EQ(h.render().renders, 1);
+    EXPECT_TRUE(h.render().keep_z);
+    EXPECT_FALSE(h.render().real_color);
+}
+
+TEST_F(results_kept, missing_binaries_answer_false_silently) {
+    h.window().make(2, 2, true);
+    ASSERT_EQ(write(0), kept_written);
+    h.render().width = h.render().height = 2;
+    for (const char* suffix : {".r", ".i", ".z"}) {
+        fs::remove(file(0, suffix));
+        h.out() = {};
+        EXPECT_FALSE(load(0)) << suffix;
+        EXPECT_TRUE(h.out().messages.empty());
+        EXPECT_TRUE(h.out().boxes.empty());
+    }
+}
+
+TEST_F(results_kept, short_files_leave_zeros_and_long_files_are_read_only_to_the_image) {
+    write_header(0, "2\n2\n0\nt\nn\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n");
+    const float z[5] = {1.5f, 2.5f, 3.5f, 4.5f, 99.0f}; // one value too many
+    std::ofstream(file(0, ".z"), std::ios::binary).write(reinterpret_cast<const char*>(z), sizeof z);
+    const pixel_rgba one{1, 2, 3, 4};
+    std::ofstream(file(0, ".i"), std::ios::binary).write(reinterpret_cast<const char*>(&one), sizeof one);
+    h.render().width = h.render().height = 2;
+    h.window().make(2, 2, false);
+    h.window().fill_pattern(7);
+    ASSERT_TRUE(load(0));
+    EXPECT_EQ(h.window().zs, (std::vector<float>{1.5f, 2.5f, 3.5f, 4.5f}));
+    EXPECT_EQ(h.window().pixels[0].b, 3);
+    for (int i = 1; i < 4; ++i) {
+        const pixel_rgba& p = h.window().pixels[size_t(i)];
+        EXPECT_EQ(p.r | p.g | p.b | p.a, 0) << i;
+    }
+}
+
+TEST_F(results_kept, not_rendered_boxes) {
+    struct box_case {
+        bool english, name_frame;
+        const char* text;
+    };
+    const box_case cases[] = {
+        {true, false, "The rendering of this scene is not done yet."},
+        {true, true, "The rendering of this scene is not done yet."},
+        {false, false, "このシーンはレンダリングされていません。1度はレンダリングされている必要があります。"},
+        {false, true, "0007 フレーム目はレンダリングされていません。1度はレンダリングされている必要があります。"},
+    };
+    for (const box_case& c : cases) {
+        english_texts = c.english;
+        h.out() = {};
+        EXPECT_FALSE(load(7, c.name_frame));
+        EXPECT_EQ(h.out().boxes, std::vector<std::string>{c.text});
+        EXPECT_TRUE(h.out().messages.empty());
+    }
+    h.current.available = false;
+    h.out() = {};
+    EXPECT_FALSE(load(7, true));
+    EXPECT_TRUE(h.out().boxes.empty());
+}
+
+TEST_F(results_kept, untrusted_sizes_end_the_load_as_not_rendered) {
+    h.render().width = h.render().height = 2;
+    h.window().make(2, 2, false);
+    for (const char* sizes : {"-5\n2\n", "0\n0\n", "2\n0\n", "100000\n100000\n", "2147483647\n2147483647\n",
+                              "65536\n65536\n", "x\ny\n"}) {
+        SCOPED_TRACE(sizes);
+        write_header(3, std::string(sizes) + "0\nt\nn\n");
+        std::ofstream(file(3, ".z"), std::ios::binary) << "zzzz";
+        std::ofstream(file(3, ".i"), std::ios::binary) << "iiii";
+        h.out() = {};
+        EXPECT_FALSE(load(3, true));
+        EXPECT_EQ(h.out().boxes, std::vector<std::string>{"The rendering of this scene is not done yet."});
+        EXPECT_TRUE(h.out().questions.empty());
+        EXPECT_EQ(h.render().width, 2);
+    }
+}
+
+TEST_F(results_kept, effected_wording_of_the_help_text) {
+    h.window().make(2, 1, false);
+    ASSERT_EQ(write(0, false, true), kept_written);
+    EXPECT_EQ(std::string(help).rfind("Display effectored result(RGB and Z value) to image window\n  ", 0), 0u);
+}
+
+} // namespace
