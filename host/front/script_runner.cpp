@@ -168,6 +168,14 @@ std::string last_lines(const std::vector<std::string>& lines, const char* what) 
     return s;
 }
 
+// The folders on the way to a file the script writes.
+void make_parent_folders(const std::string& path) {
+    fs::path parent = fs::path(path).parent_path();
+    if (parent.empty()) return;
+    std::error_code ec;
+    fs::create_directories(parent, ec); // a failure shows when the file is written
+}
+
 } // namespace
 
 script_runner::script_runner(host_application& host) : host_(host) {
@@ -247,23 +255,20 @@ void script_runner::install_hooks() {
                 ++it;
             }
         }
-        for (auto& line : due) run_hooked(line);
+        for (auto& line : due) run_hooked(line, frame);
     };
 }
 
-void script_runner::run_hooked(const script_line& line) {
+void script_runner::run_hooked(const script_line& line, int frame) {
+    std::string where = "(line " + std::to_string(line.number) + ", at frame " + std::to_string(frame) + ") ";
     try {
         execute(line, true);
     } catch (const missing_answer& m) {
         host_.io().note_unanswered(m);
     } catch (const failure& f) {
-        if (!deferred_) deferred_ = f;
-    } catch (const script_error& e) {
-        if (!deferred_) deferred_ = failure{status_failed, name_ + ":" + std::to_string(line.number) + ": " + e.what()};
+        if (!deferred_) deferred_ = failure{f.status, where + f.text};
     } catch (const std::exception& e) {
-        if (!deferred_)
-            deferred_ = failure{status_failed, name_ + ":" + std::to_string(line.number) + ": " + line.words[0] +
-                                                   " failed: " + e.what()};
+        if (!deferred_) deferred_ = failure{status_failed, where + line.words[0] + " failed: " + e.what()};
     }
 }
 
@@ -292,11 +297,16 @@ int script_runner::run_lines(const std::vector<script_line>& lines, const std::s
             report(line, e.what());
             return status_failed;
         } catch (const failure& f) {
-            report(line, f.text);
-            if (!io.has_unanswered()) return f.status;
+            // A failure that a missing answer caused on its way out is reported as that.
+            if (!io.has_unanswered()) {
+                report(line, f.text);
+                return f.status;
+            }
         } catch (const std::exception& e) {
-            report(line, line.words[0] + " failed: " + e.what());
-            if (!io.has_unanswered()) return status_failed;
+            if (!io.has_unanswered()) {
+                report(line, line.words[0] + " failed: " + e.what());
+                return status_failed;
+            }
         }
         if (io.has_unanswered()) {
             io.print(io.unanswered().text);
@@ -409,7 +419,9 @@ void script_runner::execute(const script_line& line, bool run) {
             if (a[0] == "open") {
                 host_.open_scene(resolve_path(a[1]));
                 } else {
-                scene().save_file(resolve_path(a[1]));
+                std::string path = resolve_path(a[1]);
+                make_parent_folders(path);
+                scene().save_file(path);
             }
         } else {
             bad("scene: new, open or save expected: " + in_quotes(a[0]));
@@ -749,6 +761,7 @@ void script_runner::execute(const script_line& line, bool run) {
         if (a[0] != "window" && a[0] != "image") bad("snapshot: window or image expected: " + in_quotes(a[0]));
         if (!run) return;
         std::string path = resolve_path(a[1]);
+        make_parent_folders(path);
         if (a[0] == "window") {
             window_services_impl& w = window();
             w.paint_all();

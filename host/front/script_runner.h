@@ -51,7 +51,7 @@ public:
 
 private:
     void execute(const script_line& line, bool run);
-    void run_hooked(const script_line& line); // a command run from a host event
+    void run_hooked(const script_line& line, int frame); // an at-frame command
     void install_hooks();
     void open_window(int plugin_id, std::optional<window_rect> rect);
     void check_deferred();

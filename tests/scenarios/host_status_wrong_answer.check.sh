@@ -1,0 +1,2 @@
+set -eu
+grep -q '^unexpected dialog: Sharpen' "$OUTPUT"
