@@ -28,6 +28,19 @@ void release_guarded(ref_ptr<unknown_interface>& p) {
     tolvex::platform::guarded([raw] { raw->Release(); });
 }
 
+// A call into plug-in code under the fault guard. A fault becomes host_error; a missing answer
+// that the call ran into comes out as itself, so the run ends with its status.
+template <class F>
+void foreign_call(interaction& io, F&& f) {
+    bool had_unanswered = io.has_unanswered();
+    try {
+        tolvex::platform::call_foreign(std::forward<F>(f));
+    } catch (const host_error&) {
+        if (!had_unanswered && io.has_unanswered()) throw io.unanswered();
+        throw;
+    }
+}
+
 } // namespace
 
 // ---- image ----
@@ -242,7 +255,7 @@ bool rendering_impl::ask_effector_settings(int plugin_id) {
     ref_ptr<stream_impl> settings = stream;
     bool confirmed = false;
     try {
-        tolvex::platform::call_foreign([&] { confirmed = effector->effector_ask_settings(settings.get()); });
+        foreign_call(host_.io(), [&] { confirmed = effector->effector_ask_settings(settings.get()); });
     } catch (...) {
         release_guarded(component);
         throw;
@@ -289,7 +302,7 @@ void rendering_impl::run(int first, int last, bool set_frames) {
         for (auto& m : members) {
             chain_calls_.push_back(chain_call{m->plugin_id, operation, frame});
             effector_interface* e = m->effector;
-            tolvex::platform::call_foreign([&] { call(e, m.get()); });
+            foreign_call(host_.io(), [&] { call(e, m.get()); });
         }
     };
     each("begin", first, [&](effector_interface* e, chain_member* m) {

@@ -275,3 +275,30 @@ TEST_F(HostCoreRender, MovieThatCannotBeMadeAnswersFalseWithAMessage) {
     EXPECT_NO_THROW(rendering().add_movie_frame());
     EXPECT_NO_THROW(rendering().end_movie());
 }
+
+namespace {
+class asking_effector : public effector_interface {
+public:
+    void effector_begin(render_object_interface*, stream_interface* settings) override {
+        ref_ptr<dialog_interface> d(settings->create_dialog(0));
+        d->set_title("Effector options");
+        d->ask();
+    }
+};
+} // namespace
+
+TEST_F(HostCoreRender, AMissingAnswerInsideAnEffectorEndsTheRunWithItsStatus) {
+    host->plugins().register_factory(effector_iid, 0x400, "asking", []() -> unknown_interface* {
+        auto* e = new asking_effector;
+        e->AddRef();
+        return e;
+    });
+    rendering().set_chain({0x400});
+    try {
+        rendering().render();
+        FAIL() << "the render went on without an answer";
+    } catch (const missing_answer& m) {
+        EXPECT_EQ(m.exit_status, 2);
+        EXPECT_EQ(m.text, "unexpected dialog: Effector options");
+    }
+}
