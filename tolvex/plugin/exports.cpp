@@ -53,12 +53,12 @@ using namespace tolvex;
 
 extern "C" {
 
-int HOST_STDCALL has_interface(const interface_id* iid, host_interface* host) {
+int HOST_STDCALL has_interface(const interface_id* iid, host_interface* host) noexcept {
     (void)host;
     return is_iid(iid, window_iid) || is_iid(iid, effector_iid) ? 1 : 0;
 }
 
-const char* HOST_STDCALL get_name(const interface_id* iid, int index, host_interface* host, void* reserved) {
+const char* HOST_STDCALL get_name(const interface_id* iid, int index, host_interface* host, void* reserved) noexcept {
     (void)index;
     (void)reserved;
     if (!host_app) host_app = host;
@@ -67,13 +67,13 @@ const char* HOST_STDCALL get_name(const interface_id* iid, int index, host_inter
     return product_name;
 }
 
-int HOST_STDCALL get_interface_version(void* reserved) {
+int HOST_STDCALL get_interface_version(void* reserved) noexcept {
     (void)reserved;
     return interface_version;
 }
 
 unknown_interface* HOST_STDCALL create_interface(const interface_id* iid, int index, unknown_interface** out,
-                                                 host_interface* host, void* reserved) {
+                                                 host_interface* host, void* reserved) noexcept {
     (void)index;
     (void)reserved;
     unknown_interface* component = make_component(iid, host);
@@ -83,19 +83,19 @@ unknown_interface* HOST_STDCALL create_interface(const interface_id* iid, int in
     return component;
 }
 
-int HOST_STDCALL get_id(const interface_id* iid, int index, void* reserved) {
+int HOST_STDCALL get_id(const interface_id* iid, int index, void* reserved) noexcept {
     (void)index;
     (void)reserved;
     return is_iid(iid, effector_iid) ? own_effector_plugin_id : window_plugin_id;
 }
 
-int HOST_STDCALL get_exception(void* reserved, void* reserved_2) {
+int HOST_STDCALL get_exception(void* reserved, void* reserved_2) noexcept {
     (void)reserved;
     (void)reserved_2;
     return exception_answer;
 }
 
-const char* HOST_STDCALL get_info(plugin_info* info, host_interface* host, void* reserved) {
+const char* HOST_STDCALL get_info(plugin_info* info, host_interface* host, void* reserved) noexcept {
     (void)reserved;
     const char* description = host_is_japanese(host) ? description_japanese : description_english;
     if (info) {
@@ -113,28 +113,28 @@ const char* HOST_STDCALL get_info(plugin_info* info, host_interface* host, void*
     return description;
 }
 
-bool HOST_STDCALL get_response_to_TOLVEX(const interface_id* iid, int index, void* reserved) {
+bool HOST_STDCALL get_response_to_TOLVEX(const interface_id* iid, int index, void* reserved) noexcept {
     (void)iid;
     (void)index;
     (void)reserved;
     return true;
 }
 
-bool HOST_STDCALL is_resident(const interface_id* iid, int index, void* reserved)
+bool HOST_STDCALL is_resident(const interface_id* iid, int index, void* reserved) noexcept
     __attribute__((alias(TOLVEX_RESPONSE_SYMBOL)));
 
-int HOST_STDCALL get_text_encoding(host_interface* host, void* reserved) {
+int HOST_STDCALL get_text_encoding(host_interface* host, void* reserved) noexcept {
     (void)reserved;
     return host_is_japanese(host) ? japanese_code_page : 0;
 }
 
-int HOST_STDCALL set_current_frame_TOLVEX(int frame, int reserved) {
+int HOST_STDCALL set_current_frame_TOLVEX(int frame, int reserved) noexcept {
     (void)reserved;
     current_frame = frame;
     return frame;
 }
 
-bool HOST_STDCALL set_with_effector_TOLVEX(int flag, int reserved) {
+bool HOST_STDCALL set_with_effector_TOLVEX(int flag, int reserved) noexcept {
     (void)reserved;
     with_effector = (flag & 0xFF) != 0;
     return with_effector;
