@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         host.scene = &scene;
         host_app = &host;
-        init_work_paths("BASE/");
+        init_work_paths(settings_test::native("BASE\\").c_str());
         default_folder_button = &default_button;
         for (int s = 0; s < section_count; ++s) section_folder_buttons[s] = section_buttons[s].get();
     }
@@ -98,7 +98,7 @@ TEST_F(SettingsDialogs, ControllerSettingsWithNothingKeptAreTheInitialRecord) {
     EXPECT_EQ(r.settings.total_frames, 120);
     EXPECT_EQ(r.settings.mode, 0);
     EXPECT_FALSE(r.specify_work_folder || r.save_image_files || r.specify_movie_file);
-    EXPECT_STREQ(r.record_folder, "BASE/");
+    EXPECT_STREQ(r.record_folder, base_work_folder);
     ASSERT_FALSE(host.dialogs.empty());
     const auto& d = *host.dialogs.front();
     EXPECT_EQ(d.dialog_id, controller_settings_id);
@@ -244,7 +244,7 @@ TEST_F(SettingsDialogs, DefaultsInitializeReopensWithoutStoring) {
     // only the second confirmation was stored
     EXPECT_EQ(kept(6), 2);
     EXPECT_EQ(kept(22), 0);
-    EXPECT_EQ(host.kept[controller_settings_id][24].text, "BASE/");
+    EXPECT_EQ(host.kept[controller_settings_id][24].text, std::string(base_work_folder));
 }
 
 TEST_F(SettingsDialogs, DefaultsWithoutOwnFolderUseTheBaseFolder) {
@@ -253,10 +253,10 @@ TEST_F(SettingsDialogs, DefaultsWithoutOwnFolderUseTheBaseFolder) {
     copy_text(default_work_folder, "G:/mine/");
     host.answers = {dialog_answer{true, {{d_specify_folder, 0}}, {}}};
     edit_defaults(&scene);
-    EXPECT_EQ(host.kept[controller_settings_id][24].text, "BASE/");
-    EXPECT_STREQ(default_work_folder, "BASE/");
+    EXPECT_EQ(host.kept[controller_settings_id][24].text, std::string(base_work_folder));
+    EXPECT_STREQ(default_work_folder, base_work_folder);
     EXPECT_EQ(services.label[40], "BASE");
-    EXPECT_EQ(services.help[40], "default work folder for new scene BASE/  ");
+    EXPECT_EQ(services.help[40], "default work folder for new scene " + std::string(base_work_folder) + "  ");
     EXPECT_EQ(services.refreshed[40], 1);
 }
 
@@ -302,16 +302,16 @@ TEST_F(SettingsDialogs, CancelledDefaultsStoreNothing) {
     host.answers = {dialog_answer{false, {{d_rows, 33}}, {}}};
     edit_defaults(&scene);
     EXPECT_FALSE(host.kept.count(controller_settings_id));
-    EXPECT_STREQ(default_work_folder, "BASE/");
+    EXPECT_STREQ(default_work_folder, base_work_folder);
     EXPECT_EQ(services.label[40], "BASE");
 }
 
 TEST_F(SettingsDialogs, SectionDialogStoresTheRecord) {
     section_settings_record stored = initial_section_record(&scene, 2);
     stored.specify_work_folder = true;
-    copy_text(stored.work_folder, "H:/sec2/");
+    copy_text(stored.work_folder, settings_test::native("H:\\sec2\\").c_str());
     stored.specify_movie_file = true;
-    copy_text(stored.movie_file, "H:/sec2/clip.mov");
+    copy_text(stored.movie_file, settings_test::native("H:\\sec2\\clip.mov").c_str());
     write_section_record(&scene, stored, section_record_id_base + 2);
 
     host.answers = {dialog_answer{true, {{d_rows, 12}, {d_movie, 1}}, {}}};
@@ -324,10 +324,10 @@ TEST_F(SettingsDialogs, SectionDialogStoresTheRecord) {
     section_settings_record back = section_record(&scene, 2);
     EXPECT_EQ(back.settings.rows, 12);
     EXPECT_TRUE(back.specify_work_folder);
-    EXPECT_STREQ(back.work_folder, "H:/sec2/");
-    EXPECT_STREQ(back.movie_file, "H:/sec2/clip.mov");
-    EXPECT_STREQ(section_work_folder[2], "H:/sec2/");
-    EXPECT_EQ(services.label[52], "H:/sec2");
+    EXPECT_STREQ(back.work_folder, settings_test::native("H:\\sec2\\").c_str());
+    EXPECT_STREQ(back.movie_file, settings_test::native("H:\\sec2\\clip.mov").c_str());
+    EXPECT_STREQ(section_work_folder[2], settings_test::native("H:\\sec2\\").c_str());
+    EXPECT_EQ(services.label[52], settings_test::native("H:\\sec2"));
     EXPECT_EQ(services.refreshed[52], 1);
 }
 
