@@ -85,6 +85,7 @@ void usage(FILE* out) {
 } // namespace
 
 int main(int argc, char** argv) {
+    plain_line_ends();
     if (argc < 2) {
         usage(stderr);
         return 1;

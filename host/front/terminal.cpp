@@ -2,8 +2,10 @@
 #include "front/terminal.h"
 
 #if defined(_WIN32)
+#include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -12,11 +14,21 @@
 namespace reference_host {
 
 #if defined(_WIN32)
-bool stdin_is_terminal() { return _isatty(_fileno(stdin)) != 0; }
+// _isatty is also true for NUL and other character devices; only a console is a terminal.
+bool stdin_is_terminal() {
+    DWORD mode = 0;
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    return in != INVALID_HANDLE_VALUE && in != nullptr && GetConsoleMode(in, &mode) != 0;
+}
 bool pickers_are_scripted() { return false; }
+void plain_line_ends() {
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+}
 #else
 bool stdin_is_terminal() { return isatty(0) != 0; }
 bool pickers_are_scripted() { return true; }
+void plain_line_ends() {}
 #endif
 
 std::string valid_utf8(const std::string& text) {

@@ -11,5 +11,7 @@ bool stdin_is_terminal();
 // Whether the plug-ins' folder and file pickers ask the host (native) rather than the system
 // (win32, whose pickers a script cannot answer).
 bool pickers_are_scripted();
+// Standard output and error end their lines with LF on every target.
+void plain_line_ends();
 
 } // namespace reference_host
