@@ -302,3 +302,21 @@ TEST_F(HostCoreRender, AMissingAnswerInsideAnEffectorEndsTheRunWithItsStatus) {
         EXPECT_EQ(m.text, "unexpected dialog: Effector options");
     }
 }
+
+TEST_F(HostCoreRender, MovieGetsEveryFrameOfTheImageWindow) {
+    rendering().set_image_size(32, 24);
+    std::string path = folder + "movie.mov";
+    int e1 = 0, e2 = 0;
+    ASSERT_TRUE(rendering().begin_movie(path.c_str(), true, movie_codec_animation, 32, 24, 24, e1, e2));
+    for (int f = 0; f < 3; ++f) {
+        scene().set_scene_frame(static_cast<float>(f));
+        rendering().render();
+        rendering().add_movie_frame();
+    }
+    EXPECT_EQ(rendering().movie_frames(), 3);
+    rendering().end_movie();
+    EXPECT_FALSE(rendering().movie_open());
+    std::error_code ec;
+    EXPECT_GT(std::filesystem::file_size(path, ec), 0u);
+    EXPECT_FALSE(ec);
+}

@@ -196,3 +196,25 @@ TEST_F(HostCoreScene, ProgressDialogsAreRecorded) {
     EXPECT_EQ(r.positions, (std::vector<int>{1, 2}));
     EXPECT_TRUE(r.closed);
 }
+
+// Texts a plug-in passes in are in its code page (the literal below is compiled in it); the host
+// keeps and prints UTF-8 and hands texts out in the plug-in code page again.
+TEST_F(HostCoreScene, TextsCrossTheBoundaryInThePluginCodePage) {
+    scene().set_name("\xE3\x81\x82\xE3\x81\x84 scene");
+    char name[32];
+    scene().get_scene_name(name, sizeof name);
+    EXPECT_STREQ(name, "あい scene");
+    host->message("あい message");
+    ASSERT_FALSE(io.messages().empty());
+    EXPECT_EQ(io.messages().back(), "\xE3\x81\x82\xE3\x81\x84 message");
+    ref_ptr<dialog_interface> d(host->create_dialog(0x42000999));
+    d->set_title("題");
+    d->append_item(0, dialog_item_kind::text, "名前");
+    io.queue(answer{answer_kind::ok, {{0, "\xE3\x81\x86"}}, {}});
+    ASSERT_TRUE(d->ask());
+    char text[16] = {};
+    ASSERT_TRUE(d->get_text(0, text, sizeof text));
+    EXPECT_STREQ(text, "う");
+    ASSERT_FALSE(host->kept_dialogs().describe(0x42000999).empty());
+    EXPECT_EQ(host->kept_dialogs().describe(0x42000999)[0], "0 text \"\xE3\x81\x86\"");
+}
