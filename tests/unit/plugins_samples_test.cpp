@@ -11,7 +11,12 @@
 #include <vector>
 
 #if defined(_WIN32)
-#include <windows.h>
+// The three loader calls (windows.h clashes with the sdk's interface ids).
+extern "C" {
+__declspec(dllimport) void* __stdcall LoadLibraryA(const char* path);
+__declspec(dllimport) void* __stdcall GetProcAddress(void* module, const char* name);
+__declspec(dllimport) int __stdcall FreeLibrary(void* module);
+}
 #else
 #include <dlfcn.h>
 #endif
@@ -42,7 +47,7 @@ public:
     }
     ~library() {
 #if defined(_WIN32)
-        if (handle_) FreeLibrary(static_cast<HMODULE>(handle_));
+        if (handle_) FreeLibrary(handle_);
 #else
         if (handle_) dlclose(handle_);
 #endif
@@ -54,7 +59,7 @@ public:
     F get(const char* name) const {
         if (!handle_) return nullptr;
 #if defined(_WIN32)
-        return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name)));
+        return reinterpret_cast<F>(GetProcAddress(handle_, name));
 #else
         return reinterpret_cast<F>(dlsym(handle_, name));
 #endif
