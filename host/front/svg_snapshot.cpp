@@ -14,7 +14,10 @@ namespace reference_host {
 
 namespace {
 
-const char* const font = "font-family=\"sans-serif\" font-size=\"10\"";
+// 9-pixel text; the baseline sits a third of the size below the middle (viewers differ on
+// dominant-baseline, so it is not used).
+const char* const font = "font-family=\"sans-serif\" font-size=\"9\"";
+constexpr double baseline_offset = 3.0;
 
 std::string colour(float r, float g, float b) {
     auto channel = [](float v) {
@@ -29,8 +32,7 @@ std::string colour(float r, float g, float b) {
 
 void text_element(std::ostream& out, double x, double y, const char* anchor, const std::string& fill,
                   const std::string& text) {
-    out << "<text x=\"" << x << "\" y=\"" << y << "\" text-anchor=\"" << anchor
-        << "\" dominant-baseline=\"central\" " << font << " fill=\"" << fill << "\">" << xml_text(text)
+    out << "<text x=\"" << x << "\" y=\"" << y + baseline_offset << "\" text-anchor=\"" << anchor << "\" " << font << " fill=\"" << fill << "\">" << xml_text(text)
         << "</text>";
 }
 
