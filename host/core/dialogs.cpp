@@ -128,16 +128,22 @@ void dialog_store::keep(int dialog_id, const item_values& values) {
     if (values.empty()) return;
     auto& kept = kept_[dialog_id];
     for (const auto& [id, v] : values) kept[id] = v;
-    save();
+    save_changed();
+}
+
+void dialog_store::save_changed() {
+    if (save() || save_error_told_) return;
+    save_error_told_ = true;
+    if (on_save_error) on_save_error(path_);
 }
 
 void dialog_store::keep(int dialog_id, int item_id, const item_value& value) {
     kept_[dialog_id][item_id] = value;
-    save();
+    save_changed();
 }
 
 void dialog_store::forget(int dialog_id) {
-    if (kept_.erase(dialog_id)) save();
+    if (kept_.erase(dialog_id)) save_changed();
 }
 
 std::vector<int> dialog_store::ids() const {
@@ -231,6 +237,10 @@ bool dialog_store::save() const {
     if (ec) {
         std::filesystem::remove(path_, ec);
         std::filesystem::rename(temporary, path_, ec);
+    }
+    if (ec) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
     }
     return !ec;
 }

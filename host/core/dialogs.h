@@ -8,6 +8,7 @@
 // skipped, so a damaged file loses only what it damaged. The file is rewritten (through a
 // temporary file and a rename) whenever a kept value changes.
 #pragma once
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -51,10 +52,14 @@ public:
 
     bool load();       // false when the file is missing or unreadable (the store is then empty)
     bool save() const; // false when the file cannot be written
+    // Told (once) when a change could not be written to the file.
+    std::function<void(const std::string& path)> on_save_error;
 
 private:
+    void save_changed();
     std::string path_;
     std::map<int, item_values> kept_;
+    bool save_error_told_ = false;
 };
 
 const char* item_kind_name(dialog_item_kind kind); // "integer", "check", "real", "choice", "text", ...

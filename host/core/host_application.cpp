@@ -15,6 +15,9 @@ host_application::host_application(std::string app_folder, interaction& io)
         app_folder_ += tolvex::platform::path_separator;
     dialogs_ = dialog_store(app_folder_ + settings_file_name);
     dialogs_.load();
+    dialogs_.on_save_error = [this](const std::string& path) {
+        io_.print("error: cannot write the settings file " + path + "; kept dialog values last only for this run");
+    };
     image_window_ = ref_ptr<image_impl>::retain(new image_impl(this));
     plugins_ = std::make_unique<plugin_registry>(*this);
     new_scene();

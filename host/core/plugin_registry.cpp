@@ -1,6 +1,7 @@
 #include "core/plugin_registry.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>

@@ -215,3 +215,21 @@ TEST_F(HostCoreDialog, BadAnswerValuesDoNotChangeTheItem) {
     EXPECT_EQ(choice, -1);
     EXPECT_TRUE(enabled);
 }
+
+TEST_F(HostCoreDialog, UnwritableSettingsFileKeepsValuesForTheRunAndTellsOnce) {
+    host.reset();
+    // A folder that is not empty where the file should be.
+    std::filesystem::create_directories(folder + settings_file_name);
+    std::ofstream(folder + settings_file_name + tolvex::platform::path_separator + "x") << "x";
+    host = std::make_unique<host_application>(folder, io);
+    int told = 0;
+    host->kept_dialogs().on_save_error = [&](const std::string&) { ++told; };
+    auto d = make_dialog(*host, dialog_id);
+    d->set_int_also(0, 3);
+    d->set_int_also(0, 4);
+    EXPECT_EQ(told, 1);
+    auto e = make_dialog(*host, dialog_id);
+    int count = 0;
+    e->get_int(0, count);
+    EXPECT_EQ(count, 4);
+}
