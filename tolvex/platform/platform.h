@@ -1,6 +1,7 @@
 // The operating-system services the controller needs, one implementation per target.
 #pragma once
 #include <cstdio>
+#include <type_traits>
 
 namespace tolvex::platform {
 
@@ -35,16 +36,26 @@ using module_handle = void*;
 module_handle load_library(const char* path);
 void free_library(module_handle module);
 void* find_export(module_handle module, const char* name);
+// Every name in the library's own export table, in table order; false when the table cannot be
+// read (the caller then looks names up one by one).
+bool for_each_export_name_raw(module_handle module, void (*fn)(void* context, const char* name), void* context);
+template <class F>
+bool for_each_export_name(module_handle module, F&& fn) {
+    return for_each_export_name_raw(
+        module, [](void* c, const char* name) { (*static_cast<std::remove_reference_t<F>*>(c))(name); }, &fn);
+}
 
 // Folder enumeration: every entry of folder except "." and "..", in the system's order.
-// fn(name, is_folder) is called for each.
+// fn(name, is_folder) is called for each. Symbolic links and junctions are never reported as
+// folders, so that no walk follows one into a loop.
 template <class F>
 void for_each_entry(const char* folder, F&& fn);
 void for_each_entry_raw(const char* folder, void (*fn)(void* context, const char* name, bool is_folder), void* context);
 template <class F>
 void for_each_entry(const char* folder, F&& fn) {
     for_each_entry_raw(
-        folder, [](void* c, const char* name, bool is_folder) { (*static_cast<F*>(c))(name, is_folder); }, &fn);
+        folder, [](void* c, const char* name, bool is_folder) { (*static_cast<std::remove_reference_t<F>*>(c))(name, is_folder); },
+        &fn);
 }
 
 } // namespace tolvex::platform

@@ -1,6 +1,8 @@
 // Platform services on Linux: /proc/self/exe, stat/mkdir, iconv, dlopen and the host's pickers.
 #include <dirent.h>
 #include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
 #include <errno.h>
 #include <iconv.h>
 #include <langinfo.h>
@@ -174,6 +176,57 @@ void free_library(module_handle module) {
 void* find_export(module_handle module, const char* name) {
     if (!module || !name) return nullptr;
     return ::dlsym(module, name);
+}
+
+bool for_each_export_name_raw(module_handle module, void (*fn)(void* context, const char* name), void* context) {
+    if (!module || !fn) return false;
+    link_map* map = nullptr;
+    if (::dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_ld) return false;
+    const auto base = static_cast<uintptr_t>(map->l_addr);
+    auto address = [base](ElfW(Addr) value) -> uintptr_t {
+        // The loader relocates these entries in place on most systems; an unrelocated one is an offset.
+        return value < base ? base + value : value;
+    };
+    const ElfW(Sym)* symbols = nullptr;
+    const char* strings = nullptr;
+    const uint32_t* hash = nullptr;
+    const uint32_t* gnu_hash = nullptr;
+    for (const ElfW(Dyn)* d = map->l_ld; d->d_tag != DT_NULL; ++d) {
+        switch (d->d_tag) {
+        case DT_SYMTAB: symbols = reinterpret_cast<const ElfW(Sym)*>(address(d->d_un.d_ptr)); break;
+        case DT_STRTAB: strings = reinterpret_cast<const char*>(address(d->d_un.d_ptr)); break;
+        case DT_HASH: hash = reinterpret_cast<const uint32_t*>(address(d->d_un.d_ptr)); break;
+        case DT_GNU_HASH: gnu_hash = reinterpret_cast<const uint32_t*>(address(d->d_un.d_ptr)); break;
+        default: break;
+        }
+    }
+    if (!symbols || !strings) return false;
+    size_t symbol_count = 0;
+    if (hash) {
+        symbol_count = hash[1];
+    } else if (gnu_hash) {
+        const uint32_t buckets = gnu_hash[0], first = gnu_hash[1], bloom_words = gnu_hash[2];
+        const uint32_t* bucket = gnu_hash + 4 + bloom_words * (sizeof(ElfW(Addr)) / 4);
+        const uint32_t* chain = bucket + buckets;
+        uint32_t last = 0;
+        for (uint32_t b = 0; b < buckets; ++b) last = bucket[b] > last ? bucket[b] : last;
+        if (last < first) {
+            symbol_count = first;
+        } else {
+            while ((chain[last - first] & 1u) == 0) ++last;
+            symbol_count = last + 1;
+        }
+    } else {
+        return false;
+    }
+    for (size_t i = 0; i < symbol_count; ++i) {
+        const ElfW(Sym)& sym = symbols[i];
+        if (sym.st_shndx == SHN_UNDEF || sym.st_name == 0) continue;
+        const int binding = ELF64_ST_BIND(sym.st_info);
+        if (binding != STB_GLOBAL && binding != STB_WEAK) continue;
+        fn(context, strings + sym.st_name);
+    }
+    return true;
 }
 
 void for_each_entry_raw(const char* folder, void (*fn)(void* context, const char* name, bool is_folder),

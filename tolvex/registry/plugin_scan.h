@@ -17,4 +17,8 @@ bool host_folders(char* app_folder, char* plugins_folder, char* inventory_path);
 void plugin_folder_walk(const char* folder, pb_Obj& list, int depth);
 void plugin_scan(pb_ID& PlugInID, pb_Obj& bad_list, bool verbose, bool write_inventory, int sort_order);
 
+// For tests: the folder (with its final separator) that host_folders answers instead of the
+// executable's; null or empty goes back to the executable's folder.
+void set_host_folder_override(const char* app_folder);
+
 } // namespace tolvex
