@@ -115,6 +115,7 @@ TEST_F(ExportsTest, InfoRecordHoldsTheFixedValuesAndTheDescription) {
         else
             EXPECT_STREQ(answer, "This plugin serves TOLVEX.");
     }
+    host.set_japanese_mode(false);
     EXPECT_STREQ(get_info(nullptr, &host, nullptr), "This plugin serves TOLVEX.");
 }
 
@@ -232,7 +233,7 @@ TEST(ControllerSizes, FormulasForSeveralUnits) {
         {10, 189, 111, 422, 179, 181},
         {12, 221, 130, 508, 210, 212},
         {7, 141, 82, 302, 132, 134},
-        {1, 45, 25, 53, 39, 41}, // (45 - 34) / 6 = 1
+        {1, 45, 25, 62, 39, 41}, // (45 - 34) / 6 = 1
     };
     for (const row& r : rows) {
         EXPECT_EQ(narrow_width(r.u), r.narrow) << r.u;

@@ -332,7 +332,9 @@ TEST_F(WindowTest, LayoutButtonPaintsItsOwnFace) {
     EXPECT_EQ(face.face[3].rect.left, r.left + 4);
     EXPECT_EQ(face.face[3].rect.bottom, r.bottom - 4);
     for (const auto& c : services->controls()) {
-        if (c->id != 7) EXPECT_FALSE(c->paints_itself) << c->id;
+        if (c->id != 7) {
+            EXPECT_FALSE(c->paints_itself) << c->id;
+        }
     }
 }
 
@@ -426,24 +428,24 @@ TEST_F(WindowTest, EffectorPopupStoresTheSlotAndMirrorsOnNewHosts) {
         if (!window) open();
         host_version = version;
         first_pass();
-        services->choose(11, 3);
+        services->choose(11, 1);
         services->choose(12, 1);
         effector_selection_record record = initial_effector_record(host.scene());
         ASSERT_TRUE(read_effector_record(host.scene(), record));
-        EXPECT_EQ(record.slot_position[3], 1);
-        EXPECT_EQ(record.slot_plugin_id[3], 0x42000203);
-        EXPECT_EQ(host.scene()->rendering().chain()[3], version > 36077 ? 0x42000203 : 0);
+        EXPECT_EQ(record.slot_position[1], 1);
+        EXPECT_EQ(record.slot_plugin_id[1], 0x42000203);
+        EXPECT_EQ(host.scene()->rendering().chain()[1], version > 36077 ? 0x42000203 : 0);
 
         services->choose(12, 0); // "none"
         ASSERT_TRUE(read_effector_record(host.scene(), record));
-        EXPECT_EQ(record.slot_position[3], 0);
-        EXPECT_EQ(record.slot_plugin_id[3], 0);
+        EXPECT_EQ(record.slot_position[1], 0);
+        EXPECT_EQ(record.slot_plugin_id[1], 0);
 
-        // The slot popup shows what a slot holds.
+        // The slot popup shows what a slot holds, for slots up to the number of effectors listed.
         services->choose(12, 1);
         services->choose(11, 0);
         EXPECT_EQ(control(12).value, 0);
-        services->choose(11, 3);
+        services->choose(11, 1);
         EXPECT_EQ(control(12).value, 1);
     }
 }

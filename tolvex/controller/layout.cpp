@@ -1,5 +1,4 @@
 // The window's layout entry: every control of the window, in creation (and id) order.
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -18,7 +17,9 @@ namespace {
 
 int after(int n) { return place_after + n; }
 constexpr int same = place_same;
-int cut(double value) { return static_cast<int>(std::trunc(value)); }
+// factor / 100 times value, cut toward zero; exact where a floating-point product of a factor
+// such as 4.6 would fall just below the whole number.
+int hundredths(int factor, int value) { return factor * value / 100; }
 
 constexpr char settings_menu_english[] = "set Default setting|set Warning Options";
 constexpr char settings_menu_japanese[] = "新規シーン用デフォルト設定|警告オプション設定";
@@ -78,14 +79,14 @@ private:
 void layout_builder::build() {
     const int u = window.size_unit;
     const int col = (narrow_width(u) - 34) / 6;
-    const int row_h = cut(1.5 * u);
+    const int row_h = hundredths(150, u);
 
     // First row: the attribute popup and the five attribute buttons.
-    popup(2, 0, cut(2.75 * col), attribute_menu_text);
+    popup(2, 0, hundredths(275, col), attribute_menu_text);
     attribute_menu = object<sel_attribute_menu_class>();
     help(attribute_help_english, attribute_help_japanese);
     for (int b = 0; b < attribute_button_count; ++b) {
-        button(after(2), same, cut(2.75 * col), row_h, no_attribute_caption);
+        button(after(2), same, hundredths(275, col), row_h, no_attribute_caption);
         attribute_button_class* attribute = object<attribute_button_class>();
         attribute->iid = attribute_iid;
         attribute->assigned = 0;
@@ -93,11 +94,11 @@ void layout_builder::build() {
     }
 
     // Second row: layout, reset, defaults and the default work folder.
-    button(cut(5.5 * col) + 27, after(4), cut(0.6 * col), row_h, "@");
+    button(hundredths(550, col) + 27, after(4), hundredths(60, col), row_h, "@");
     object<but_change_button_class>(&window);
     help("Change window size", "ウインドウのサイズを変更します。");
 
-    button(after(8), same, cut(1.5 * col), row_h, "reset");
+    button(after(8), same, hundredths(150, col), row_h, "reset");
     object<reset_button_class>();
     help("Reset condition for non-executable rendering",
          "誤動作しレンダリングできないときにTOLVEXの状態をリセットします。");
@@ -113,27 +114,27 @@ void layout_builder::build() {
     refresh_folder_button(default_folder_button);
 
     // Third row: the effector chain, then the two column headings.
-    popup(2, after(2), cut(0.6 * col), effector_slot_menu_text);
+    popup(2, after(2), hundredths(60, col), effector_slot_menu_text);
     effector_slot_menu = object<sel_num_menu_class>();
     ws->set_control_help(id, "");
 
-    popup(after(2), same, cut(3.4 * col) + 12, effector_menu_text);
+    popup(after(2), same, hundredths(340, col) + 12, effector_menu_text);
     effector_menu = object<sel_effector_menu_class>();
     help(attribute_help_english, attribute_help_japanese);
 
-    button(after(2), same, cut(2.25 * col) + 8, row_h, text("Effector Setting", "エフェクタ設定"));
+    button(after(2), same, hundredths(225, col) + 8, row_h, text("Effector Setting", "エフェクタ設定"));
     object<but_pref_button_class>();
     help("Change Fennel Coat effector setting",
          "エフェクタ設定を行います。\n注意!!\nレンダリングのエフェクタで選択されていると、\nこちらの設定も連動しますが、\n"
          "選択されていないと、別設定となります。");
 
-    static_text(3 * col + cut(3.7 * col) + 26, 2 * row_h + 8, cut(4.6 * col), row_h,
+    static_text(3 * col + hundredths(370, col) + 26, 2 * row_h + 8, hundredths(460, col), row_h,
                 text("Movie File Name for save", "┌保存ムービーファイル┐"));
     object<simple_static_text_class>();
     help("You can entry save file name. Final still picture or animation file is over-writen to this file.",
          "ボタンを押してアニメーションモードのときの保存ムービーファイルを登録できます。このファイルに自動的に上書きします。");
 
-    static_text(after(4 + cut(0.5 * col)), same, cut(3.5 * col), row_h,
+    static_text(after(4 + hundredths(50, col)), same, hundredths(350, col), row_h,
                 text("work folder", "┌ワークフォルダ┐"));
     object<simple_static_text_class>();
     help("You can entry work folder. Pre-effect and post-effect pictures are saved in this folder.",
@@ -152,11 +153,11 @@ void layout_builder::section_row(int s, int col, int row_h) {
     object<simple_button_class>(s);
     ws->set_button_menu(id, section_menu(s, ja).c_str());
 
-    button(after(0), same, cut(1.4 * col), row_h, "render");
+    button(after(0), same, hundredths(140, col), row_h, "render");
     object<render_button_class>(host, s);
     help("Execute rendering.", "レンダリングを行います。");
 
-    button(after(4), same, cut(0.6 * col), row_h, "sv");
+    button(after(4), same, hundredths(60, col), row_h, "sv");
     object<img_save_button_class>(s);
     help("Keep redering result(RGB and Z value)", "レンダリング結果を退避します。\nRGB値とz値が退避されます。");
 

@@ -1,23 +1,17 @@
 // The controller window: construction, size answers and the host's notifications.
 #include "controller/window_component.h"
 
-#include <cmath>
-
 #include "controller/attribute_controls.h"
 #include "controller/handler_guard.h"
 
 namespace tolvex {
 
-namespace {
-// A product with a fractional factor, cut toward zero.
-int cut(double value) { return static_cast<int>(std::trunc(value)); }
-} // namespace
-
+// Products with a fractional factor are computed in tenths and cut toward zero.
 int narrow_width(int u) { return 16 * u + 29; }
-int short_height(int u) { return cut(9.5 * u + 16); }
+int short_height(int u) { return (95 * u + 160) / 10; }
 int wide_width(int u) { return 16 * u + 37 + 9 * ((16 * u + 29 - 34) / 6); }
-int tall_height(int u) { return cut(15.5 * u + 24); }
-int default_height(int u) { return cut(15.5 * u + 26); }
+int tall_height(int u) { return (155 * u + 240) / 10; }
+int default_height(int u) { return (155 * u + 260) / 10; }
 
 window_component::window_component(host_interface* host)
     : host(host), plugin_list(host), effector_list(host), linked_attribute_list(host), attribute_list(host),
