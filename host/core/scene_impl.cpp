@@ -298,8 +298,6 @@ scene_impl::scene_impl(host_application& host, std::string name) : host_(host), 
     settings_ = ref_ptr<animation_settings_impl>::retain(new animation_settings_impl(this));
     camera_object_ = ref_ptr<camera_impl>::retain(new camera_impl(this));
     store_ = ref_ptr<effector_stream_store_impl>::retain(new effector_stream_store_impl(this));
-    for (const char* shape : {"sphere", "box", "ground"}) add_shape(shape);
-    active_ = shapes_.front().get();
 }
 
 scene_impl::~scene_impl() {

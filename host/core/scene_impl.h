@@ -182,7 +182,7 @@ public:
     rendering_impl& rendering() { return *rendering_; }
     int update_views_count() const { return update_views_count_; }
 
-    // Shapes: a few named shapes, one of them active (or none).
+    // Shapes: named shapes (a new scene has none), one of them active or none.
     std::vector<ref_ptr<shape_impl>>& shapes() { return shapes_; }
     shape_impl* find_shape(const std::string& name);
     shape_impl* add_shape(const std::string& name);

@@ -53,8 +53,9 @@ TEST_F(HostCoreScene, SceneFileKeepsEverything) {
     r.set_real_color(true);
     r.set_chain({5, 0, 7});
     r.effector_settings()[7] = ref_ptr<stream_impl>::retain(new stream_impl(*host, {9, 8}));
-    shape_impl* box = s.find_shape("box");
-    ASSERT_NE(box, nullptr);
+    s.add_shape("ball");
+    shape_impl* box = s.add_shape("box");
+    ASSERT_EQ(s.find_shape("box"), box);
     write_stream(ref_ptr<stream_interface>(box->create_attribute_stream(0x600)).get(), {6});
     ASSERT_TRUE(s.set_active_shape("box"));
     float matrix_before[16];
@@ -165,6 +166,11 @@ TEST_F(HostCoreScene, SceneNameIsBoundedAndItsFailureCanBeInjected) {
 TEST_F(HostCoreScene, ActiveShapeHookFollowsItsAttributes) {
     int calls = 0;
     host->on_active_shape_changed = [&] { ++calls; };
+    EXPECT_EQ(scene().get_active_shape(), nullptr) << "a new scene has no shapes";
+    scene().add_shape("box");
+    scene().add_shape("ground");
+    ASSERT_TRUE(scene().set_active_shape("box"));
+    calls = 0;
     shape_interface* active = scene().get_active_shape();
     ASSERT_NE(active, nullptr);
     ref_ptr<stream_interface> s(active->create_attribute_stream(0x700));
