@@ -59,7 +59,8 @@ check_mode mode2.svg 422 179
 check_mode mode3.svg 189 179
 # What each mode is for: narrow shows the section settings buttons but not the movie column,
 # short shows the first three section rows, tall all six.
-grep -q 'data-id="22"' "$APP/mode0.svg" && ! grep -q 'data-id="23"' "$APP/mode0.svg" || { echo "FAIL: narrow columns" >&2; fail=1; }
+grep -q 'data-id="22"' "$APP/mode0.svg" && ! grep -q 'data-id="24"' "$APP/mode0.svg" &&
+  ! grep -q 'data-id="9"' "$APP/mode0.svg" || { echo "FAIL: narrow columns" >&2; fail=1; }
 grep -q 'data-id="69"' "$APP/mode2.svg" && ! grep -q 'data-id="69"' "$APP/mode1.svg" || { echo "FAIL: tall rows" >&2; fail=1; }
 
 # Opened at -30,5 the layout put the window at 0,30 (189 x 111); the button keeps the frame at

@@ -28,9 +28,11 @@ void show_assignment(attribute_button_class* button, int p, const char* caption)
 }
 
 // Runs the attribute plug-in's dialog for the active shape; a fault inside it is reported.
-void ask_attribute(const interface_id& iid, int plugin_id) {
+// The entry's own implementation index is passed (not "any index"): a library's create_interface
+// is asked for exactly the implementation that the list names.
+void ask_attribute(const interface_id& iid, const id_record& entry) {
     pb_Loaded_PLUGIN list(host_app);
-    list.append(iid, plugin_id, -1, *attribute_list_ref);
+    list.append(iid, entry.plugin_id, entry.index, *attribute_list_ref);
     if (list.get_count() == 0 || !list.load(0)) return;
     platform::call_foreign([&] { list.attribute_ask_shape(0); });
 }
@@ -111,7 +113,7 @@ void sel_attribute_menu_class::handle() {
         const id_record* entry = list_entry(attribute_list_ref, p);
         if (!entry) return;
         try {
-            ask_attribute(attribute_iid, entry->plugin_id);
+            ask_attribute(attribute_iid, *entry);
         } catch (const host_error& e) {
             report_to_host(e.what());
         }
@@ -128,7 +130,7 @@ void attribute_button_class::handle() {
         ref_ptr<scene_interface> scene = current_scene();
         if (!scene) return;
         try {
-            ask_attribute(iid, entry->plugin_id);
+            ask_attribute(iid, *entry);
         } catch (const host_error& e) {
             report_to_host(e.what());
         }
