@@ -45,15 +45,15 @@ compare() { # what expected actual
 case "$target" in
 win32)
   dump=$("$tool" -p "$dll")
-  base=$(printf '%s\n' "$dump" | sed -n 's/^Ordinal Base[[:space:]]*\([0-9]*\).*/\1/p' | head -n1)
+  base=$(sed -n 's/^Ordinal Base[[:space:]]*\([0-9][0-9]*\).*/\1/p' <<<"$dump" | sed -n 1p)
   [ -n "$base" ] || { echo "FAIL: no export table in $dll" >&2; exit 1; }
   # Named exports: "[  n] name" with n = ordinal - base.
-  names=$(printf '%s\n' "$dump" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' |
+  names=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" |
     sed -n 's/^[[:space:]]*\[[[:space:]]*\([0-9]*\)\][[:space:]]*\(.*[^[:space:]]\)[[:space:]]*$/\1 \2/p' |
     awk -v b="$base" '{ print $1 + b, $2 }' | sort -n)
   compare "named exports (ordinal name)" "$expected_win32" "$names"
   # Every exported address has a name: no ordinal-only exports.
-  count=$(printf '%s\n' "$dump" | sed -n 's/^[[:space:]]*Export Address Table[[:space:]]*\([0-9a-fA-F]*\)$/\1/p' | head -n1)
+  count=$(sed -n 's/^[[:space:]]*Export Address Table[[:space:]]*\([0-9a-fA-F][0-9a-fA-F]*\)$/\1/p' <<<"$dump" | sed -n 1p)
   [ -n "$count" ] || { echo "FAIL: export address table size not found" >&2; exit 1; }
   if [ $((16#$count)) -ne 12 ]; then
     echo "FAIL: export address table holds $((16#$count)) entries, expected 12" >&2
@@ -61,7 +61,7 @@ win32)
   fi
   # The shared C++ runtime, so that exceptions cross module boundaries.
   for rt in libgcc_s_dw2-1.dll libstdc++-6.dll; do
-    printf '%s\n' "$dump" | grep -q "DLL Name: $rt" || { echo "FAIL: $dll does not import $rt" >&2; fail=1; }
+    grep -qF "DLL Name: $rt" <<<"$dump" || { echo "FAIL: $dll does not import $rt" >&2; fail=1; }
   done
   ;;
 native)
