@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "plugin/texts.h"
 #include "registry/loaded_plugin.h"
+#include "registry/unload_list.h"
 #include "sdk/plugin.h"
 
 namespace tolvex {
@@ -48,40 +49,6 @@ const char* file_name_of(const char* path) {
 }
 
 void print(host_interface* host, const std::string& text) { host->message(text.c_str()); }
-
-// Reads the unload list file's words (comments skipped, each word cut to what an entry holds).
-// Returns whether the file's last line is ended.
-bool read_unload_words(FILE* file, pb_Obj& unload_list) {
-    std::string word;
-    bool in_comment = false;
-    bool line_ended = true;
-    auto finish_word = [&] {
-        if (word.empty()) return;
-        if (word[0] == '#')
-            in_comment = true;
-        else if (!in_comment)
-            unload_list.add_entry(0, word.c_str());
-        word.clear();
-    };
-    int c;
-    size_t word_length = 0;
-    while ((c = std::fgetc(file)) != EOF) {
-        line_ended = c == '\n';
-        if (c == '\n' || c == '\r') {
-            finish_word();
-            word_length = 0;
-            in_comment = false;
-        } else if (std::isspace(static_cast<unsigned char>(c))) {
-            finish_word();
-            word_length = 0;
-        } else {
-            if (word_length < static_cast<size_t>(entry_text_limit)) word += static_cast<char>(c);
-            ++word_length;
-        }
-    }
-    finish_word();
-    return line_ended;
-}
 
 void write_new_unload_file(const std::string& path) {
     FILE* file = platform::open_file(path.c_str(), "wb");
@@ -362,9 +329,8 @@ void plugin_scan(pb_ID& PlugInID, pb_Obj& bad_list, bool verbose, bool write_inv
         print(host, format_text("Num of Files =%d , PlugIn = %d , Num of PlugIn ID =%d , bad plugin = %d", file_count,
                                 file_count, static_cast<int>(PlugInID.get_count()),
                                 static_cast<int>(bad_list.get_count())));
-        const bool japanese = host->is_japanese_mode();
         for (uint32_t b = 0; b < bad_list.get_count(); ++b)
-            print(host, format_text(tr(japanese, "  the information is not gotten from %s", "  %s からは情報取得できませんでした"),
+            print(host, format_text(tr("  the information is not gotten from %s", "  %s からは情報取得できませんでした"),
                                     bad_list.get_text(b)));
     }
     if (write_inventory) {

@@ -125,6 +125,7 @@ TP_EXPORT const char* HOST_STDCALL get_name(const interface_id* iid, int index, 
 #endif
 }
 
+#if !defined(TP_NO_CREATE)
 TP_EXPORT unknown_interface* HOST_STDCALL create_interface(const interface_id* iid, int index, unknown_interface** out,
                                                          host_interface*, void*) {
 #if defined(TP_CREATE_THROWS)
@@ -141,6 +142,7 @@ TP_EXPORT unknown_interface* HOST_STDCALL create_interface(const interface_id* i
     return made;
 #endif
 }
+#endif
 
 #if !defined(TP_DECORATED_ONLY)
 TP_EXPORT bool HOST_STDCALL is_resident(const interface_id* iid, int, void*) { return same(iid, attribute_iid); }

@@ -1,0 +1,39 @@
+#include "registry/unload_list.h"
+
+#include <cctype>
+#include <string>
+
+namespace tolvex {
+
+bool read_unload_words(FILE* file, pb_Obj& unload_list) {
+    constexpr size_t entry_text_limit = sizeof(text_entry::text) - 1; // 299
+    std::string word;
+    bool in_comment = false;
+    bool line_ended = true;
+    auto finish_word = [&] {
+        if (word.empty()) return;
+        if (word[0] == '#')
+            in_comment = true;
+        else if (!in_comment)
+            unload_list.add_entry(0, word.c_str());
+        word.clear();
+    };
+    if (!file) return line_ended;
+    int c;
+    while ((c = std::fgetc(file)) != EOF) {
+        line_ended = c == '\n';
+        if (c == '\n' || c == '\r') {
+            finish_word();
+            in_comment = false;
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
+            finish_word();
+        } else if (word.size() < entry_text_limit) {
+            // A longer word is cut; the rest of it up to the next blank is dropped.
+            word += static_cast<char>(c);
+        }
+    }
+    finish_word();
+    return line_ended;
+}
+
+} // namespace tolvex

@@ -1,0 +1,15 @@
+// Reading the unload list file: white-space separated library file names, "#" words start a
+// comment that runs to the end of the line.
+#pragma once
+#include <cstdio>
+
+#include "registry/pb_obj.h"
+
+namespace tolvex {
+
+// Adds every word of the file that is not part of a comment to unload_list (data 0), each cut to
+// the 299 characters an entry holds. Answers whether the file's last line is ended (an empty
+// file counts as ended).
+bool read_unload_words(FILE* file, pb_Obj& unload_list);
+
+} // namespace tolvex
