@@ -17,15 +17,20 @@ if [ ! -x "$out/tolvex-host" ]; then
   exit 0
 fi
 cd "$out"
-# The host's demo command, once the host has one; until then the smallest host script there is.
+# The host's demo command, once the host has one; until then a small host script that shows the
+# controller window.
+fallback=""
+for f in demo-fallback.host host_window_tolvex.host; do
+  if [ -f "$root/tests/scenarios/$f" ]; then fallback=$root/tests/scenarios/$f; break; fi
+done
 if ./tolvex-host help | grep -Eq '^[[:space:]]*tolvex-host demo\b'; then
   echo "make demo: running $out/tolvex-host demo"
   ./tolvex-host demo
-elif [ -f "$root/tests/scenarios/demo-fallback.host" ]; then
-  echo "make demo: the host has no demo command yet; running tests/scenarios/demo-fallback.host"
-  ./tolvex-host run "$root/tests/scenarios/demo-fallback.host"
+elif [ -n "$fallback" ]; then
+  echo "make demo: the host has no demo command yet; running ${fallback#"$root"/}"
+  ./tolvex-host run "$fallback"
 else
-  echo "make demo: the host has no demo command yet and there is no tests/scenarios/demo-fallback.host;" \
+  echo "make demo: the host has no demo command yet and there is no demo script;" \
     "the installed host folder is $out" >&2
   exit 0
 fi
