@@ -497,3 +497,22 @@ TEST(ControllerSectionMenu, CopyItemsNameTheOtherSectionsInOrder) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowTest, HostErrorsInHandlersReachTheMessageOutput) {
+    open();
+    first_pass();
+    // Controls that the host does not know: every host call on them raises a host error.
+    sel_num_menu_class slot_popup(services.get(), 999);
+    sel_effector_menu_class effector_popup(services.get(), 998);
+    simple_button_class section_button(services.get(), 997, 2);
+    const size_t before = io.messages().size();
+    EXPECT_NO_THROW(slot_popup.handle());
+    EXPECT_NO_THROW(effector_popup.handle());
+    EXPECT_NO_THROW(section_button.handle());
+    ASSERT_EQ(io.messages().size(), before + 3);
+    for (size_t i = before; i < io.messages().size(); ++i) EXPECT_NE(io.messages()[i].find("99"), std::string::npos);
+}
+
+} // namespace
