@@ -13,6 +13,14 @@ scene_interface* test_host::get_scene_interface() {
     return scene;
 }
 
+void test_host::message(const char* text) {
+    messages.emplace_back(text ? text : "(null)");
+    if (!throw_on_message.empty() && messages.back().find(throw_on_message) != std::string::npos) {
+        throw_on_message.clear();
+        throw host_error("message output failed");
+    }
+}
+
 bool test_host::show_message_box(const char* text, bool ask) {
     boxes.push_back({text ? text : "(null)", ask});
     if (!ask) return true;

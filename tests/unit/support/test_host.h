@@ -31,6 +31,8 @@ public:
     window_services_interface* window_services = nullptr;
     void* window_handle = nullptr;
     std::deque<bool> box_answers; // answers for ask boxes, in order; true when empty
+    // A message containing this text (when not empty) is recorded and then throws host_error, once.
+    std::string throw_on_message;
     // Allocation failure: the next `allocations_before_failure` allocations (and reallocations)
     // succeed, every later one fails; -1 never fails.
     long allocations_before_failure = -1;
@@ -55,7 +57,7 @@ public:
     bool is_japanese_mode() override { return japanese; }
     int get_version() override { return version; }
     scene_interface* get_scene_interface() override;
-    void message(const char* text) override { messages.emplace_back(text ? text : "(null)"); }
+    void message(const char* text) override;
     bool show_message_box(const char* text, bool ask) override;
     dialog_interface* create_dialog(int) override { return nullptr; }
     window_services_interface* get_window_services() override { return window_services; }
