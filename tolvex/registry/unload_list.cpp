@@ -25,7 +25,8 @@ bool read_unload_words(FILE* file, pb_Obj& unload_list) {
         if (c == '\n' || c == '\r') {
             finish_word();
             in_comment = false;
-        } else if (std::isspace(static_cast<unsigned char>(c))) {
+        } else if (c == '\0' || std::isspace(static_cast<unsigned char>(c))) {
+            // No file name holds a NUL: it ends a word like a blank.
             finish_word();
         } else if (word.size() < entry_text_limit) {
             // A longer word is cut; the rest of it up to the next blank is dropped.
