@@ -1,6 +1,7 @@
 // Host script tokenizer and number words.
 #include "front/script_text.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -71,7 +72,9 @@ bool parse_int(const std::string& word, int& value) {
     bool hex = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
     if (hex) {
         unsigned long long v = std::strtoull(s + 2, &end, 16);
-        if (errno || *end || end == s + 2 || v > 0xFFFFFFFFull || s[2] == '-' || s[2] == '+') return false;
+        // strtoull would take leading blanks and a sign: the digits must start right after 0x.
+        if (!std::isxdigit(static_cast<unsigned char>(s[2]))) return false;
+        if (errno || *end || end == s + 2 || v > 0xFFFFFFFFull) return false;
         value = static_cast<int>(static_cast<unsigned>(v));
         return true;
     }
@@ -83,7 +86,8 @@ bool parse_int(const std::string& word, int& value) {
 }
 
 bool parse_float(const std::string& word, float& value) {
-    if (word.empty()) return false;
+    // strtod would skip leading blanks (a quoted " 1" or a stray CR): a number word is only a number.
+    if (word.empty() || std::isspace(static_cast<unsigned char>(word[0]))) return false;
     char* end = nullptr;
     errno = 0;
     double v = std::strtod(word.c_str(), &end);
