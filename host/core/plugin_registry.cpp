@@ -158,15 +158,17 @@ bool plugin_registry::load(const std::string& path) {
                 int count = has_fn(&k.iid, host);
                 if (count < 0 || count > 1000) count = 0;
                 for (int j = 0; j < count; ++j) {
+                    // A fault leaves this frame without destructors: nothing owning memory may be
+                    // alive here across a call into the plug-in.
                     implementation impl;
                     impl.iid = k.iid;
                     impl.index = j;
-                    impl.library_path = path;
                     entry = "get_id";
                     impl.plugin_id = id_fn ? id_fn(&k.iid, j, nullptr) : 0;
                     entry = "get_name";
                     const char* name = name_fn ? name_fn(&k.iid, j, host, nullptr) : nullptr;
                     if (name) impl.name = plugin_to_utf8(std::string(name, strnlen(name, 1024)).c_str());
+                    impl.library_path = path;
                     found.push_back(std::move(impl));
                 }
             }
