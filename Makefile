@@ -20,4 +20,4 @@ fuzz: deps
 	@if [ -f fuzz/run.sh ]; then bash fuzz/run.sh; else echo "make fuzz: no fuzz/run.sh yet"; fi
 
 clean:
-	rm -rf build/native build/win32 build/asan demo-out
+	rm -rf build/native build/win32 build/asan build/fuzz demo-out

@@ -18,6 +18,13 @@ build_and_test() { # preset [command to run before the tests]
 }
 
 build_and_test native
+# The same native build with AddressSanitizer and UndefinedBehaviorSanitizer; the tests get the
+# sanitizer options that leave fault signals to the fault guard (the misbehaving test plug-ins
+# are built without sanitizers).
+build_and_test asan
+# The fuzzers' bounded run from their committed corpus (clang, at most 5 minutes of fuzzing).
+echo "=== fuzz: bounded run"
+bash fuzz/run.sh --smoke || failed+=("fuzz")
 
 export WINEPREFIX=$PWD/build/win32/wineprefix WINEDEBUG=-all
 # A Wine server left behind would keep the prefix (and a CI job's output) busy.
@@ -36,4 +43,4 @@ if [ ${#failed[@]} -gt 0 ]; then
   echo "=== FAILED: ${failed[*]}"
   exit 1
 fi
-echo "=== all tests passed (native, win32)"
+echo "=== all tests passed (native, asan, fuzz, win32)"
