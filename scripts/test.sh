@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Configures, builds and tests both targets: native, then win32 under Wine with the build's own
-# prefix. Both targets are always tried; the status is non-zero when anything failed.
+# Configures, builds and tests: native, native with sanitizers, the fuzzers' bounded run, then
+# win32 under Wine with the build's own prefix. Every step is always tried; the status is
+# non-zero when anything failed.
+# The whole script is one block, read completely before it runs (safe to edit during a run).
+{
 set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
@@ -44,3 +47,5 @@ if [ ${#failed[@]} -gt 0 ]; then
   exit 1
 fi
 echo "=== all tests passed (native, asan, fuzz, win32)"
+exit 0
+}
