@@ -225,6 +225,27 @@ TEST(platform_for_each_entry, does_not_report_symbolic_links_as_folders) {
 }
 #endif
 
+#if defined(_WIN32)
+// The Windows forms of the folder rules, with drive letters and backslashes.
+TEST(platform_windows_paths, folder_rules_with_drive_letters) {
+    std::error_code ec;
+    fs::remove_all("C:\\tolvex_pf_work", ec);
+    EXPECT_FALSE(pf::folder_exists("C:\\tolvex_pf_work\\TOLVEXTemp\\"));
+    EXPECT_TRUE(pf::make_folder_path("C:\\tolvex_pf_work\\TOLVEXTemp\\movie.avi"));
+    EXPECT_TRUE(fs::is_directory("C:\\tolvex_pf_work\\TOLVEXTemp"));
+    EXPECT_FALSE(fs::exists("C:\\tolvex_pf_work\\TOLVEXTemp\\movie.avi"));
+    EXPECT_TRUE(pf::folder_exists("C:\\tolvex_pf_work\\TOLVEXTemp\\"));
+    EXPECT_TRUE(pf::folder_exists("C:\\tolvex_pf_work\\TOLVEXTemp\\frame0001.txt"));
+    EXPECT_FALSE(pf::folder_exists("C:\\"));
+    EXPECT_FALSE(pf::folder_exists("C:"));
+    char app[260];
+    ASSERT_TRUE(pf::host_app_folder(app, 259));
+    EXPECT_EQ(app[1], ':');
+    EXPECT_EQ(std::string(app).back(), '\\');
+    fs::remove_all("C:\\tolvex_pf_work", ec);
+}
+#endif
+
 TEST(platform_for_each_entry, lists_files_and_folders_without_dot_entries) {
     temp_folder t("entries");
     const std::string base = t.path();

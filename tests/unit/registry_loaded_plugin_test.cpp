@@ -2,6 +2,7 @@
 // driving effectors and attribute plug-ins, and releasing everything at destruction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -267,6 +268,13 @@ TEST_F(loaded_plugin_test, get_function_finds_exports_of_the_record_library) {
     EXPECT_EQ(GET_Extern_Function(nullptr, "get_id"), nullptr);
     EXPECT_EQ(GET_Extern_Function(own_handles[0], ""), nullptr);
     EXPECT_EQ(GET_Extern_Function(own_handles[0], "get_id"), platform::find_export(own_handles[0], "get_id"));
+    // The export table is read whole, so a missing name costs no long search.
+    std::vector<std::string> names;
+    EXPECT_TRUE(platform::for_each_export_name(own_handles[0], [&](const char* n) { names.push_back(n); }));
+    for (const char* n : {"get_interface_version", "has_interface", "get_id", "get_name", "create_interface",
+                          "is_resident", "get_text_encoding", "get_response_to_TOLVEX", "test_call_log"})
+        EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
+    EXPECT_EQ(GET_Extern_Function(own_handles[0], "set_with_effector_TOLVEX"), nullptr);
 }
 
 TEST_F(loaded_plugin_test, effector_calls_reach_the_effector_and_streams_are_released) {
