@@ -9,6 +9,7 @@
 
 #include "core/renderer.h"
 #include "core/host_application.h"
+#include "front/demo.h"
 #include "front/script_runner.h"
 #include "front/terminal.h"
 #include "tolvex/platform/platform.h"
@@ -75,6 +76,7 @@ struct subcommand {
 // Every subcommand of tolvex-host; a new one is one more line here.
 const subcommand subcommands[] = {
     {"run", "run FILE|-        run a host script (- reads it from standard input)", run_script},
+    {"demo", "demo [--frames N] [--size WxH] [--out DIR]   the controller's main job on the built-in scene", demo_main},
 };
 
 void usage(FILE* out) {

@@ -1,0 +1,685 @@
+// tolvex-host demo.
+#include "front/demo.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <system_error>
+
+#include "core/image_files.h"
+#include "core/renderer.h" // before host_application.h, whose rendering header needs it
+#include "core/host_application.h"
+#include "core/text_codec.h"
+#include "front/script_runner.h"
+#include "front/script_text.h"
+#include "front/terminal.h"
+#include "tolvex/platform/platform.h"
+
+namespace reference_host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int max_frames = 1000;
+constexpr int min_side = 8, max_side = 4096;
+constexpr int sheet_columns = 6;
+constexpr int sheet_thumb_width = 160;
+// Marks a folder as the demo's own, so that only such a folder is ever replaced or removed.
+constexpr const char* marker_name = ".tolvex-demo";
+// Paths the plug-ins keep in 260-byte buffers; the longest file name the demo adds to the work folder.
+constexpr size_t plugin_path_limit = 255;
+constexpr size_t longest_work_name = 24; // QUENBRIXEL_Eff0_0000.txt
+
+const char* const movie0_name = "section0-depth-fog.mov";
+const char* const movie1_name = "section1-glow-colour-grade.mov";
+
+// Control ids of the TOLVEX window: section s row starts at 16 + 9s.
+constexpr int layout_button = 7;
+constexpr int slot_popup = 11, effector_popup = 12, effector_setting_button = 13;
+constexpr int section_button(int s) { return 16 + 9 * s; }
+constexpr int render_button(int s) { return 17 + 9 * s; }
+constexpr int exe_button(int s) { return 20 + 9 * s; }
+constexpr int settings_button(int s) { return 22 + 9 * s; }
+constexpr int movie_button(int s) { return 23 + 9 * s; }
+constexpr int folder_button(int s) { return 24 + 9 * s; }
+// The widest and tallest layout shows every control.
+constexpr int full_width = 422, full_height = 179;
+
+std::string script_word(const std::string& word) {
+    std::string s = "\"";
+    for (char c : word) {
+        if (c == '"') s += '"';
+        s += c;
+    }
+    return s + "\"";
+}
+
+std::string fixed(double v, int decimals) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
+    return buffer;
+}
+
+std::string padded(const std::string& s, size_t width, bool right) {
+    if (s.size() >= width) return s;
+    std::string pad(width - s.size(), ' ');
+    return right ? pad + s : s + pad;
+}
+
+bool parse_size_word(const std::string& text, int& width, int& height) {
+    size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    return parse_int(text.substr(0, x), width) && parse_int(text.substr(x + 1), height);
+}
+
+std::string with_separator(std::string folder) {
+    if (folder.empty() || folder.back() != tolvex::platform::path_separator) folder += tolvex::platform::path_separator;
+    return folder;
+}
+
+bool is_demo_folder(const fs::path& folder) {
+    std::error_code ec;
+    return fs::is_regular_file(folder / marker_name, ec);
+}
+
+// What failed, for the user.
+struct demo_failure {
+    std::string text;
+    int status = status_failed;
+};
+
+[[noreturn]] void failed(const std::string& text) { throw demo_failure{text, status_failed}; }
+
+std::string size_text(uintmax_t bytes) {
+    if (bytes >= 1024ull * 1024ull) return fixed(static_cast<double>(bytes) / (1024.0 * 1024.0), 1) + " MB";
+    if (bytes >= 1024ull) return fixed(static_cast<double>(bytes) / 1024.0, 1) + " kB";
+    return std::to_string(bytes) + " bytes";
+}
+
+uintmax_t folder_bytes(const fs::path& folder) {
+    uintmax_t total = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code size_ec;
+        if (it->is_regular_file(size_ec)) {
+            uintmax_t n = it->file_size(size_ec);
+            if (!size_ec) total += n;
+        }
+    }
+    return total;
+}
+
+// One timed pass of the summary table.
+struct pass_record {
+    std::string name;
+    int frames = 0;
+    double seconds = 0;
+};
+
+class demo_run {
+public:
+    demo_run(host_application& host, const demo_options& options, const fs::path& partial, const fs::path& final_dir)
+        : host_(host), options_(options), partial_(partial), final_(final_dir), runner_(host) {
+        work_ = with_separator((partial_ / "work").string());
+        // The host's rendering progress: every frame the host renders is counted and shown.
+        std::function<void(int)> inner = host_.on_render_frame;
+        host_.on_render_frame = [this, inner](int frame) {
+            ++frames_rendered_;
+            if (showing_progress_) {
+                std::printf(" %d", frame);
+                std::fflush(stdout);
+            }
+            if (inner) inner(frame);
+        };
+    }
+
+    void run();
+    const std::vector<pass_record>& passes() const { return passes_; }
+    const std::vector<int>& sheet_frames() const { return sheet_frames_; }
+    std::string summary() const;
+
+private:
+    void step(const std::string& what, const std::string& script);
+    double timed_step(const std::string& what, const std::string& script);
+    void say(const std::string& line) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+    std::string host_lines_since(size_t messages, size_t boxes) const;
+    int effector_item(const std::string& name);
+    void choose_effector(int slot, const std::string& name);
+    std::string header(int section, bool effected, int frame) const;
+    void expect_results(int section, bool effected, const char* what);
+    void expect_movie(const fs::path& movie, const char* what);
+    void write_contact_sheet(const fs::path& path);
+
+    host_application& host_;
+    const demo_options& options_;
+    fs::path partial_, final_;
+    std::string work_;
+    script_runner runner_;
+    std::vector<pass_record> passes_;
+    std::vector<int> sheet_frames_;
+    int frames_rendered_ = 0;
+    bool showing_progress_ = false;
+    int step_number_ = 0;
+};
+
+std::string demo_run::host_lines_since(size_t messages, size_t boxes) const {
+    const interaction& io = host_.io();
+    std::string s;
+    for (size_t i = messages; i < io.messages().size(); ++i) s += "\n  [message] " + io.messages()[i];
+    for (size_t i = boxes; i < io.boxes().size(); ++i) s += "\n  [box] " + io.boxes()[i];
+    return s;
+}
+
+// Runs script lines through the host's interpreter; a failed command, a missing answer or an
+// answer left over ends the demo with the host's lines of this step.
+void demo_run::step(const std::string& what, const std::string& script) {
+    interaction& io = host_.io();
+    size_t messages = io.messages().size(), boxes = io.boxes().size();
+    std::istringstream in(script);
+    int status = status_failed;
+    try {
+        std::vector<script_line> lines = read_script(in);
+        status = runner_.run_lines(lines, "demo (" + what + ")");
+    } catch (const script_error& e) {
+        failed(what + ": " + e.what());
+    }
+    if (status == status_ok) return;
+    std::string reason;
+    if (status == status_unanswered) {
+        reason = io.unanswered().text;
+    } else if (status == status_answers_left) {
+        reason = "the window did not ask what the demo expected (answers left unused)";
+    } else {
+        reason = "a command failed (see above)";
+    }
+    throw demo_failure{what + ": " + reason + host_lines_since(messages, boxes), status};
+}
+
+double demo_run::timed_step(const std::string& what, const std::string& script) {
+    auto start = std::chrono::steady_clock::now();
+    step(what, script);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The item of the effector popup that shows the plug-in: its name, or its name followed by a
+// note in brackets ("Colour grade(no-support to TOLVEX)").
+int demo_run::effector_item(const std::string& name) {
+    window_services_impl* w = runner_.window();
+    const control_record* popup = w ? w->find(effector_popup) : nullptr;
+    if (!popup) failed("the TOLVEX window has no effector popup");
+    std::vector<std::string> items = popup->item_list();
+    std::string list;
+    for (size_t i = 0; i < items.size(); ++i) {
+        std::string item = plugin_to_utf8(items[i].c_str());
+        if (item == name || (item.compare(0, name.size(), name) == 0 && item.size() > name.size() && item[name.size()] == '('))
+            return static_cast<int>(i);
+        list += (list.empty() ? "" : ", ") + script_word(item);
+    }
+    failed("the effector \"" + name + "\" is not installed in " + host_.app_folder() + "plugins (the effector popup lists " +
+           list + ")");
+}
+
+// Slot (0-based) gets the effector, then "Effector Setting" creates its settings: the window asks
+// whether TOLVEX may make them (yes), then the effector's own dialog (confirmed as it stands).
+void demo_run::choose_effector(int slot, const std::string& name) {
+    int item = effector_item(name);
+    step("slot " + std::to_string(slot + 1) + ": " + name,
+         "choose " + std::to_string(slot_popup) + " " + std::to_string(slot) + "\n" +
+             "choose " + std::to_string(effector_popup) + " " + std::to_string(item) + "\n" +
+             "answer yes\nanswer ok\n" +
+             "press " + std::to_string(effector_setting_button) + "\n" +
+             "expect control " + std::to_string(effector_popup) + " value " + std::to_string(item) + "\n");
+}
+
+std::string demo_run::header(int section, bool effected, int frame) const {
+    char name[64];
+    std::snprintf(name, sizeof name, effected ? "QUENBRIXEL_Eff%d_%04d.txt" : "QUENBRIXEL_%d_%04d.txt", section, frame);
+    return work_ + name;
+}
+
+void demo_run::expect_results(int section, bool effected, const char* what) {
+    for (int f = 0; f < options_.frames; ++f) {
+        std::string h = header(section, effected, f);
+        std::string stem = h.substr(0, h.size() - 4);
+        std::error_code ec;
+        for (const std::string& p : {h, stem + ".z", stem + ".i", stem + ".r"})
+            if (!fs::is_regular_file(fs::path(p), ec))
+                failed(std::string(what) + ": frame " + std::to_string(f) + " of section " + std::to_string(section) +
+                       " was not kept (" + p + " is missing)");
+    }
+}
+
+void demo_run::expect_movie(const fs::path& movie, const char* what) {
+    std::error_code ec;
+    if (!fs::is_regular_file(movie, ec) || fs::file_size(movie, ec) == 0)
+        failed(std::string(what) + ": the movie " + movie.string() + " was not made");
+    int frames = host_.scene() ? host_.scene()->rendering().movie_frames() : 0;
+    if (frames != options_.frames)
+        failed(std::string(what) + ": the movie " + movie.string() + " got " + std::to_string(frames) + " of " +
+               std::to_string(options_.frames) + " frames");
+}
+
+void demo_run::run() {
+    const int n = options_.frames;
+    const std::string size = std::to_string(options_.width) + "x" + std::to_string(options_.height);
+    const fs::path movie0 = partial_ / movie0_name, movie1 = partial_ / movie1_name;
+    const int total_steps = 7;
+    auto heading = [&](const std::string& text) { say("[" + std::to_string(++step_number_) + "/" + std::to_string(total_steps) + "] " + text); };
+
+    heading("The TOLVEX window in the reference host, the built-in animated scene (" + std::to_string(n) + " frames, " +
+            std::to_string(options_.width) + " x " + std::to_string(options_.height) + ", real colour)");
+    step("open the window", "scene new demo frames=" + std::to_string(n) + " rate=30 size=" + size +
+                                " real-color=on keep-z=on\nwindow open\n");
+    for (const char* name : {"Depth fog", "Glow", "Colour grade"}) effector_item(name);
+
+    heading("Section 0: animation of " + std::to_string(n) + " frames, its work folder and movie file");
+    std::error_code ec;
+    fs::create_directories(fs::path(work_), ec);
+    if (ec) failed("cannot make the work folder " + work_ + ": " + ec.message());
+    // Section settings (the "Action" button's first menu item): animation, N frames, a movie file
+    // of its own and a work folder of its own; the values go to the scene's animation settings.
+    step("section 0 settings",
+         "answer ok 0=1 7=" + std::to_string(n) + " 9=0 10=" + std::to_string(n - 1) + " 16=0 18=1 21=1 23=0\n" +
+             "menu " + std::to_string(settings_button(0)) + " 0\n" +
+             "answer folder " + script_word(work_) + "\npress " + std::to_string(folder_button(0)) + "\n" +
+             "answer file " + script_word(movie0.string()) + "\npress " + std::to_string(movie_button(0)) + "\n" +
+             "expect control " + std::to_string(movie_button(0)) + " label " + script_word(movie0_name) + "\n");
+    if (!host_.scene() || host_.scene()->get_frame_count() != n)
+        failed("section 0 settings: the scene did not get " + std::to_string(n) + " frames");
+
+    heading("Rendering all " + std::to_string(n) + " frames into section 0, each kept");
+    std::printf("  host rendering frame");
+    std::fflush(stdout);
+    showing_progress_ = true;
+    double render_seconds = 0;
+    try {
+        render_seconds = timed_step("render section 0", "answer ok 0=0 1=-1 2=1\npress " + std::to_string(render_button(0)) + "\n");
+    } catch (...) {
+        showing_progress_ = false;
+        std::printf("\n");
+        throw;
+    }
+    showing_progress_ = false;
+    std::printf("\n");
+    if (frames_rendered_ != n)
+        failed("render section 0: the host rendered " + std::to_string(frames_rendered_) + " of " + std::to_string(n) + " frames");
+    expect_results(0, false, "render section 0");
+    passes_.push_back({"rendering", n, render_seconds});
+    say("  " + std::to_string(n) + " frames rendered and kept in " + fixed(render_seconds, 3) + " s");
+
+    const std::string effect_all = "answer ok 0=1 1=0 2=-1 3=0 4=1\n"; // "Effectoring all frames and make movie file"
+    heading("\"Depth fog\" over section 0's kept frames into " + std::string(movie0_name));
+    choose_effector(0, "Depth fog");
+    double fog_seconds = timed_step("effectors of section 0", effect_all + "press " + std::to_string(exe_button(0)) + "\n");
+    expect_results(0, true, "effectors of section 0");
+    expect_movie(movie0, "effectors of section 0");
+    passes_.push_back({"Depth fog", n, fog_seconds});
+    say("  " + std::to_string(n) + " frames in " + fixed(fog_seconds, 3) + " s, nothing rendered");
+
+    heading("Section 1: copied from section 0, with a movie file of its own");
+    step("copy section 0 to section 1",
+         "answer yes\nmenu " + std::to_string(section_button(1)) + " \"Copy from section 0\"\n" +
+             "answer file " + script_word(movie1.string()) + "\npress " + std::to_string(movie_button(1)) + "\n" +
+             "expect control " + std::to_string(movie_button(1)) + " label " + script_word(movie1_name) + "\n");
+    expect_results(1, false, "copy section 0 to section 1");
+
+    heading("\"Glow\" and \"Colour grade\" over section 1 into " + std::string(movie1_name));
+    choose_effector(0, "Glow");
+    choose_effector(1, "Colour grade");
+    double chain_seconds = timed_step("effectors of section 1", effect_all + "press " + std::to_string(exe_button(1)) + "\n");
+    expect_results(1, true, "effectors of section 1");
+    expect_movie(movie1, "effectors of section 1");
+    passes_.push_back({"Glow + Colour grade", n, chain_seconds});
+    say("  " + std::to_string(n) + " frames in " + fixed(chain_seconds, 3) + " s, nothing rendered");
+    if (frames_rendered_ != n)
+        failed("the effector passes rendered frames again (" + std::to_string(frames_rendered_ - n) + " frames)");
+
+    heading("The contact sheet and a picture of the controller window");
+    write_contact_sheet(partial_ / "contact-sheet.png");
+    // The picture shows every control: the layout button steps to the wide, tall layout, and
+    // back to the user's layout afterwards.
+    window_services_impl* w = runner_.window();
+    int presses = 0;
+    auto full = [&] {
+        window_rect r = w->window();
+        return r.right - r.left == full_width && r.bottom - r.top == full_height;
+    };
+    while (w && !full() && presses < 4) {
+        step("layout", "press " + std::to_string(layout_button) + "\n");
+        ++presses;
+    }
+    step("window picture", "snapshot window " + script_word((partial_ / "window.svg").string()) + "\n");
+    for (int i = presses; i > 0 && i < 4; ++i) step("layout", "press " + std::to_string(layout_button) + "\n");
+    step("close the window", "window close\n");
+}
+
+void demo_run::write_contact_sheet(const fs::path& path) {
+    sheet_frames_ = contact_sheet_frames(options_.frames, sheet_columns);
+    std::vector<sheet_row> rows(3);
+    const struct {
+        int section;
+        bool effected;
+    } sources[3] = {{0, false}, {0, true}, {1, true}};
+    for (int r = 0; r < 3; ++r)
+        for (int f : sheet_frames_) {
+            std::vector<pixel_rgba> pixels;
+            std::string error;
+            if (!read_result_pixels(header(sources[r].section, sources[r].effected, f), options_.width, options_.height,
+                                    pixels, error))
+                failed("contact sheet: " + error);
+            rows[static_cast<size_t>(r)].frames.push_back(std::move(pixels));
+        }
+    int w = 0, h = 0;
+    std::vector<pixel_rgba> sheet = contact_sheet(rows, options_.width, options_.height, sheet_thumb_width, w, h);
+    if (!write_png(path.string(), w, h, sheet.data())) failed("cannot write the contact sheet " + path.string());
+}
+
+std::string demo_run::summary() const {
+    std::string s;
+    s += "TOLVEX demo: " + std::to_string(options_.frames) + " frames at " + std::to_string(options_.width) + " x " +
+         std::to_string(options_.height) + " with real colour, rendered once\n\n";
+    s += padded("pass", 22, false) + padded("frames", 8, true) + padded("seconds", 10, true) + padded("ratio", 9, true) + "\n";
+    const double render_seconds = passes_.empty() ? 0 : passes_.front().seconds;
+    for (const pass_record& p : passes_) {
+        std::string ratio = p.seconds > 0 ? fixed(render_seconds / p.seconds, 2) : "-";
+        s += padded(p.name, 22, false) + padded(std::to_string(p.frames), 8, true) + padded(fixed(p.seconds, 3), 10, true) +
+             padded(ratio, 9, true) + "\n";
+    }
+    s += "ratio: the rendering's time over the pass's time; the effector passes render nothing.\n\n";
+    std::string frames;
+    for (int f : sheet_frames_) frames += (frames.empty() ? "" : ", ") + std::to_string(f);
+    s += "Movie (Depth fog):           " + (final_ / movie0_name).string() + "\n";
+    s += "Movie (Glow + Colour grade): " + (final_ / movie1_name).string() + "\n";
+    s += "Contact sheet:               " + (final_ / "contact-sheet.png").string() + "\n";
+    s += "  rows: kept, Depth fog, Glow + Colour grade; columns: frames " + frames + "\n";
+    s += "Controller window:           " + (final_ / "window.svg").string() + "\n";
+    s += "Kept and effected frames:    " + with_separator((final_ / "work").string()) + " (" +
+         size_text(folder_bytes(partial_ / "work")) + ")\n";
+    return s;
+}
+
+// The output folder as an absolute path without a final separator.
+fs::path output_folder(const std::string& out) {
+    std::error_code ec;
+    fs::path p = fs::absolute(fs::path(out), ec);
+    if (ec) return {};
+    p = p.lexically_normal();
+    std::string s = p.string();
+    while (s.size() > 1 && (s.back() == '/' || s.back() == '\\')) s.pop_back();
+    return fs::path(s);
+}
+
+void remove_demo_folder(const fs::path& folder) {
+    std::error_code ec;
+    if (fs::exists(folder, ec) && is_demo_folder(folder)) fs::remove_all(folder, ec);
+}
+
+} // namespace
+
+bool parse_demo_options(int argc, char** argv, demo_options& options, std::string& error) {
+    for (int i = 0; i < argc; ++i) {
+        std::string word = argv[i];
+        std::string value;
+        size_t eq = word.find('=');
+        bool inline_value = word.compare(0, 2, "--") == 0 && eq != std::string::npos;
+        if (inline_value) {
+            value = word.substr(eq + 1);
+            word = word.substr(0, eq);
+        }
+        if (word == "--verbose") {
+            if (inline_value) {
+                error = "--verbose takes no value";
+                return false;
+            }
+            options.verbose = true;
+            continue;
+        }
+        if (word != "--frames" && word != "--size" && word != "--out") {
+            error = "unknown option " + word;
+            return false;
+        }
+        if (!inline_value) {
+            if (i + 1 >= argc) {
+                error = word + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (word == "--frames") {
+            int n = 0;
+            if (!parse_int(value, n) || n < 1 || n > max_frames) {
+                error = "--frames takes a whole number from 1 to " + std::to_string(max_frames) + ": " + value;
+                return false;
+            }
+            options.frames = n;
+        } else if (word == "--size") {
+            int w = 0, h = 0;
+            if (!parse_size_word(value, w, h) || w < min_side || h < min_side || w > max_side || h > max_side) {
+                error = "--size takes WIDTHxHEIGHT, each from " + std::to_string(min_side) + " to " +
+                        std::to_string(max_side) + ": " + value;
+                return false;
+            }
+            options.width = w;
+            options.height = h;
+        } else {
+            if (value.empty()) {
+                error = "--out needs a folder";
+                return false;
+            }
+            options.out = value;
+        }
+    }
+    return true;
+}
+
+std::vector<int> contact_sheet_frames(int frame_count, int columns) {
+    std::vector<int> frames;
+    if (frame_count <= 0 || columns <= 0) return frames;
+    if (frame_count <= columns || columns == 1) {
+        int n = std::min(frame_count, columns);
+        for (int f = 0; f < n; ++f) frames.push_back(f);
+        return frames;
+    }
+    for (int k = 0; k < columns; ++k) {
+        long long f = (static_cast<long long>(k) * (frame_count - 1) + (columns - 1) / 2) / (columns - 1);
+        frames.push_back(static_cast<int>(f));
+    }
+    return frames;
+}
+
+std::vector<pixel_rgba> contact_sheet(const std::vector<sheet_row>& rows, int width, int height, int max_thumb_width,
+                                      int& sheet_width, int& sheet_height) {
+    const int gap = 4;
+    const pixel_rgba background{40, 40, 44, 255};
+    int factor = 1;
+    if (max_thumb_width > 0)
+        while (width / factor > max_thumb_width) ++factor;
+    const int tw = std::max(1, width / factor), th = std::max(1, height / factor);
+    size_t columns = 0;
+    for (const sheet_row& r : rows) columns = std::max(columns, r.frames.size());
+    sheet_width = gap + static_cast<int>(columns) * (tw + gap);
+    sheet_height = gap + static_cast<int>(rows.size()) * (th + gap);
+    std::vector<pixel_rgba> sheet(static_cast<size_t>(sheet_width) * static_cast<size_t>(sheet_height), background);
+    const size_t frame_pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < rows[r].frames.size(); ++c) {
+            const std::vector<pixel_rgba>& frame = rows[r].frames[c];
+            if (frame.size() != frame_pixels) continue;
+            const int left = gap + static_cast<int>(c) * (tw + gap), top = gap + static_cast<int>(r) * (th + gap);
+            for (int y = 0; y < th; ++y)
+                for (int x = 0; x < tw; ++x) {
+                    unsigned sum[3] = {0, 0, 0};
+                    for (int dy = 0; dy < factor; ++dy)
+                        for (int dx = 0; dx < factor; ++dx) {
+                            const pixel_rgba& p = frame[static_cast<size_t>(y * factor + dy) * static_cast<size_t>(width) +
+                                                        static_cast<size_t>(x * factor + dx)];
+                            sum[0] += p.r;
+                            sum[1] += p.g;
+                            sum[2] += p.b;
+                        }
+                    const unsigned n = static_cast<unsigned>(factor * factor);
+                    sheet[static_cast<size_t>(top + y) * static_cast<size_t>(sheet_width) + static_cast<size_t>(left + x)] =
+                        pixel_rgba{static_cast<uint8_t>((sum[0] + n / 2) / n), static_cast<uint8_t>((sum[1] + n / 2) / n),
+                                   static_cast<uint8_t>((sum[2] + n / 2) / n), 255};
+                }
+        }
+    return sheet;
+}
+
+bool read_result_pixels(const std::string& header_path, int width, int height, std::vector<pixel_rgba>& pixels,
+                        std::string& error) {
+    std::ifstream header(fs::path(header_path), std::ios::binary);
+    if (!header) {
+        error = "no kept result " + header_path;
+        return false;
+    }
+    std::string line;
+    int size[2] = {0, 0};
+    for (int& v : size) {
+        if (!std::getline(header, line)) break;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (!parse_int(line, v)) v = -1;
+    }
+    if (size[0] != width || size[1] != height) {
+        error = header_path + " does not hold a " + std::to_string(width) + " x " + std::to_string(height) + " frame";
+        return false;
+    }
+    std::string image_path = header_path;
+    if (image_path.size() > 4) image_path.resize(image_path.size() - 4); // ".txt"
+    image_path += ".i";
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    std::error_code ec;
+    uintmax_t bytes = fs::file_size(fs::path(image_path), ec);
+    if (ec || bytes != count * sizeof(pixel_rgba)) {
+        error = image_path + (ec ? " is missing" : " has " + std::to_string(bytes) + " bytes, not " +
+                                                       std::to_string(count * sizeof(pixel_rgba)));
+        return false;
+    }
+    std::ifstream image(fs::path(image_path), std::ios::binary);
+    pixels.assign(count, pixel_rgba{});
+    if (!image.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(count * sizeof(pixel_rgba)))) {
+        error = "cannot read " + image_path;
+        return false;
+    }
+    return true;
+}
+
+int demo_main(int argc, char** argv) {
+    demo_options options;
+    std::string error;
+    if (!parse_demo_options(argc, argv, options, error)) {
+        std::fprintf(stderr, "tolvex-host demo: %s\nusage: tolvex-host demo [--frames N] [--size WxH] [--out DIR] [--verbose]\n",
+                     error.c_str());
+        return status_failed;
+    }
+    if (!pickers_are_scripted()) {
+        std::fprintf(stderr, "tolvex-host demo: the demo answers the plug-ins' folder and file pickers itself, which the "
+                             "system pickers of this target do not allow; run it on the native target\n");
+        return status_failed;
+    }
+    char app_buffer[4096] = {};
+    if (!tolvex::platform::host_app_folder(app_buffer, static_cast<int>(sizeof app_buffer)) || !app_buffer[0]) {
+        std::fprintf(stderr, "tolvex-host demo: the application folder cannot be found\n");
+        return status_failed;
+    }
+    const fs::path final_dir = output_folder(options.out);
+    if (final_dir.empty() || final_dir == final_dir.root_path()) {
+        std::fprintf(stderr, "tolvex-host demo: not a usable output folder: %s\n", options.out.c_str());
+        return status_failed;
+    }
+    const fs::path partial = fs::path(final_dir.string() + ".partial");
+    std::error_code ec;
+    // Only a folder the demo made itself is ever replaced.
+    for (const fs::path& p : {final_dir, partial})
+        if (fs::exists(p, ec) && !is_demo_folder(p)) {
+            std::fprintf(stderr, "tolvex-host demo: %s exists and is not a demo's output; choose another --out\n",
+                         p.string().c_str());
+            return status_failed;
+        }
+    if (with_separator((partial / "work").string()).size() + longest_work_name > plugin_path_limit) {
+        std::fprintf(stderr, "tolvex-host demo: the output folder's path is too long for the plug-ins' %zu-byte paths: %s\n",
+                     plugin_path_limit + 1, final_dir.string().c_str());
+        return status_failed;
+    }
+    remove_demo_folder(partial);
+    fs::create_directories(partial, ec);
+    if (!ec) std::ofstream(partial / marker_name) << "tolvex-host demo output\n";
+    if (ec || !is_demo_folder(partial)) {
+        std::fprintf(stderr, "tolvex-host demo: cannot make %s%s%s\n", partial.string().c_str(), ec ? ": " : "",
+                     ec ? ec.message().c_str() : "");
+        return status_failed;
+    }
+
+    std::string summary;
+    int status = status_ok;
+    std::string failure;
+    try {
+        interaction io;
+        io.interactive = false; // the demo queues every answer; nothing waits for the terminal
+        io.quiet = !options.verbose;
+        // The run goes before the host: the window first, the scene and the plug-in libraries last.
+        host_application host(app_buffer, io);
+        int libraries = host.load_plugins();
+        std::printf("TOLVEX demo in the reference host %s (%d plug-in libraries); results in %s\n", host.app_folder().c_str(),
+                    libraries, final_dir.string().c_str());
+        {
+            demo_run run(host, options, partial, final_dir);
+            run.run();
+            summary = run.summary();
+        }
+    } catch (const demo_failure& f) {
+        failure = f.text;
+        status = f.status ? f.status : status_failed;
+    } catch (const missing_answer& m) {
+        failure = m.text;
+        status = status_unanswered;
+    } catch (const std::exception& e) {
+        failure = e.what();
+        status = status_failed;
+    }
+    if (status == status_ok) {
+        std::ofstream file(partial / "summary.txt", std::ios::binary);
+        file << summary << "Results in: " << final_dir.string() << "\n";
+        if (!file.flush()) {
+            failure = "cannot write " + (partial / "summary.txt").string();
+            status = status_failed;
+        }
+    }
+    if (status == status_ok) {
+        // The finished folder takes the place of an earlier demo's output in two renames.
+        const fs::path old = fs::path(final_dir.string() + ".old");
+        remove_demo_folder(old);
+        bool had_old = fs::exists(final_dir, ec);
+        if (had_old) fs::rename(final_dir, old, ec);
+        if (!ec) fs::rename(partial, final_dir, ec);
+        if (ec) {
+            failure = "cannot rename " + partial.string() + " to " + final_dir.string() + ": " + ec.message();
+            status = status_failed;
+            std::error_code back;
+            if (had_old && !fs::exists(final_dir, back)) fs::rename(old, final_dir, back);
+        } else if (had_old) {
+            remove_demo_folder(old);
+        }
+    }
+    std::fflush(stdout);
+    if (status != status_ok) {
+        std::fprintf(stderr, "tolvex-host demo failed: %s\nThe unfinished output is in %s\n", failure.c_str(),
+                     partial.string().c_str());
+        return status;
+    }
+    std::printf("\n%sResults in: %s\n", summary.c_str(), final_dir.string().c_str());
+    std::fflush(stdout);
+    return status_ok;
+}
+
+} // namespace reference_host

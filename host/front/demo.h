@@ -1,0 +1,48 @@
+// tolvex-host demo: the controller's main job on the built-in animated scene, driven through the
+// TOLVEX window with the host's own script commands and queued answers, exactly as a user would:
+// render all frames once into section 0, run "Depth fog" over them into section 0's movie, copy
+// section 0 to section 1, run "Glow" and "Colour grade" over section 1 into a movie of its own,
+// then a summary with the time of every pass against the rendering.
+//
+// Everything is written into OUT.partial and renamed to OUT only when all of it succeeded.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "sdk/image.h"
+
+namespace reference_host {
+
+struct demo_options {
+    int frames = 30;
+    int width = 320, height = 240;
+    std::string out = "demo-out"; // relative to the working folder
+    bool verbose = false;         // print the host's own lines (dialogs, questions, messages)
+};
+
+// The words after "demo". False with a text for the user on a bad or unknown option.
+bool parse_demo_options(int argc, char** argv, demo_options& options, std::string& error);
+
+// The frames a contact sheet shows: all of them up to `columns`, else `columns` frames spread
+// evenly from the first to the last.
+std::vector<int> contact_sheet_frames(int frame_count, int columns);
+
+// One row of a contact sheet: frames of one size, top row first.
+struct sheet_row {
+    std::vector<std::vector<pixel_rgba>> frames;
+};
+
+// A grid of thumbnails (each frame box-filtered down to at most max_thumb_width pixels wide) on a
+// dark background; every pixel opaque. width and height are those of every frame.
+std::vector<pixel_rgba> contact_sheet(const std::vector<sheet_row>& rows, int width, int height, int max_thumb_width,
+                                      int& sheet_width, int& sheet_height);
+
+// The pixels of a kept or effected result from its header (width, height) and image file; false
+// with a reason when the files are missing, malformed or not of the expected size.
+bool read_result_pixels(const std::string& header_path, int width, int height, std::vector<pixel_rgba>& pixels,
+                        std::string& error);
+
+// `tolvex-host demo [--frames N] [--size WxH] [--out DIR] [--verbose]`; answers the exit status.
+int demo_main(int argc, char** argv);
+
+} // namespace reference_host
