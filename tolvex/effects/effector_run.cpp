@@ -67,14 +67,7 @@ bool still_camera_confirmed(scene_interface* scene, const char* kept_pattern, bo
 
 // Every effector of the chain, in slot order, loaded.
 void load_chain(pb_Loaded_PLUGIN& list, const effector_selection_record& effectors) {
-    if (!effector_list_ref) return;
-    for (int slot = 0; slot < slot_count; ++slot) {
-        if (!slot_holds_effector(effectors, slot)) continue;
-        uint32_t position = static_cast<uint32_t>(effectors.slot_position[slot] - 1);
-        if (position >= effector_list_ref->get_count()) continue;
-        const id_record* entry = effector_list_ref->record_at(position);
-        list.append(effector_iid, entry->plugin_id, entry->index, *effector_list_ref);
-    }
+    append_effector_chain(list, effectors);
     for (uint32_t r = 0; r < list.get_count(); ++r) list.load(r);
 }
 
@@ -100,6 +93,17 @@ void for_each_effector(pb_Loaded_PLUGIN& list, F&& call) {
 
 } // namespace
 
+void append_effector_chain(pb_Loaded_PLUGIN& list, const effector_selection_record& effectors) {
+    if (!effector_list_ref) return;
+    for (int slot = 0; slot < slot_count; ++slot) {
+        if (!slot_holds_effector(effectors, slot)) continue;
+        uint32_t position = static_cast<uint32_t>(effectors.slot_position[slot] - 1);
+        if (position >= effector_list_ref->get_count()) continue;
+        const id_record* entry = effector_list_ref->record_at(position);
+        list.append(effector_iid, entry->plugin_id, entry->index, *effector_list_ref);
+    }
+}
+
 effect_request ask_effect_frames(scene_interface* scene, int total_frames) {
     effect_request cancelled;
     const bool ja = scene->is_japanese_mode();
@@ -112,10 +116,7 @@ effect_request ask_effect_frames(scene_interface* scene, int total_frames) {
                            "Make effectored movie file/Make non-effectored movie file",
                            "動作/指定したフレームのエフェクタ処理のみ/全フレームエフェクタ処理後ムービー作成/"
                            "エフェクタ後のムービー作成のみ/エフェクタ前のムービー作成のみ"));
-    dialog->append_item(1, dialog_item_kind::integer,
-                        format_text(tr(ja, "Start Frame number(0-%d)", "開始フレーム番号(0-%d)"), total_frames - 1).c_str());
-    dialog->append_item(2, dialog_item_kind::integer,
-                        format_text(tr(ja, "End Frame number(0-%d)", "終了フレーム番号(-1,0-%d)"), total_frames - 1).c_str());
+    append_frame_range_items(dialog.get(), 1, total_frames, ja);
     dialog->append_item(3, dialog_item_kind::check_box, tr(ja, "Specify new movie file", "新規ムービーファイルを指定"));
     dialog->append_item(4, dialog_item_kind::check_box, tr(ja, "Display progress dialog", "途中経過ダイアログを表示"));
     dialog->set_int(1, 0);
@@ -130,7 +131,7 @@ effect_request ask_effect_frames(scene_interface* scene, int total_frames) {
     dialog->get_int(2, chosen.frames.last_frame);
     dialog->get_bool(3, chosen.new_movie_file);
     dialog->get_bool(4, chosen.show_progress);
-    chosen.frames.first_frame = std::clamp(chosen.frames.first_frame, 0, std::max(total_frames - 1, 0));
+    chosen.frames.first_frame = clamp_start_frame(chosen.frames.first_frame, total_frames);
     if (action >= 1 && action <= 3) chosen.frames.first_frame = -action;
     return chosen;
 }

@@ -13,6 +13,9 @@ struct effect_request {
     bool show_progress = false;
 };
 
+// Appends, in slot order, the effector_list record of every slot that holds an effector.
+void append_effector_chain(pb_Loaded_PLUGIN& list, const effector_selection_record& effectors);
+
 int run_effectors(host_interface* host, int section);
 effect_request ask_effect_frames(scene_interface* scene, int total_frames);
 bool check_kept_frames(scene_interface* scene, const char* pattern, int n);

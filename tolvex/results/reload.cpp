@@ -75,18 +75,24 @@ void refresh_result_help(img_load_button_class* button) {
     }
 }
 
+void append_frame_range_items(dialog_interface* dialog, int first_id, int total_frames, bool japanese) {
+    const int last = total_frames - 1;
+    dialog->append_item(first_id, dialog_item_kind::integer,
+                        format_text(tr(japanese, "Start Frame number(0-%d)", "開始フレーム番号(0-%d)"), last).c_str());
+    dialog->append_item(first_id + 1, dialog_item_kind::integer,
+                        format_text(tr(japanese, "End Frame number(0-%d)", "終了フレーム番号(-1,0-%d)"), last).c_str());
+}
+
+int clamp_start_frame(int start, int total_frames) { return std::clamp(start, 0, std::max(total_frames - 1, 0)); }
+
 frame_selection ask_preview_frames(scene_interface* scene, int record_id, int total_frames, bool& slide) {
     frame_selection chosen;
     slide = false;
     ref_ptr<dialog_interface> dialog(scene->create_dialog(record_id));
     if (!dialog) return chosen;
-    const int last = total_frames - 1;
     dialog->set_title(tr("Input Frame number", "表示したいフレーム番号を入力"));
     dialog->append_item(0, dialog_item_kind::check_box, tr("Slide Preview", "スライドプレビュー"));
-    dialog->append_item(1, dialog_item_kind::integer,
-                        format_text(tr("Start Frame number(0-%d)", "開始フレーム番号(0-%d)"), last).c_str());
-    dialog->append_item(2, dialog_item_kind::integer,
-                        format_text(tr("End Frame number(0-%d)", "終了フレーム番号(-1,0-%d)"), last).c_str());
+    append_frame_range_items(dialog.get(), 1, total_frames, !english_texts);
     dialog->append_item(3, dialog_item_kind::check_box, tr("All frames", "全フレーム"));
     dialog->finish_items();
     dialog->set_bool(0, false);
@@ -101,7 +107,7 @@ frame_selection ask_preview_frames(scene_interface* scene, int record_id, int to
     dialog->get_int(1, start);
     dialog->get_int(2, end);
     dialog->get_bool(3, all);
-    chosen.first_frame = std::clamp(start, 0, std::max(last, 0));
+    chosen.first_frame = clamp_start_frame(start, total_frames);
     chosen.last_frame = end;
     slide = slide_chosen;
     if (all) chosen.first_frame = -1;

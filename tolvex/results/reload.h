@@ -9,6 +9,11 @@ struct frame_selection {
     int last_frame = -1;    // -1 a single frame
 };
 
+// The start and end frame items of the frame dialogs, ids first_id and first_id + 1.
+void append_frame_range_items(dialog_interface* dialog, int first_id, int total_frames, bool japanese);
+// A start frame as entered, clamped to 0 .. total_frames - 1.
+int clamp_start_frame(int start, int total_frames);
+
 void reload_result(host_interface* host, const char* pattern, int record_id);
 frame_selection ask_preview_frames(scene_interface* scene, int record_id, int total_frames, bool& slide);
 void refresh_result_help(img_load_button_class* button);

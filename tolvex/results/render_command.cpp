@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "effects/consistency.h"
+#include "effects/effector_run.h"
 #include "platform/fault_guard.h"
 #include "platform/platform.h"
 #include "registry/loaded_plugin.h"
@@ -67,20 +68,12 @@ bool scene_and_camera_confirmed(scene_interface* scene, int section, const char*
 
 // Tells every cooperating effector of the chain to leave the next rendering alone.
 void hand_over_rendering(host_interface* host, const effector_selection_record& effectors) {
-    if (effector_list_ref) {
-        pb_Loaded_PLUGIN chain(host);
-        for (int slot = 0; slot < slot_count; ++slot) {
-            if (!slot_holds_effector(effectors, slot)) continue;
-            uint32_t position = static_cast<uint32_t>(effectors.slot_position[slot] - 1);
-            if (position >= effector_list_ref->get_count()) continue;
-            const id_record* entry = effector_list_ref->record_at(position);
-            chain.append(effector_iid, entry->plugin_id, entry->index, *effector_list_ref);
-        }
-        for (uint32_t r = 0; r < chain.get_count(); ++r) {
-            auto hand_over = reinterpret_cast<set_with_effector_TOLVEX_fn>(
-                chain.get_function(r, "set_with_effector_TOLVEX"));
-            if (hand_over) platform::call_foreign([&] { hand_over(0, 0); });
-        }
+    pb_Loaded_PLUGIN chain(host);
+    append_effector_chain(chain, effectors);
+    for (uint32_t r = 0; r < chain.get_count(); ++r) {
+        auto hand_over =
+            reinterpret_cast<set_with_effector_TOLVEX_fn>(chain.get_function(r, "set_with_effector_TOLVEX"));
+        if (hand_over) platform::call_foreign([&] { hand_over(0, 0); });
     }
     with_effector = false;
 }
@@ -127,10 +120,7 @@ frame_selection ask_render_frames(scene_interface* scene, int total_frames) {
     ref_ptr<dialog_interface> dialog(scene->create_dialog(0));
     if (!dialog) return cancelled;
     dialog->set_title(tr(ja, "Input Frame number for rendering", "レンダリング・フレーム番号を指定"));
-    dialog->append_item(0, dialog_item_kind::integer,
-                        format_text(tr(ja, "Start Frame number(0-%d)", "開始フレーム番号(0-%d)"), total_frames - 1).c_str());
-    dialog->append_item(1, dialog_item_kind::integer,
-                        format_text(tr(ja, "End Frame number(0-%d)", "終了フレーム番号(-1,0-%d)"), total_frames - 1).c_str());
+    append_frame_range_items(dialog.get(), 0, total_frames, ja);
     dialog->append_item(2, dialog_item_kind::check_box, tr(ja, "All frames", "全フレーム"));
     dialog->set_int(0, 0);
     dialog->set_int(1, -1);
@@ -140,7 +130,7 @@ frame_selection ask_render_frames(scene_interface* scene, int total_frames) {
     dialog->get_int(0, chosen.first_frame);
     dialog->get_int(1, chosen.last_frame);
     dialog->get_bool(2, all_frames);
-    chosen.first_frame = std::clamp(chosen.first_frame, 0, std::max(total_frames - 1, 0));
+    chosen.first_frame = clamp_start_frame(chosen.first_frame, total_frames);
     if (all_frames) chosen.first_frame = -1;
     return chosen;
 }
