@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# tolvex-host demo on 4 frames of 64 x 48: the summary, two movies ffprobe reads, the contact
+# sheet and the window picture, the output folder renamed into place only when complete; a demo
+# that cannot finish (an effector missing) leaves no finished-looking folder; a folder that is not
+# a demo's output is never touched.
+set -uo pipefail
+fail=0
+bad() { echo "FAIL: $*" >&2; fail=1; }
+host() { # APP-FOLDER ARGS...
+  local app=$1; shift
+  $HOST_RUN "$app/tolvex-host$([ "$TARGET" = win32 ] && echo .exe)" demo "$@"
+}
+
+if [ "$TARGET" = win32 ]; then
+  # The system pickers cannot be answered: the demo says so and changes nothing.
+  out=$PWD/out
+  host "$APP" --frames 4 --size 64x48 --out "Z:${out//\//\\}" >demo.txt 2>&1
+  status=$?
+  cat demo.txt
+  [ $status -ne 0 ] || bad "the demo ended with status 0 on win32"
+  grep -q "run it on the native target" demo.txt || bad "no word about the native target"
+  [ ! -e "$out" ] && [ ! -e "$out.partial" ] || bad "the refused demo left a folder"
+  exit $fail
+fi
+
+out=$PWD/out
+host "$APP" --frames 4 --size 64x48 --out "$out" >demo.txt 2>demo.err
+status=$?
+cat demo.txt demo.err
+[ $status -eq 0 ] || bad "the demo ended with status $status"
+[ "$(tail -n 1 demo.txt)" = "Results in: $out" ] || bad "the last line is not 'Results in: $out'"
+grep -Eq '^  host rendering frame 0 1 2 3$' demo.txt || bad "no rendering progress for frames 0 to 3"
+grep -Eq '^pass +frames +seconds +ratio$' demo.txt || bad "no table heading"
+for pass in "rendering" "Depth fog" "Glow \+ Colour grade"; do
+  grep -Eq "^$pass +4 +[0-9]+\.[0-9]{3} +([0-9]+\.[0-9]{2}|-)$" demo.txt || bad "no table row for $pass"
+done
+[ ! -e "$out.partial" ] || bad "out.partial is left behind"
+for movie in section0-depth-fog.mov section1-glow-colour-grade.mov; do
+  grep -qF "$out/$movie" demo.txt || bad "the summary does not name $movie"
+  info=$(ffprobe -v error -count_frames -select_streams v:0 \
+    -show_entries stream=codec_name,width,height,nb_read_frames -of default=nw=1 "$out/$movie" 2>&1)
+  echo "$movie: $(echo $info)"
+  for want in codec_name=qtrle width=64 height=48 nb_read_frames=4; do
+    grep -qx "$want" <<<"$info" || bad "$movie: $want expected"
+  done
+done
+head -c 8 "$out/contact-sheet.png" | od -An -tx1 | grep -q '89 50 4e 47 0d 0a 1a 0a' || bad "contact-sheet.png is no PNG"
+grep -q '<svg' "$out/window.svg" || bad "window.svg is no SVG"
+grep -q 'section1-glow-colour-grade.mov' "$out/window.svg" || bad "the window picture lacks section 1's movie button"
+[ -f "$out/work/QUENBRIXEL_Eff1_0003.txt" ] || bad "section 1's effected frame 3 is not in work/"
+cmp -s "$out/summary.txt" <(sed -n '/^TOLVEX demo:/,$p' demo.txt) || bad "summary.txt differs from the printed summary"
+# The effected frames differ from the kept ones (the effectors did their work on kept data).
+cmp -s "$out/work/QUENBRIXEL_0_0002.i" "$out/work/QUENBRIXEL_Eff0_0002.i" && bad "Depth fog left frame 2 as it was"
+cmp -s "$out/work/QUENBRIXEL_1_0002.i" "$out/work/QUENBRIXEL_Eff1_0002.i" && bad "Glow + Colour grade left frame 2 as it was"
+
+# A second run replaces the first one's output.
+touch "$out/from-the-first-run"
+host "$APP" --frames 2 --size 32x24 --out "$out" >again.txt 2>&1 || bad "the second run failed: $(tail -n 5 again.txt)"
+[ ! -e "$out/from-the-first-run" ] || bad "the second run did not replace the first one's output"
+[ ! -e "$out.old" ] || bad "out.old is left behind"
+
+# Without Glow the demo stops at that step, says what failed, and no finished folder appears.
+cp -a "$APP" app-no-glow
+rm -f app-no-glow/plugins/Glow.dll
+host "$PWD/app-no-glow" --frames 2 --size 32x24 --out "$PWD/broken" >broken.txt 2>&1
+status=$?
+cat broken.txt
+[ $status -ne 0 ] || bad "the demo without Glow ended with status 0"
+grep -q 'demo failed: the effector "Glow" is not installed' broken.txt || bad "the failure does not name Glow"
+[ ! -e "$PWD/broken" ] || bad "a failed demo left a finished-looking folder"
+[ -d "$PWD/broken.partial" ] || bad "the failed demo's unfinished output is not kept"
+grep -q "Results in:" broken.txt && bad "a failed demo printed 'Results in:'"
+
+# A folder that is not a demo's output is refused and left alone.
+mkdir -p mine && echo keep >mine/file
+host "$APP" --frames 2 --size 32x24 --out "$PWD/mine" >mine.txt 2>&1 && bad "the demo wrote over a foreign folder"
+grep -q "is not a demo's output" mine.txt || bad "no word about the foreign folder"
+[ "$(cat mine/file)" = keep ] && [ "$(ls -A mine)" = file ] || bad "the foreign folder was changed"
+
+# Bad options are refused before anything is made.
+for args in "--frames 0" "--size 64" "--size 4x4" "--bogus" "--out"; do
+  # shellcheck disable=SC2086
+  host "$APP" $args >opt.txt 2>&1 && bad "demo $args was accepted"
+  grep -q "usage: tolvex-host demo" opt.txt || bad "demo $args: no usage line"
+done
+exit $fail

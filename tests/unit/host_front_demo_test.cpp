@@ -1,0 +1,156 @@
+// The demo command's own parts: its options, the contact sheet and the reading of kept images.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "front/demo.h"
+
+using namespace reference_host;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool parse(std::vector<std::string> words, demo_options& options, std::string& error) {
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    return parse_demo_options(static_cast<int>(argv.size()), argv.data(), options, error);
+}
+
+struct temp_folder {
+    fs::path path;
+    temp_folder() {
+        path = fs::temp_directory_path() / ("tolvex-demo-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~temp_folder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+void write_file(const fs::path& p, const std::string& bytes) {
+    std::ofstream f(p, std::ios::binary);
+    f << bytes;
+}
+
+} // namespace
+
+TEST(HostFrontDemo, OptionsTakeValuesAndRefuseWhatDoesNotFit) {
+    struct row {
+        std::vector<std::string> words;
+        bool ok;
+        int frames, width, height;
+        std::string out;
+    };
+    const row rows[] = {
+        {{}, true, 30, 320, 240, "demo-out"},
+        {{"--frames", "4", "--size", "64x48", "--out", "x y"}, true, 4, 64, 48, "x y"},
+        {{"--frames=1000", "--size=4096x8", "--out=/tmp/d"}, true, 1000, 4096, 8, "/tmp/d"},
+        {{"--frames", "0"}, false, 0, 0, 0, ""},
+        {{"--frames", "1001"}, false, 0, 0, 0, ""},
+        {{"--frames", "12a"}, false, 0, 0, 0, ""},
+        {{"--frames"}, false, 0, 0, 0, ""},
+        {{"--size", "64"}, false, 0, 0, 0, ""},
+        {{"--size", "7x48"}, false, 0, 0, 0, ""},
+        {{"--size", "64x4097"}, false, 0, 0, 0, ""},
+        {{"--size", "-64x48"}, false, 0, 0, 0, ""},
+        {{"--out", ""}, false, 0, 0, 0, ""},
+        {{"--verbose=1"}, false, 0, 0, 0, ""},
+        {{"demo-out"}, false, 0, 0, 0, ""},
+    };
+    for (const row& r : rows) {
+        demo_options options;
+        std::string error;
+        std::string words;
+        for (auto& w : r.words) words += " [" + w + "]";
+        SCOPED_TRACE(words);
+        ASSERT_EQ(parse(r.words, options, error), r.ok) << error;
+        if (!r.ok) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_EQ(options.frames, r.frames);
+        EXPECT_EQ(options.width, r.width);
+        EXPECT_EQ(options.height, r.height);
+        EXPECT_EQ(options.out, r.out);
+    }
+}
+
+TEST(HostFrontDemo, SheetFramesSpreadFromFirstToLast) {
+    EXPECT_EQ(contact_sheet_frames(30, 6), (std::vector<int>{0, 6, 12, 17, 23, 29}));
+    EXPECT_EQ(contact_sheet_frames(4, 6), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(contact_sheet_frames(7, 6), (std::vector<int>{0, 1, 2, 4, 5, 6}));
+    EXPECT_EQ(contact_sheet_frames(1, 6), (std::vector<int>{0}));
+    EXPECT_EQ(contact_sheet_frames(100000, 2), (std::vector<int>{0, 99999}));
+    EXPECT_TRUE(contact_sheet_frames(0, 6).empty());
+}
+
+TEST(HostFrontDemo, SheetAveragesThumbnailsIntoAnOpaqueGrid) {
+    // Two rows of one 4 x 2 frame each, shrunk to 2 x 1: each thumbnail pixel is a 2 x 2 mean.
+    std::vector<pixel_rgba> a(8, pixel_rgba{0, 0, 0, 0}), b(8, pixel_rgba{200, 100, 50, 0});
+    a[0] = a[1] = a[4] = a[5] = pixel_rgba{100, 40, 255, 0}; // the left 2 x 2 block
+    std::vector<sheet_row> rows(2);
+    rows[0].frames.push_back(a);
+    rows[1].frames.push_back(b);
+    int w = 0, h = 0;
+    std::vector<pixel_rgba> sheet = contact_sheet(rows, 4, 2, 2, w, h);
+    const int gap = 4;
+    ASSERT_EQ(w, gap + 2 + gap);
+    ASSERT_EQ(h, gap + 1 + gap + 1 + gap);
+    ASSERT_EQ(sheet.size(), static_cast<size_t>(w * h));
+    auto at = [&](int x, int y) { return sheet[static_cast<size_t>(y * w + x)]; };
+    EXPECT_EQ(at(gap, gap).r, 100);
+    EXPECT_EQ(at(gap, gap).b, 255);
+    EXPECT_EQ(at(gap + 1, gap).r, 0);
+    EXPECT_EQ(at(gap, 2 * gap + 1).g, 100);
+    for (const pixel_rgba& p : sheet) ASSERT_EQ(p.a, 255);
+    // The gaps keep the background.
+    EXPECT_EQ(at(0, 0).r, at(w - 1, h - 1).r);
+    EXPECT_NE(at(0, 0).r, 100);
+}
+
+TEST(HostFrontDemo, KeptPixelsAreReadOnlyFromAResultOfTheExpectedSize) {
+    temp_folder t;
+    const std::string header = (t.path / "QUENBRIXEL_0_0000.txt").string();
+    std::string image(2 * 3 * 4, '\0');
+    image[4] = 9; // pixel 1, red
+    write_file(t.path / "QUENBRIXEL_0_0000.i", image);
+    std::vector<pixel_rgba> pixels;
+    std::string error;
+
+    EXPECT_FALSE(read_result_pixels(header, 2, 3, pixels, error)); // no header
+    EXPECT_NE(error.find("no kept result"), std::string::npos);
+
+    const struct {
+        std::string header_text;
+        bool ok;
+    } cases[] = {
+        {"2\r\n3\r\n1\r\n", true},
+        {"2\n3\n0\n", true},
+        {"3\n2\n0\n", false},
+        {"-2\n3\n0\n", false},
+        {"2\n", false},
+        {"two\nthree\n0\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header_text);
+        write_file(header, c.header_text);
+        pixels.clear();
+        error.clear();
+        ASSERT_EQ(read_result_pixels(header, 2, 3, pixels, error), c.ok) << error;
+        if (c.ok) {
+            ASSERT_EQ(pixels.size(), 6u);
+            EXPECT_EQ(pixels[1].r, 9);
+        }
+    }
+    // A short image file is refused, not read past its end.
+    write_file(header, "2\n3\n0\n");
+    write_file(t.path / "QUENBRIXEL_0_0000.i", std::string(20, '\0'));
+    EXPECT_FALSE(read_result_pixels(header, 2, 3, pixels, error));
+    EXPECT_NE(error.find("20 bytes"), std::string::npos);
+}
