@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Frames 0 to 2 stay kept, frame 3 has its header but no Z file, frame 4 is never rendered, the
+# failure is reported with the writer's answer and the next command is not refused.
+set -euo pipefail
+fail=0
+cat >"$APP/second.host" <<'HOST'
+scene open $APP/failing.scene
+window open
+answer ok 2=on
+press 17
+expect message "rendering result saving error = 30"
+expect file $APP/TOLVEXTemp/QUENBRIXEL_0_0002.z bytes=19200
+expect file $APP/TOLVEXTemp/QUENBRIXEL_0_0003.txt
+expect no-file $APP/TOLVEXTemp/QUENBRIXEL_0_0003.z
+expect no-file $APP/TOLVEXTemp/QUENBRIXEL_0_0004.txt
+echo "marker: after the failure"
+# command_running is clear: the effector command runs over the kept frames 0 to 2.
+answer ok 0=0 1=0 2=2
+press 20
+expect file $APP/TOLVEXTemp/QUENBRIXEL_Eff0_0002.i bytes=19200
+# and the render command again, frame 0 alone.
+answer ok 0=0 1=-1
+press 17
+echo "marker: end"
+HOST
+script=$APP/second.host
+[ "$TARGET" = win32 ] && script="Z:${script//\//\\}"
+host=./tolvex-host; [ "$TARGET" = win32 ] && host=./tolvex-host.exe
+status=0
+(cd "$APP" && TOLVEX_FAIL_WRITES=QUENBRIXEL_0_0003.z $HOST_RUN "$host" run "$script" >"$APP/second.txt" 2>&1) || status=$?
+cat "$APP/second.txt"
+[ "$status" -eq 0 ] || { echo "FAIL: second run ended with $status" >&2; exit 1; }
+out=$APP/second.txt
+[ "$(grep -c '^\[message\] rendering result saving error = 30$' "$out")" -eq 1 ] || { echo "FAIL: failure not reported once" >&2; fail=1; }
+grep -q 'Already execute' "$out" && { echo "FAIL: command_running stayed set" >&2; fail=1; }
+grep -q 'Aborted' "$out" && { echo "FAIL: aborted" >&2; fail=1; }
+for k in 0 1 2; do
+  for ext in .txt .z .i .shdcmr _c.bmp; do
+    [ -s "$APP/TOLVEXTemp/QUENBRIXEL_0_000$k$ext" ] || { echo "FAIL: kept frame $k lacks $ext" >&2; fail=1; }
+  done
+done
+exit $fail
