@@ -12,7 +12,7 @@ case "$info" in *,80,60,15/1,5) ;; *) echo "FAIL: movie \"$info\"" >&2; fail=1 ;
 # The faulting run's movie was ended: a readable QuickTime file without any frame (the effector
 # faults on frame 0, before the frame is added).
 movie=$APP/TOLVEXTemp/QUENBRIXEL_1_0000.mov
-format=$(ffprobe -v error -show_entries format=format_name -of csv=p=0 "$movie") ||
+format=$(ffprobe -v error -show_entries format=format_name -of default=nw=1:nk=1 "$movie") ||
   { echo "FAIL: ffprobe cannot read the faulting run's movie" >&2; fail=1; }
 case "$format" in mov,*) ;; *) echo "FAIL: faulting run's movie is \"$format\"" >&2; fail=1 ;; esac
 frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$movie")
