@@ -364,18 +364,24 @@ protected:
         put16_be(m, 0xFFFF); // no colour table
         end_atom(m, entry);
         end_atom(m, stsd);
+        // A movie without frames has empty sample tables (readers reject a chunk entry without chunks).
+        const uint32_t table_entries = frames_ > 0 ? 1 : 0;
         const size_t stts = begin_atom(m, "stts");
         put32_be(m, 0);
-        put32_be(m, 1);
-        put32_be(m, frames_);
-        put32_be(m, 1);
+        put32_be(m, table_entries);
+        if (table_entries) {
+            put32_be(m, frames_);
+            put32_be(m, 1);
+        }
         end_atom(m, stts);
         const size_t stsc = begin_atom(m, "stsc");
         put32_be(m, 0);
-        put32_be(m, 1);
-        put32_be(m, 1);
-        put32_be(m, 1);
-        put32_be(m, 1);
+        put32_be(m, table_entries);
+        if (table_entries) {
+            put32_be(m, 1);
+            put32_be(m, 1);
+            put32_be(m, 1);
+        }
         end_atom(m, stsc);
         const size_t stsz = begin_atom(m, "stsz");
         put32_be(m, 0);

@@ -16,5 +16,5 @@ format=$(ffprobe -v error -show_entries format=format_name -of default=nw=1:nk=1
   { echo "FAIL: ffprobe cannot read the faulting run's movie" >&2; fail=1; }
 case "$format" in mov,*) ;; *) echo "FAIL: faulting run's movie is \"$format\"" >&2; fail=1 ;; esac
 frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$movie")
-[ -z "$frames" ] || [ "$frames" = 0 ] || { echo "FAIL: faulting run's movie holds $frames frames" >&2; fail=1; }
+case "$frames" in "" | 0 | N/A) ;; *) false ;; esac || { echo "FAIL: faulting run's movie holds $frames frames" >&2; fail=1; }
 exit $fail
