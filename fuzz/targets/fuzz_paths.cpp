@@ -24,12 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string from_pattern = tolvex::header_path_from_pattern(t, frame);
     FUZZ_CHECK(from_pattern.size() <= tolvex::path_size - 1);
-    // The folder part is copied as it is, whatever it holds.
+    // The folder part is copied whole, whatever it holds, or there is no path at all: a path cut
+    // short would name a file somewhere else.
     const char* last = std::strrchr(t, tolvex::platform::path_separator);
-    if (last) {
+    if (last && !from_pattern.empty()) {
         const size_t folder_length = static_cast<size_t>(last - t) + 1;
-        const size_t kept = std::min(folder_length, static_cast<size_t>(tolvex::path_size - 1));
-        FUZZ_CHECK(from_pattern.compare(0, kept, t, kept) == 0);
+        FUZZ_CHECK(from_pattern.size() >= folder_length && from_pattern.compare(0, folder_length, t, folder_length) == 0);
+        FUZZ_CHECK(std::strchr(from_pattern.c_str() + folder_length, tolvex::platform::path_separator) == nullptr);
     }
     const std::string joined = tolvex::header_path(t, t, frame);
     FUZZ_CHECK(joined.size() <= tolvex::path_size - 1);

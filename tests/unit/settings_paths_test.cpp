@@ -196,21 +196,29 @@ TEST_F(SettingsPaths, PercentInTheFolderIsCopied) {
     EXPECT_EQ(header_path(nullptr, nullptr, 1), "");
 }
 
-TEST_F(SettingsPaths, LongPathsAreCut) {
+// A path that does not fit is refused, not cut: cut, it names another file (the folder's
+// parent, or a name without its frame number that every frame would overwrite).
+TEST_F(SettingsPaths, LongPathsAreRefused) {
     const std::string folder = native("C:\\%n%s\\") + std::string(300, 'p') + native("\\");
-    const std::string header = header_path(folder.c_str(), "QUENBRIXEL_0_%04d.txt", 1);
-    EXPECT_EQ(header, folder.substr(0, path_size - 1));
-    EXPECT_EQ(header_path_from_pattern((folder + "QUENBRIXEL_0_%04d.txt").c_str(), 1), folder.substr(0, path_size - 1));
+    EXPECT_EQ(header_path(folder.c_str(), "QUENBRIXEL_0_%04d.txt", 1), "");
+    EXPECT_EQ(header_path_from_pattern((folder + "QUENBRIXEL_0_%04d.txt").c_str(), 1), "");
 
     char joined[path_size + 8];
     std::memset(joined, 'X', sizeof joined);
     join_pattern(joined, folder.c_str(), "QUENBRIXEL_0_%04d.txt");
-    EXPECT_EQ(std::string(joined), folder.substr(0, path_size - 1));
+    EXPECT_EQ(std::string(joined), "");
     EXPECT_EQ(joined[path_size], 'X'); // nothing written past the 260 bytes
 
+    // 250 + 21 characters: the conversion would be cut off.
     const std::string folder250 = native("C:\\") + std::string(246, 'q') + native("\\");
     join_pattern(joined, folder250.c_str(), "QUENBRIXEL_0_%04d.txt");
-    EXPECT_EQ(std::string(joined), (folder250 + "QUENBRIXEL_0_%04d.txt").substr(0, path_size - 1));
+    EXPECT_EQ(std::string(joined), "");
+    // Exactly 259 characters still fit.
+    const std::string folder238 = native("C:\\") + std::string(234, 'r') + native("\\");
+    join_pattern(joined, folder238.c_str(), "QUENBRIXEL_0_%04d.txt");
+    EXPECT_EQ(std::string(joined), folder238 + "QUENBRIXEL_0_%04d.txt");
+    EXPECT_EQ(header_path_from_pattern(joined, 12345), "");
+    EXPECT_EQ(header_path_from_pattern(joined, 7), folder238 + "QUENBRIXEL_0_0007.txt");
 }
 
 TEST_F(SettingsPaths, CompanionNames) {

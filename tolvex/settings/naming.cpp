@@ -47,8 +47,10 @@ void expand_name(std::string& out, const char* name, int frame) {
     }
 }
 
-void cut_to_path(std::string& path) {
-    if (path.size() > path_size - 1) path.resize(path_size - 1);
+// A path cut to fit would name another file (often in the parent folder, the frame number lost):
+// a path that does not fit is no path at all, and opening it fails.
+void refuse_too_long(std::string& path) {
+    if (path.size() > path_size - 1) path.clear();
 }
 
 bool ends_with_txt(const char* path, size_t length) {
@@ -63,7 +65,7 @@ bool ends_with_txt(const char* path, size_t length) {
 std::string header_path(const char* folder, const char* pattern, int frame) {
     std::string path = folder ? folder : "";
     expand_name(path, pattern ? pattern : "", frame);
-    cut_to_path(path);
+    refuse_too_long(path);
     return path;
 }
 
@@ -73,13 +75,17 @@ std::string header_path_from_pattern(const char* full_pattern, int frame) {
     const char* name = sep ? sep + 1 : p;
     std::string path(p, static_cast<size_t>(name - p));
     expand_name(path, name, frame);
-    cut_to_path(path);
+    refuse_too_long(path);
     return path;
 }
 
 void join_pattern(char* out, const char* folder, const char* pattern) {
-    copy_text(out, path_size, folder);
-    append_text(out, path_size, pattern ? pattern : "");
+    const char* f = folder ? folder : "";
+    const char* p = pattern ? pattern : "";
+    out[0] = '\0';
+    if (std::strlen(f) + std::strlen(p) > path_size - 1u) return; // see refuse_too_long
+    copy_text(out, path_size, f);
+    append_text(out, path_size, p);
 }
 
 companion_paths companion_names(const char* header) {

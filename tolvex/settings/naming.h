@@ -9,12 +9,14 @@ namespace tolvex {
 class file_button_class;
 
 // folder followed by the pattern with frame put into its one conversion; a '%' in the folder is
-// copied as it is. The pattern's conversion is "%04d"; the result is cut to 259 characters.
+// copied as it is. The pattern's conversion is "%04d". A result longer than 259 characters is
+// empty: cut, it would name another file.
 std::string header_path(const char* folder, const char* pattern, int frame);
 // A full pattern (folder + name pattern) with the frame put in; only the conversion of the name
 // part (after the last separator) is expanded.
 std::string header_path_from_pattern(const char* full_pattern, int frame);
-// folder + name pattern into a 260-byte buffer ("%s%s" without interpreting either).
+// folder + name pattern into a 260-byte buffer ("%s%s" without interpreting either); empty when
+// the two do not fit.
 void join_pattern(char* out, const char* folder, const char* pattern);
 
 struct companion_paths {

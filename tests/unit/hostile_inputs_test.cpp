@@ -1,0 +1,290 @@
+// Hostile inputs through the reference host: damaged headers and binaries, texts with printf
+// conversions and over-long paths, damaged records, a long unload list word, a kept frame that
+// goes between the frame check and its load, folder loops. Each gives the rules' message or a
+// clear refusal, writes nothing outside the work folder and leaves earlier kept results as they were.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "core/host_application.h"
+#include "effects/effector_run.h"
+#include "host_core_fixture.h"
+#include "registry/plugin_scan.h"
+#include "registry/unload_list.h"
+#include "results/kept_result.h"
+#include "settings/naming.h"
+#include "settings/records.h"
+#include "settings/work_paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tolvex;
+
+std::string contents(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+void put(const std::string& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+// Every file below a folder with its bytes.
+std::map<std::string, std::string> snapshot(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) files[e.path().string()] = contents(e.path().string());
+    return files;
+}
+
+class hostile : public host_core_test::host_fixture {
+protected:
+    void SetUp() override {
+        host_fixture::SetUp();
+        saved_host = host_app;
+        host_app = host.get();
+        english_texts = true;
+        copy_text(default_work_folder, folder.c_str());
+        for (int s = 0; s < section_count; ++s) {
+            std::snprintf(kept_name_pattern[s], path_size, "QUENBRIXEL_%d_%%04d.txt", s);
+            std::snprintf(effected_name_pattern[s], path_size, "QUENBRIXEL_Eff%d_%%04d.txt", s);
+        }
+        // An earlier kept result (section 1, frame 0) that nothing below may change.
+        render(8, 6);
+        ASSERT_EQ(write(1, 0), kept_written);
+        earlier = snapshot(folder);
+    }
+    void TearDown() override {
+        host_app = saved_host;
+        default_work_folder[0] = '\0';
+        host_fixture::TearDown();
+    }
+    std::string pattern(int section) const { return folder + kept_name_pattern[section]; }
+    std::string file(int section, int frame, const char* suffix) const {
+        char name[64];
+        std::snprintf(name, sizeof name, "QUENBRIXEL_%d_%04d%s", section, frame, suffix);
+        return folder + name;
+    }
+    void render(int width, int height) {
+        rendering().set_image_size(width, height);
+        rendering().set_keep_z(true);
+        rendering().set_real_color(false);
+        rendering().render();
+    }
+    int write(int section, int frame) {
+        return write_kept_result(host.get(), pattern(section).c_str(), result_help_buffers[section], frame, false, false);
+    }
+    bool load(int section, int frame) { return load_kept_result(host.get(), pattern(section).c_str(), frame, true); }
+    void expect_earlier_intact() {
+        for (const auto& [path, bytes] : earlier) {
+            ASSERT_TRUE(fs::exists(path)) << path;
+            EXPECT_EQ(contents(path), bytes) << path;
+        }
+    }
+
+    void clear_boxes() { box_mark = io.boxes().size(); }
+    std::vector<std::string> boxes() const {
+        return {io.boxes().begin() + static_cast<long>(box_mark), io.boxes().end()};
+    }
+
+    host_interface* saved_host = nullptr;
+    std::map<std::string, std::string> earlier;
+    size_t box_mark = 0;
+};
+
+// Headers no image can have: a clear "not rendered" box naming the frame, nothing loaded.
+TEST_F(hostile, damaged_headers_are_frames_not_rendered) {
+    const std::string ten_mb(10 * 1024 * 1024, 'x');
+    const struct {
+        const char* name;
+        std::string header;
+    } cases[] = {
+        {"huge sizes", "2147483647\n2147483647\n0\n"},
+        {"overflowing product", "65536\n65536\n1\n"},
+        {"negative sizes", "-640\n-480\n0\n"},
+        {"non-numeric sizes", "wide\nhigh\nyes\n"},
+        {"missing lines", "8\n"},
+        {"empty", ""},
+        {"10 MB line", ten_mb + "\n" + ten_mb + "\n"},
+        {"binary garbage", std::string("\x00\xff\x7f\x80\x01\n\x02\x03\r\r\n\xfe", 12)},
+    };
+    put(file(0, 3, ".z"), std::string(8 * 6 * 4, '\1'));
+    put(file(0, 3, ".i"), std::string(8 * 6 * 4, '\2'));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(file(0, 3, ".txt"), c.header);
+        clear_boxes();
+        EXPECT_FALSE(load(0, 3));
+        ASSERT_EQ(boxes().size(), 1u);
+        EXPECT_NE(boxes()[0].find("The rendering of this scene is not done yet."), std::string::npos);
+    }
+    expect_earlier_intact();
+}
+
+// A header of a real size with damaged text lines (10 MB, %n, binary) still loads: the texts
+// are cut, never run as formats, and the binaries give the image.
+TEST_F(hostile, long_and_formatting_header_lines_load) {
+    const std::string ten_mb(10 * 1024 * 1024, 'y');
+    put(file(0, 4, ".txt"), "8\n6\n0\n" + ten_mb + "\n%n%s%s%s%n\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n");
+    put(file(0, 4, ".z"), std::string(8 * 6 * 4, '\0'));
+    put(file(0, 4, ".i"), std::string(8 * 6 * 4, '\x40'));
+    clear_boxes();
+    EXPECT_TRUE(load(0, 4));
+    EXPECT_TRUE(boxes().empty());
+    result_header h;
+    ASSERT_TRUE(read_result_header(file(0, 4, ".txt").c_str(), h.time_stamp, h.scene_name, h.width, h.height,
+                                   h.real_color, h.camera));
+    EXPECT_LT(std::strlen(h.time_stamp), static_cast<size_t>(header_text_size));
+    expect_earlier_intact();
+}
+
+// Short binaries leave zeros, long ones are read only as far as the image goes.
+TEST_F(hostile, truncated_and_oversized_binaries) {
+    render(8, 6);
+    ASSERT_EQ(write(0, 5), kept_written);
+    for (const char* suffix : {".z", ".i"}) {
+        SCOPED_TRACE(suffix);
+        for (size_t size : {size_t{0}, size_t{7}, size_t{8 * 6 * 4 + 1000000}}) {
+            put(file(0, 5, suffix), std::string(size, '\x11'));
+            host->image_window().clear();
+            clear_boxes();
+            EXPECT_TRUE(load(0, 5));
+            EXPECT_TRUE(boxes().empty());
+            EXPECT_EQ(host->image_window().pixels().size(), 8u * 6);
+        }
+    }
+    expect_earlier_intact();
+}
+
+// A kept frame removed after the frame check and before its load: the load answers false, no
+// crash, the window keeps a whole image of the right size.
+TEST_F(hostile, kept_frame_deleted_between_check_and_load) {
+    render(8, 6);
+    ASSERT_EQ(write(0, 0), kept_written);
+    ASSERT_EQ(write(0, 1), kept_written);
+    ASSERT_TRUE(check_kept_frames(&scene(), pattern(0).c_str(), 2));
+    for (const char* suffix : {".z", ".i", ".txt"}) {
+        SCOPED_TRACE(suffix);
+        const std::string gone = contents(file(0, 1, suffix));
+        fs::remove(file(0, 1, suffix));
+        EXPECT_FALSE(load(0, 1));
+        EXPECT_EQ(host->image_window().pixels().size(), 8u * 6);
+        put(file(0, 1, suffix), gone);
+    }
+    expect_earlier_intact();
+}
+
+// Work folders and scene names with printf conversions and with more than 300 characters.
+TEST_F(hostile, conversions_and_long_texts_in_folders_and_names) {
+    const std::string percent_folder = folder + "%n%s%x%d" + platform::path_separator;
+    fs::create_directories(percent_folder);
+    scene().set_name("%n%s%s%s %p");
+    render(8, 6);
+    ASSERT_EQ(write_kept_result(host.get(), (percent_folder + kept_name_pattern[2]).c_str(), result_help_buffers[2], 0,
+                                false, false),
+              kept_written);
+    EXPECT_TRUE(fs::exists(percent_folder + "QUENBRIXEL_2_0000.z"));
+    result_header h;
+    ASSERT_TRUE(read_result_header((percent_folder + "QUENBRIXEL_2_0000.txt").c_str(), h.time_stamp, h.scene_name,
+                                   h.width, h.height, h.real_color, h.camera));
+    EXPECT_STREQ(h.scene_name, "%n%s%s%s %p");
+    EXPECT_TRUE(load_kept_result(host.get(), (percent_folder + kept_name_pattern[2]).c_str(), 0, true));
+
+    // A folder text longer than a path holds: the names are cut, nothing is written beside it.
+    const std::string long_folder = folder + std::string(300, 'L') + platform::path_separator;
+    const auto before = snapshot(folder);
+    scene().set_name(std::string(400, 'N').c_str());
+    const int answer = write_kept_result(host.get(), (long_folder + kept_name_pattern[3]).c_str(),
+                                         result_help_buffers[3], 0, false, false);
+    EXPECT_NE(answer, kept_written);
+    EXPECT_EQ(snapshot(folder), before);
+
+    char caption[path_size];
+    for (const std::string& p : {percent_folder, long_folder, std::string(1000, '%')}) {
+        folder_button_caption(p.c_str(), 0, caption, sizeof caption);
+        EXPECT_LT(std::strlen(caption), sizeof caption);
+        EXPECT_LE(header_path_from_pattern((p + "%n_%04d%s.txt").c_str(), 7).size(), path_size - 1u);
+        EXPECT_LE(companion_names(p.c_str()).camera_file.size(), 255u + 7);
+    }
+    expect_earlier_intact();
+}
+
+// A stored section record with another version, one cut short and texts without terminator.
+TEST_F(hostile, damaged_section_records) {
+    const int id = section_record_id_base + 0;
+    section_settings_record good = initial_section_record(&scene(), 0);
+    good.specify_work_folder = true;
+    copy_text(good.work_folder, folder.c_str());
+    ASSERT_TRUE(write_section_record(&scene(), good, id));
+    ref_ptr<stream_interface> stream(scene().get_attribute_stream(id));
+    ASSERT_TRUE(stream);
+    auto* bytes = static_cast<reference_host::stream_impl*>(stream.get());
+    const std::vector<uint8_t> stored = bytes->content();
+
+    std::vector<uint8_t> other_version = stored;
+    other_version[0] = 0xff, other_version[1] = 0xff, other_version[2] = 0xff, other_version[3] = 0x7f;
+    bytes->set_content(other_version);
+    section_settings_record read;
+    ASSERT_TRUE(read_section_record(&scene(), read, id));
+    EXPECT_STREQ(read.work_folder, good.work_folder);
+
+    std::vector<uint8_t> unterminated = stored;
+    std::fill(unterminated.begin() + 4, unterminated.begin() + 4 + 2 * path_size, 'A');
+    bytes->set_content(unterminated);
+    ASSERT_TRUE(read_section_record(&scene(), read, id));
+    EXPECT_EQ(std::strlen(read.work_folder), path_size - 1u);
+    EXPECT_EQ(std::strlen(read.movie_file), path_size - 1u);
+
+    for (size_t cut : {size_t{0}, size_t{3}, size_t{100}, stored.size() - 1}) {
+        SCOPED_TRACE(cut);
+        bytes->set_content(std::vector<uint8_t>(stored.begin(), stored.begin() + static_cast<long>(cut)));
+        section_settings_record partial;
+        EXPECT_THROW(read_section_record(&scene(), partial, id), host_error);
+        EXPECT_LT(std::strlen(partial.work_folder), static_cast<size_t>(path_size));
+        // The operations' reader gives a clear error instead of a half record.
+        EXPECT_THROW(section_record(&scene(), 0), host_error);
+    }
+    expect_earlier_intact();
+}
+
+// The unload list with a 5,000-character word: cut to what an entry holds, the rest of the word
+// dropped, the words after it read.
+TEST_F(hostile, unload_list_with_a_5000_character_word) {
+    const std::string path = folder + "unload.txt";
+    put(path, "# comment\r\n" + std::string(5000, 'w') + ".dll next.dll\r\n");
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_TRUE(f);
+    pb_Obj list(host.get());
+    EXPECT_TRUE(read_unload_words(f, list));
+    std::fclose(f);
+    ASSERT_EQ(list.get_count(), 2u);
+    EXPECT_EQ(std::string(list.get_text(0)), std::string(299, 'w'));
+    EXPECT_STREQ(list.get_text(1), "next.dll");
+}
+
+// Native folders: a symbolic link loop and 120 levels of folders in the plug-ins folder. The walk
+// ends, follows no link and finds only what lies within ten levels.
+TEST_F(hostile, plugin_folder_with_a_link_loop_and_deep_folders) {
+    if (platform::path_separator != '/') GTEST_SKIP() << "symbolic links: native only";
+    const std::string plugins = folder + "plugins";
+    fs::create_directories(plugins);
+    fs::create_directory_symlink(plugins, plugins + "/loop");
+    fs::create_directory_symlink("..", plugins + "/up");
+    std::string deep = plugins;
+    for (int level = 1; level <= 120; ++level) {
+        deep += "/d";
+        fs::create_directory(deep);
+        if (level == 9 || level == 10 || level == 120) put(deep + "/level" + std::to_string(level) + ".dll", "");
+    }
+    pb_Obj files(host.get());
+    plugin_folder_walk(plugins.c_str(), files, 10);
+    ASSERT_EQ(files.get_count(), 1u);
+    EXPECT_NE(std::string(files.get_text(0)).find("level9.dll"), std::string::npos);
+}
+
+} // namespace
