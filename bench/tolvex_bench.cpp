@@ -1,0 +1,670 @@
+// TOLVEX benchmarks. Every figure is a ratio of two measurements taken side by side in one run
+// (alternating, medians of the repetitions), printed with the absolute figures.
+//
+//   tolvex_bench WORK-FOLDER [--reps N]   the table (WORK-FOLDER is emptied first)
+//   tolvex_bench memory WORK-FOLDER       one process's peak memory while keeping a frame
+//
+// The program lives in its own host application folder (bench-app/, whose plugins/ holds
+// TOLVEX.dll, DepthFog.dll and BenchPass.dll): the controller finds its plug-ins and its base work
+// folder from the executable's folder, as it does in a real host.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "core/renderer.h" // before host_application.h, whose rendering header needs it
+#include "core/host_application.h"
+#include "core/text_codec.h"
+#include "front/script_runner.h"
+#include "front/script_text.h"
+#include "registry/loaded_plugin.h"
+#include "registry/pb_id.h"
+#include "registry/plugin_scan.h"
+#include "results/kept_result.h"
+#include "tolvex/platform/platform.h"
+
+#ifdef TOLVEX_BENCH_OPENEXR
+#include <ImfChannelList.h>
+#include <ImfFrameBuffer.h>
+#include <ImfHeader.h>
+#include <ImfInputFile.h>
+#include <ImfOutputFile.h>
+#endif
+
+namespace fs = std::filesystem;
+using namespace reference_host;
+using clock_type = std::chrono::steady_clock;
+
+namespace {
+
+constexpr char sep = tolvex::platform::path_separator;
+
+// Every measurement starts with no dirty pages of the one before it: written data is flushed
+// first, so that one measurement does not pay for the writeback of another.
+void settle() { ::sync(); }
+
+double seconds_since(clock_type::time_point start) {
+    return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::string fixed(double v, int decimals) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.*f", decimals, v);
+    return b;
+}
+
+std::string ms(double seconds) { return fixed(seconds * 1000.0, 1) + " ms"; }
+
+std::string folder_text(const fs::path& p) {
+    std::string s = p.string();
+    if (s.empty() || s.back() != sep) s += sep;
+    return s;
+}
+
+[[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
+
+std::vector<char> read_all(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) fail("cannot read " + path);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Plain buffered file I/O: the floor the controller is measured against.
+void write_bytes(const std::string& path, const void* data, size_t size) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) fail("cannot create " + path);
+    size_t done = std::fwrite(data, 1, size, f);
+    if (std::fclose(f) != 0 || done != size) fail("cannot write " + path);
+}
+
+void read_bytes(const std::string& path, void* data, size_t size) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) fail("cannot open " + path);
+    size_t done = std::fread(data, 1, size, f);
+    std::fclose(f);
+    if (done != size) fail("short read of " + path);
+}
+
+// The host's lines are kept, not printed.
+struct quiet_host {
+    interaction io;
+    host_application host;
+    explicit quiet_host(const std::string& app) : io(), host((io.quiet = true, app), io) {}
+};
+
+// ---------------------------------------------------------------- table
+
+struct row {
+    std::string number, what, tolvex, other, ratio, target, met;
+};
+std::vector<row> table;
+std::vector<std::string> notes;
+
+void add_row(row r) { table.push_back(std::move(r)); }
+
+void print_table(int reps) {
+    std::printf("\nTOLVEX benchmarks (native, optimised build; medians of %d side-by-side repetitions)\n\n", reps);
+    size_t w[7] = {1, 11, 6, 5, 5, 6, 3};
+    const row head{"#", "measurement", "TOLVEX", "against", "ratio", "target", "met"};
+    auto widen = [&](const row& r) {
+        const std::string* f[7] = {&r.number, &r.what, &r.tolvex, &r.other, &r.ratio, &r.target, &r.met};
+        for (int i = 0; i < 7; ++i) w[i] = std::max(w[i], f[i]->size());
+    };
+    widen(head);
+    for (const row& r : table) widen(r);
+    auto print = [&](const row& r) {
+        const std::string* f[7] = {&r.number, &r.what, &r.tolvex, &r.other, &r.ratio, &r.target, &r.met};
+        std::string line;
+        for (int i = 0; i < 7; ++i) {
+            std::string cell = *f[i];
+            cell.resize(w[i], ' ');
+            line += cell + (i < 6 ? "  " : "");
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        std::printf("%s\n", line.c_str());
+    };
+    print(head);
+    std::string rule;
+    for (int i = 0; i < 7; ++i) rule += std::string(w[i], '-') + (i < 6 ? "  " : "");
+    std::printf("%s\n", rule.c_str());
+    for (const row& r : table) print(r);
+    if (!notes.empty()) std::printf("\n");
+    for (const std::string& n : notes) std::printf("%s\n", n.c_str());
+}
+
+std::string met(bool ok) { return ok ? "yes" : "NO"; }
+
+// ---------------------------------------------------------------- 1: keep and load one frame
+
+#ifdef TOLVEX_BENCH_OPENEXR
+// The same channels as a kept result: the 8-bit RGBA pixel packed in one UINT channel, Z and the
+// three real-colour values as FLOAT.
+void exr_write(const std::string& path, Imf::Compression compression, int w, int h, const pixel_rgba* pixels,
+               const float* z, const real_color_value* real) {
+    Imf::Header header(w, h);
+    header.compression() = compression;
+    header.channels().insert("rgba", Imf::Channel(Imf::UINT));
+    header.channels().insert("Z", Imf::Channel(Imf::FLOAT));
+    header.channels().insert("real.R", Imf::Channel(Imf::FLOAT));
+    header.channels().insert("real.G", Imf::Channel(Imf::FLOAT));
+    header.channels().insert("real.B", Imf::Channel(Imf::FLOAT));
+    Imf::FrameBuffer fb;
+    fb.insert("rgba", Imf::Slice(Imf::UINT, (char*)pixels, 4, 4 * static_cast<size_t>(w)));
+    fb.insert("Z", Imf::Slice(Imf::FLOAT, (char*)z, 4, 4 * static_cast<size_t>(w)));
+    fb.insert("real.R", Imf::Slice(Imf::FLOAT, (char*)&real[0].r, 12, 12 * static_cast<size_t>(w)));
+    fb.insert("real.G", Imf::Slice(Imf::FLOAT, (char*)&real[0].g, 12, 12 * static_cast<size_t>(w)));
+    fb.insert("real.B", Imf::Slice(Imf::FLOAT, (char*)&real[0].b, 12, 12 * static_cast<size_t>(w)));
+    Imf::OutputFile file(path.c_str(), header);
+    file.setFrameBuffer(fb);
+    file.writePixels(h);
+}
+
+void exr_read(const std::string& path, int w, int h, pixel_rgba* pixels, float* z, real_color_value* real) {
+    Imf::InputFile file(path.c_str());
+    Imath::Box2i dw = file.header().dataWindow();
+    if (dw.max.x - dw.min.x + 1 != w || dw.max.y - dw.min.y + 1 != h) fail("EXR size differs: " + path);
+    Imf::FrameBuffer fb;
+    fb.insert("rgba", Imf::Slice(Imf::UINT, (char*)pixels, 4, 4 * static_cast<size_t>(w)));
+    fb.insert("Z", Imf::Slice(Imf::FLOAT, (char*)z, 4, 4 * static_cast<size_t>(w)));
+    fb.insert("real.R", Imf::Slice(Imf::FLOAT, (char*)&real[0].r, 12, 12 * static_cast<size_t>(w)));
+    fb.insert("real.G", Imf::Slice(Imf::FLOAT, (char*)&real[0].g, 12, 12 * static_cast<size_t>(w)));
+    fb.insert("real.B", Imf::Slice(Imf::FLOAT, (char*)&real[0].b, 12, 12 * static_cast<size_t>(w)));
+    file.setFrameBuffer(fb);
+    file.readPixels(dw.min.y, dw.max.y);
+}
+#endif
+
+// The controller's globals for calls into the library itself.
+void use_host(host_application& host) {
+    tolvex::host_app = &host;
+    tolvex::english_texts = true;
+}
+
+void render_into_window(host_application& host, int w, int h) {
+    rendering_impl& r = host.scene()->rendering();
+    r.set_image_size(w, h);
+    r.set_keep_z(true);
+    r.set_real_color(true);
+    r.render();
+}
+
+void bench_keep_and_load(const fs::path& work, int reps) {
+    const int w = 1920, h = 1080;
+    const fs::path dir = work / "keep";
+    fs::create_directories(dir / "app");
+    quiet_host q(folder_text(dir / "app"));
+    use_host(q.host);
+    render_into_window(q.host, w, h);
+    image_impl& window = q.host.image_window();
+    const std::string folder = folder_text(dir);
+    const std::string pattern = folder + "QUENBRIXEL_0_%04d.txt";
+    char* help = tolvex::result_help_buffers[0];
+
+    auto keep = [&] {
+        int status = tolvex::write_kept_result(&q.host, pattern.c_str(), help, 0, false, false);
+        if (status != tolvex::kept_written) fail("write_kept_result answered " + std::to_string(status));
+    };
+    auto load = [&] {
+        if (!tolvex::load_kept_result(&q.host, pattern.c_str(), 0, false)) fail("load_kept_result failed");
+    };
+    keep(); // the files whose bytes the floor writes
+    const std::vector<char> header = read_all(folder + "QUENBRIXEL_0_0000.txt");
+    const std::vector<char> bitmap = read_all(folder + "QUENBRIXEL_0_0000_c.bmp");
+    const std::vector<char> camera = read_all(folder + "QUENBRIXEL_0_0000.shdcmr");
+    const size_t n = static_cast<size_t>(w) * h;
+    std::vector<char> header_in(header.size());
+    std::vector<pixel_rgba> pixels_in(n);
+    std::vector<float> z_in(n);
+    std::vector<real_color_value> real_in(n);
+    const std::string floor_stem = folder + "floor_0000";
+    auto floor_write = [&] {
+        write_bytes(floor_stem + ".txt", header.data(), header.size());
+        write_bytes(floor_stem + ".z", window.z().data(), n * 4);
+        write_bytes(floor_stem + ".i", window.pixels().data(), n * 4);
+        write_bytes(floor_stem + ".r", window.real_color().data(), n * 12);
+        write_bytes(floor_stem + ".shdcmr", camera.data(), camera.size());
+        write_bytes(floor_stem + "_c.bmp", bitmap.data(), bitmap.size());
+    };
+    auto floor_read = [&] {
+        read_bytes(floor_stem + ".txt", header_in.data(), header_in.size());
+        read_bytes(floor_stem + ".z", z_in.data(), n * 4);
+        read_bytes(floor_stem + ".i", pixels_in.data(), n * 4);
+        read_bytes(floor_stem + ".r", real_in.data(), n * 12);
+    };
+    auto fresh_read = [&] {
+        std::vector<float> z(n);
+        std::vector<pixel_rgba> p(n);
+        std::vector<real_color_value> r(n);
+        read_bytes(floor_stem + ".z", z.data(), n * 4);
+        read_bytes(floor_stem + ".i", p.data(), n * 4);
+        read_bytes(floor_stem + ".r", r.data(), n * 12);
+    };
+    std::vector<double> t_keep, t_load, t_fw, t_fr, t_fresh, t_exr, t_zip;
+    for (int i = 0; i < reps; ++i) {
+        settle();
+        auto t = clock_type::now();
+        keep();
+        t_keep.push_back(seconds_since(t));
+        settle();
+        t = clock_type::now();
+        load();
+        t_load.push_back(seconds_since(t));
+        settle();
+        t = clock_type::now();
+        floor_write();
+        t_fw.push_back(seconds_since(t));
+        settle();
+        t = clock_type::now();
+        floor_read();
+        t_fr.push_back(seconds_since(t));
+        settle();
+        t = clock_type::now();
+        fresh_read();
+        t_fresh.push_back(seconds_since(t));
+#ifdef TOLVEX_BENCH_OPENEXR
+        settle();
+        t = clock_type::now();
+        exr_write(folder + "frame-none.exr", Imf::NO_COMPRESSION, w, h, window.pixels().data(), window.z().data(),
+                  window.real_color().data());
+        exr_read(folder + "frame-none.exr", w, h, pixels_in.data(), z_in.data(), real_in.data());
+        t_exr.push_back(seconds_since(t));
+        settle();
+        t = clock_type::now();
+        exr_write(folder + "frame-zip.exr", Imf::ZIP_COMPRESSION, w, h, window.pixels().data(), window.z().data(),
+                  window.real_color().data());
+        exr_read(folder + "frame-zip.exr", w, h, pixels_in.data(), z_in.data(), real_in.data());
+        t_zip.push_back(seconds_since(t));
+#endif
+    }
+    // The host's own shares of the controller's work: the bitmap (a 32-bit duplicate saved by the
+    // host) while keeping, and the block copies into the image window while loading.
+    std::vector<double> t_bitmap, t_blocks;
+    for (int i = 0; i < reps; ++i) {
+        settle();
+        auto t = clock_type::now();
+        {
+            ref_ptr<image_interface> copy(window.duplicate_image(32));
+            copy->save_image((folder + "bitmap-only.bmp").c_str());
+        }
+        t_bitmap.push_back(seconds_since(t));
+        settle();
+        t = clock_type::now();
+        const pixel_rect all{0, 0, w, h};
+        window.set_z_block(all, z_in.data());
+        window.set_pixel_block(all, pixels_in.data());
+        window.set_real_color_block(all, real_in.data());
+        t_blocks.push_back(seconds_since(t));
+    }
+    // What was loaded is what was kept.
+    if (std::memcmp(window.pixels().data(), pixels_in.data(), n * 4) != 0) fail("the floor read other pixels");
+    const double tolvex_time = median(t_keep) + median(t_load);
+    const double floor_time = median(t_fw) + median(t_fr);
+    const double ratio = tolvex_time / floor_time;
+    add_row({"1", "keep + load 1920x1080 with real colour", ms(tolvex_time), "plain file I/O " + ms(floor_time),
+             fixed(ratio, 2), "<= 1.20", met(ratio <= 1.2)});
+#ifdef TOLVEX_BENCH_OPENEXR
+    const double exr = median(t_exr), zip = median(t_zip);
+    add_row({"", "", "", "OpenEXR uncompressed " + ms(exr), fixed(tolvex_time / exr, 2), "", ""});
+    add_row({"", "", "", "OpenEXR ZIP " + ms(zip), fixed(tolvex_time / zip, 2), "<= 0.33 (3x faster)",
+             met(tolvex_time * 3 <= zip)});
+#else
+    add_row({"", "", "", "OpenEXR: not built (libopenexr-dev missing)", "-", "<= 0.33", "?"});
+#endif
+    notes.push_back("1: keep " + ms(median(t_keep)) + " against writing the same six files " + ms(median(t_fw)) +
+                    "; load " + ms(median(t_load)) + " against reading the header, Z, image and real colour " +
+                    ms(median(t_fr)) + "; of these the host's bitmap (duplicate + save_image) takes " +
+                    ms(median(t_bitmap)) + " and its block copies into the image window " + ms(median(t_blocks)) +
+                    "; reading into freshly allocated, cleared buffers (as the load does) takes " + ms(median(t_fresh)) +
+                    ".");
+    tolvex::host_app = nullptr;
+}
+
+// ---------------------------------------------------------------- 2, 3: through the window
+
+struct window_bench {
+    quiet_host q;
+    script_runner runner;
+    explicit window_bench(const std::string& app) : q(app), runner((q.host.load_plugins(), q.host)) {}
+
+    void run(const std::string& what, const std::string& script) {
+        std::istringstream in(script);
+        std::vector<script_line> lines = read_script(in);
+        int status = runner.run_lines(lines, "bench (" + what + ")");
+        if (status != status_ok) {
+            std::string lines_text;
+            for (auto& m : q.io.messages()) lines_text += "\n  [message] " + m;
+            for (auto& b : q.io.boxes()) lines_text += "\n  [box] " + b;
+            if (q.io.has_unanswered()) lines_text += "\n  " + q.io.unanswered().text;
+            fail(what + ": status " + std::to_string(status) + lines_text);
+        }
+    }
+    double timed(const std::string& what, const std::string& script) {
+        settle();
+        auto t = clock_type::now();
+        run(what, script);
+        return seconds_since(t);
+    }
+    int effector_item(const std::string& name) {
+        const control_record* popup = runner.window() ? runner.window()->find(12) : nullptr;
+        if (!popup) fail("no effector popup");
+        std::vector<std::string> items = popup->item_list();
+        for (size_t i = 0; i < items.size(); ++i) {
+            std::string item = plugin_to_utf8(items[i].c_str());
+            if (item.compare(0, name.size(), name) == 0) return static_cast<int>(i);
+        }
+        fail("the effector popup has no " + name + " (is it in the plug-ins folder?)");
+    }
+    void choose_slot_1(const std::string& name, bool has_dialog) {
+        run("choose " + name, "choose 11 0\nchoose 12 " + std::to_string(effector_item(name)) + "\nanswer yes\n" +
+                                  (has_dialog ? "answer ok\n" : "") + "press 13\n");
+    }
+};
+
+std::string quoted_word(const std::string& s) {
+    std::string r = "\"";
+    for (char c : s) {
+        if (c == '"') r += '"';
+        r += c;
+    }
+    return r + "\"";
+}
+
+void bench_window(const fs::path& work, const std::string& app, int reps) {
+    const int frames = 30, w = 640, h = 480;
+    const fs::path frames_dir = work / "frames";
+    fs::create_directories(frames_dir);
+    const std::string folder = folder_text(frames_dir);
+    window_bench b(app);
+    b.run("setup", "scene new bench frames=30 rate=30 size=640x480 real-color=on keep-z=on\nwindow open\n"
+                   "answer ok 0=1 7=30 9=0 10=29 16=0 18=0 21=1 23=0\nmenu 22 0\n"
+                   "answer folder " + quoted_word(folder) + "\npress 24\n");
+    const std::string render_all = "answer ok 0=0 1=-1 2=1\npress 17\n";
+    const std::string effect_0_29 = "answer ok 0=0 1=0 2=29 3=0 4=0\npress 20\n";
+    double first_render = b.timed("render", render_all);
+    for (int f = 0; f < frames; ++f) {
+        char name[64];
+        std::snprintf(name, sizeof name, "QUENBRIXEL_0_%04d.r", f);
+        if (!fs::exists(folder + name)) fail("rendering did not keep frame " + std::to_string(f));
+    }
+    (void)first_render;
+
+    // 2: the pass-through effector over frames 0 to 29, against reading the kept files and
+    // writing the effected ones.
+    b.choose_slot_1("Bench pass-through", false);
+    const size_t n = static_cast<size_t>(w) * h;
+    const std::vector<char> header = read_all(folder + "QUENBRIXEL_0_0000.txt");
+    const std::vector<char> bitmap = read_all(folder + "QUENBRIXEL_0_0000_c.bmp");
+    const std::vector<char> camera = read_all(folder + "QUENBRIXEL_0_0000.shdcmr");
+    std::vector<char> header_in(header.size());
+    std::vector<char> z(n * 4), image(n * 4), real(n * 12);
+    const fs::path floor_dir = work / "floor2";
+    fs::create_directories(floor_dir);
+    const std::string floor_folder = folder_text(floor_dir);
+    auto floor = [&] {
+        for (int f = 0; f < frames; ++f) {
+            char kept[64], effected[64];
+            std::snprintf(kept, sizeof kept, "QUENBRIXEL_0_%04d", f);
+            std::snprintf(effected, sizeof effected, "QUENBRIXEL_Eff0_%04d", f);
+            const std::string in = folder + kept, out = floor_folder + effected;
+            read_bytes(in + ".txt", header_in.data(), header_in.size());
+            read_bytes(in + ".z", z.data(), z.size());
+            read_bytes(in + ".i", image.data(), image.size());
+            read_bytes(in + ".r", real.data(), real.size());
+            write_bytes(out + ".txt", header.data(), header.size());
+            write_bytes(out + ".z", z.data(), z.size());
+            write_bytes(out + ".i", image.data(), image.size());
+            write_bytes(out + ".r", real.data(), real.size());
+            write_bytes(out + ".shdcmr", camera.data(), camera.size());
+            write_bytes(out + "_c.bmp", bitmap.data(), bitmap.size());
+        }
+    };
+    // The library's own shares per frame, called directly on the same kept frames and writing the
+    // same effected files, alternating with the run through the window and the floor.
+    fs::create_directories(work / "frames-app");
+    quiet_host direct(folder_text(work / "frames-app"));
+    render_into_window(direct.host, w, h);
+    const std::string kept_pattern = folder + "QUENBRIXEL_0_%04d.txt";
+    const std::string effected_pattern = folder + "QUENBRIXEL_Eff0_%04d.txt";
+    std::vector<double> t_pass, t_floor, t_load, t_write;
+    for (int i = 0; i < reps; ++i) {
+        t_pass.push_back(b.timed("pass-through over frames 0 to 29", effect_0_29));
+        settle();
+        auto t = clock_type::now();
+        floor();
+        t_floor.push_back(seconds_since(t));
+        use_host(direct.host);
+        double load = 0, write = 0;
+        for (int f = 0; f < frames; ++f) {
+            settle();
+        t = clock_type::now();
+            if (!tolvex::load_kept_result(&direct.host, kept_pattern.c_str(), f, true)) fail("load_kept_result failed");
+            load += seconds_since(t);
+            settle();
+        t = clock_type::now();
+            if (tolvex::write_kept_result(&direct.host, effected_pattern.c_str(), tolvex::result_help_buffers[10], f, false,
+                                          true) != 0)
+                fail("write_kept_result failed");
+            write += seconds_since(t);
+        }
+        t_load.push_back(load);
+        t_write.push_back(write);
+        tolvex::host_app = nullptr;
+    }
+    if (!fs::exists(folder + "QUENBRIXEL_Eff0_0029.r")) fail("the pass-through run kept no effected frame 29");
+    if (read_all(folder + "QUENBRIXEL_Eff0_0017.i") != read_all(folder + "QUENBRIXEL_0_0017.i"))
+        fail("the pass-through effector changed frame 17");
+    const double pass = median(t_pass), fl = median(t_floor);
+    add_row({"2", "\"Effectoring specified frame only\" 0-29, 640x480, pass-through", ms(pass),
+             "read kept + write effected files " + ms(fl), fixed(pass / fl, 2), "<= 1.20", met(pass <= 1.2 * fl)});
+    notes.push_back("2: per frame " + ms(pass / frames) + " through the window against " + ms(fl / frames) +
+                    " of plain file I/O; of the frame, load_kept_result takes " + ms(median(t_load) / frames) +
+                    ", write_kept_result " + ms(median(t_write) / frames) + ", the rest (effector calls, " +
+                    "frame changes, the image window) " + ms((pass - median(t_load) - median(t_write)) / frames) + ".");
+
+    // 3: re-running a real effector (Depth fog) over the 30 kept frames against rendering them.
+    b.choose_slot_1("Depth fog", true);
+    std::vector<double> t_render, t_effect;
+    for (int i = 0; i < reps; ++i) {
+        t_render.push_back(b.timed("render 30 frames", render_all));
+        t_effect.push_back(b.timed("Depth fog over 30 kept frames", effect_0_29));
+    }
+    const double render = median(t_render), effect = median(t_effect);
+    add_row({"3", "re-run Depth fog over 30 kept 640x480 frames", ms(effect), "rendering the 30 frames " + ms(render),
+             fixed(render / effect, 2) + "x faster", "(headline)", ""});
+}
+
+// ---------------------------------------------------------------- 4: the plug-in scan
+
+void bench_scan(const fs::path& work, const std::string& scan_library, int reps) {
+    const int count = 200;
+    const fs::path app = work / "scan-app";
+    fs::create_directories(app / "plugins");
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "bench_scan_%03d.dll", i);
+        fs::path p = app / "plugins" / name;
+        fs::copy_file(scan_library, p, fs::copy_options::overwrite_existing);
+        paths.push_back(p.string());
+    }
+    quiet_host q(folder_text(app));
+    use_host(q.host);
+    tolvex::set_host_folder_override(folder_text(app).c_str());
+    uint32_t found = 0;
+    auto scan = [&] {
+        tolvex::pb_ID ids(&q.host);
+        tolvex::pb_Obj bad(&q.host);
+        tolvex::plugin_scan(ids, bad, false, true, 0);
+        found = ids.count;
+    };
+    auto load_unload = [&] {
+        for (const std::string& p : paths) {
+            tolvex::platform::module_handle m = tolvex::platform::load_library(p.c_str());
+            if (!m) fail("cannot load " + p);
+            tolvex::platform::free_library(m);
+        }
+    };
+    auto scan_without_inventory = [&] {
+        tolvex::pb_ID ids(&q.host);
+        tolvex::pb_Obj bad(&q.host);
+        tolvex::plugin_scan(ids, bad, false, false, 0);
+    };
+    std::vector<double> t_scan, t_floor, t_bare;
+    for (int i = 0; i < reps; ++i) {
+        settle();
+        auto t = clock_type::now();
+        scan();
+        t_scan.push_back(seconds_since(t));
+        settle();
+        t = clock_type::now();
+        scan_without_inventory();
+        t_bare.push_back(seconds_since(t));
+        settle();
+        t = clock_type::now();
+        load_unload();
+        t_floor.push_back(seconds_since(t));
+    }
+    if (found < static_cast<uint32_t>(count)) fail("the scan listed " + std::to_string(found) + " of 200 libraries");
+    // The decorated-name search keeps its defined result: nothing for a missing entry point, the
+    // plain export where there is one.
+    tolvex::platform::module_handle m = tolvex::platform::load_library(paths[0].c_str());
+    if (!m) fail("cannot load " + paths[0]);
+    const int lookups = 1000;
+    auto t = clock_type::now();
+    for (int i = 0; i < lookups; ++i)
+        if (tolvex::GET_Extern_Function(m, "is_resident") || tolvex::GET_Extern_Function(m, "get_text_encoding"))
+            fail("the search found an entry point the library lacks");
+    const double per_lookup = seconds_since(t) / (2.0 * lookups);
+    if (!tolvex::GET_Extern_Function(m, "get_id")) fail("the search lost get_id");
+    tolvex::platform::free_library(m);
+    tolvex::set_host_folder_override(nullptr);
+    tolvex::host_app = nullptr;
+    const double s = median(t_scan), fl = median(t_floor);
+    add_row({"4", "plug-in scan of 200 libraries, 2 entry points missing each", ms(s),
+             "load + unload the 200 " + ms(fl), fixed(s / fl, 2), "<= 1.50", met(s <= 1.5 * fl)});
+    notes.push_back("4: one search for a missing entry point (10,001 decorated names) costs " +
+                    fixed(per_lookup * 1e6, 1) + " us, " + fixed(per_lookup * 2 * count * 1000.0, 2) +
+                    " ms over the scan's 400 searches; the inventory file " + ms(s - median(t_bare)) +
+                    "; the rest of the " + ms(s - fl) + " above the floor is the scan's own work per library "
+                    "(folder walk, fault guard, entry-point calls, lists).");
+}
+
+// ---------------------------------------------------------------- 5: peak memory
+
+long status_kb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') return std::atol(line.c_str() + n + 1);
+    return -1;
+}
+
+// Runs in a process of its own: the peak above what the process held with the rendered frame in
+// the host's image window.
+int memory_child(const fs::path& work) {
+    const int w = 1920, h = 1080;
+    const fs::path dir = work / "memory";
+    fs::create_directories(dir / "app");
+    quiet_host q(folder_text(dir / "app"));
+    use_host(q.host);
+    render_into_window(q.host, w, h);
+    const std::string pattern = folder_text(dir) + "QUENBRIXEL_0_%04d.txt";
+    {
+        std::ofstream reset("/proc/self/clear_refs");
+        reset << "5"; // the peak becomes what the process holds now
+        if (!reset.flush()) {
+            std::printf("error cannot reset the peak (/proc/self/clear_refs)\n");
+            return 1;
+        }
+    }
+    long before = status_kb("VmRSS");
+    if (tolvex::write_kept_result(&q.host, pattern.c_str(), tolvex::result_help_buffers[0], 0, false, false) != 0) {
+        std::printf("error write_kept_result failed\n");
+        return 1;
+    }
+    long peak = status_kb("VmHWM");
+    tolvex::host_app = nullptr;
+    std::printf("before_kb %ld peak_kb %ld\n", before, peak);
+    return 0;
+}
+
+void bench_memory(const std::string& self, const fs::path& work) {
+    const std::string command = "'" + self + "' memory '" + work.string() + "'";
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p) fail("cannot run " + command);
+    char line[256] = {};
+    std::string out;
+    while (std::fgets(line, sizeof line, p)) out += line;
+    int status = pclose(p);
+    long before = 0, peak = 0;
+    if (status != 0 || std::sscanf(out.c_str(), "before_kb %ld peak_kb %ld", &before, &peak) != 2)
+        fail("the memory measurement failed: " + out);
+    const double above = static_cast<double>(peak - before) * 1024.0;
+    const double data = 1920.0 * 1080.0 * (4 + 4 + 12);
+    add_row({"5", "peak memory keeping one 1920x1080 frame", fixed(above / 1048576.0, 1) + " MB",
+             "the frame's Z + image + real colour " + fixed(data / 1048576.0, 1) + " MB", fixed(above / data, 2),
+             "<= 2.00", met(above <= 2 * data)});
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    try {
+        if (argc == 3 && std::strcmp(argv[1], "memory") == 0) return memory_child(argv[2]);
+        if (argc < 2) {
+            std::fprintf(stderr, "usage: tolvex_bench WORK-FOLDER [--reps N]\n       tolvex_bench memory WORK-FOLDER\n");
+            return 2;
+        }
+        int reps = 5;
+        for (int i = 2; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--reps") == 0 && i + 1 < argc) {
+                reps = std::atoi(argv[++i]);
+                if (reps < 1 || reps > 100) fail("--reps takes 1 to 100");
+            } else {
+                fail(std::string("unknown option ") + argv[i]);
+            }
+        }
+        char app_buffer[4096] = {};
+        if (!tolvex::platform::host_app_folder(app_buffer, static_cast<int>(sizeof app_buffer))) fail("no application folder");
+        const std::string app = app_buffer;
+        const fs::path work = fs::absolute(argv[1]);
+        fs::remove_all(work);
+        fs::create_directories(work);
+        const std::string scan_library = app + "bench-plugins" + sep + "BenchScan.dll";
+        if (!fs::exists(scan_library)) fail("no " + scan_library);
+
+        std::printf("1/5 keeping and loading one 1920x1080 frame ...\n");
+        bench_keep_and_load(work, reps);
+        std::printf("2/5, 3/5 effectors over kept 640x480 frames through the TOLVEX window ...\n");
+        bench_window(work, app, std::max(3, reps / 2));
+        std::printf("4/5 the plug-in scan ...\n");
+        bench_scan(work, scan_library, reps);
+        std::printf("5/5 peak memory ...\n");
+        bench_memory(fs::absolute(argv[0]).string(), work);
+        print_table(reps);
+        std::error_code ec;
+        fs::remove_all(work, ec);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tolvex_bench: %s\n", e.what());
+        return 1;
+    }
+}
