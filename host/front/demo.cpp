@@ -274,7 +274,11 @@ void demo_run::run() {
     const std::string size = std::to_string(options_.width) + "x" + std::to_string(options_.height);
     const fs::path movie0 = partial_ / movie0_name, movie1 = partial_ / movie1_name;
     const int total_steps = 7;
-    auto heading = [&](const std::string& text) { say("[" + std::to_string(++step_number_) + "/" + std::to_string(total_steps) + "] " + text); };
+    auto heading = [&](const std::string& text) {
+        char number[32];
+        std::snprintf(number, sizeof number, "[%d/%d] ", ++step_number_, total_steps);
+        say(number + text);
+    };
 
     heading("The TOLVEX window in the reference host, the built-in animated scene (" + std::to_string(n) + " frames, " +
             std::to_string(options_.width) + " x " + std::to_string(options_.height) + ", real colour)");
