@@ -3,7 +3,11 @@
 #   wine-run.sh [--prefix DIR] [--standalone] PROGRAM.exe [ARGS...]
 # Without --standalone the MinGW runtime folders are on Wine's search path as a fallback for
 # programs that have no runtime DLLs beside them.
-set -euo pipefail
+# Unless its output is a terminal, the program writes into temporary files that are copied to
+# this script's output when it ends: Wine services that the program starts (and that outlive
+# it) must not inherit a caller's pipe, or the caller (CTest) waits for them.
+{
+set -uo pipefail
 standalone=0
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -22,7 +26,7 @@ if [ ! -e "$WINEPREFIX/system.reg" ]; then
   exec 9>"$WINEPREFIX.lock"
   flock 9
   if [ ! -e "$WINEPREFIX/system.reg" ]; then
-    wineboot -i >/dev/null 2>&1 || true
+    wineboot -i </dev/null >/dev/null 2>&1 || true
     wineserver -w || true
   fi
   flock -u 9
@@ -32,4 +36,20 @@ if [ $standalone -eq 0 ]; then
   rt='Z:\usr\lib\gcc\i686-w64-mingw32\12-posix;Z:\usr\i686-w64-mingw32\lib'
   export WINEPATH="${WINEPATH:+$WINEPATH;}$rt"
 fi
-exec wine "$@"
+if [ -t 1 ] || [ -t 2 ]; then
+  exec wine "$@"
+fi
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/wine-run.XXXXXX") || exit 1
+if [ "$(readlink /proc/$$/fd/1)" = "$(readlink /proc/$$/fd/2)" ]; then
+  wine "$@" >"$tmp/out" 2>&1
+  status=$?
+  cat "$tmp/out"
+else
+  wine "$@" >"$tmp/out" 2>"$tmp/err"
+  status=$?
+  cat "$tmp/out"
+  cat "$tmp/err" >&2
+fi
+rm -rf "$tmp"
+exit $status
+}
