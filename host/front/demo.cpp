@@ -611,8 +611,8 @@ int demo_main(int argc, char** argv) {
             return status_failed;
         }
     if (with_separator((partial / "work").string()).size() + longest_work_name > plugin_path_limit) {
-        std::fprintf(stderr, "tolvex-host demo: the output folder's path is too long for the plug-ins' %zu-byte paths: %s\n",
-                     plugin_path_limit + 1, final_dir.string().c_str());
+        std::fprintf(stderr, "tolvex-host demo: the output folder's path is too long for the plug-ins' %lu-byte paths: %s\n",
+                     static_cast<unsigned long>(plugin_path_limit + 1), final_dir.string().c_str());
         return status_failed;
     }
     remove_demo_folder(partial);
