@@ -475,7 +475,7 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
     notes.push_back("2: per frame " + ms(pass / frames) + " through the window against " + ms(fl / frames) +
                     " of plain file I/O; of the frame, load_kept_result takes " + ms(median(t_load) / frames) +
                     ", write_kept_result " + ms(median(t_write) / frames) + ", the rest (effector calls, " +
-                    "frame changes, the image window) " + ms((pass - median(t_load) - median(t_write)) / frames) + ".");
+                    "frame changes, the image window) " + ms(std::max(0.0, pass - median(t_load) - median(t_write)) / frames) + ".");
 
     // 3: re-running a real effector (Depth fog) over the 30 kept frames against rendering them.
     b.choose_slot_1("Depth fog", true);
