@@ -281,7 +281,8 @@ void camera_matrix(const camera_setup& camera, float matrix[16]) {
 }
 
 void render_frame(const camera_setup& camera, int frame, int width, int height, bool real_color,
-                  frame_buffers& out, const std::function<void(float)>& progress) {
+                  frame_buffers& out, const std::function<void(float)>& progress, int samples) {
+    samples = std::clamp(samples, 1, max_samples);
     out = frame_buffers{};
     if (width <= 0 || height <= 0 || width > max_size || height > max_size) {
         if (progress) progress(1.0f);
@@ -305,15 +306,30 @@ void render_frame(const camera_setup& camera, int frame, int width, int height, 
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
     const int report_every = std::max(1, height / 8);
 
+    // The direction of the ray through (px, py) in pixel units.
+    auto ray = [&](float px, float py) {
+        const float sx = (2.0f * px / static_cast<float>(width) - 1.0f) * tan_half * aspect;
+        const float sy = (1.0f - 2.0f * py / static_cast<float>(height)) * tan_half;
+        return normalized(b.right * sx + b.up * sy - b.back, b.back * -1.0f);
+    };
     for (int y = 0; y < height; ++y) {
-        const float sy = (1.0f - 2.0f * (static_cast<float>(y) + 0.5f) / static_cast<float>(height)) * tan_half;
         for (int x = 0; x < width; ++x) {
-            const float sx = (2.0f * (static_cast<float>(x) + 0.5f) / static_cast<float>(width) - 1.0f) * tan_half * aspect;
-            const v3 d = normalized(b.right * sx + b.up * sy - b.back, b.back * -1.0f);
+            const v3 d = ray(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
             hit h;
             if (!trace(s, b.origin, d, 1e30f, h)) continue;
             const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
-            const v3 c = shade(s, h, d);
+            v3 c = shade(s, h, d);
+            if (samples > 1) {
+                v3 sum{0, 0, 0};
+                for (int j = 0; j < samples; ++j)
+                    for (int k = 0; k < samples; ++k) {
+                        const v3 dj = ray(static_cast<float>(x) + (static_cast<float>(k) + 0.5f) / static_cast<float>(samples),
+                                          static_cast<float>(y) + (static_cast<float>(j) + 0.5f) / static_cast<float>(samples));
+                        hit hj;
+                        if (trace(s, b.origin, dj, 1e30f, hj)) sum = sum + shade(s, hj, dj);
+                    }
+                c = sum * (1.0f / static_cast<float>(samples * samples));
+            }
             out.pixels[i] = pixel_rgba{to_byte(c.x), to_byte(c.y), to_byte(c.z), 255};
             out.z[i] = h.t; // d is a unit vector: t is the distance from the camera
             if (real_color) out.real_color[i] = real_color_value{c.x, c.y, c.z};

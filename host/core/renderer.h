@@ -30,9 +30,14 @@ struct frame_buffers {
 // Z of a background pixel.
 inline constexpr float background_z = 1e10f;
 
+// Antialiasing: samples x samples rays per pixel, 1 to max_samples.
+inline constexpr int max_samples = 8;
+
 // Deterministic: the same arguments give the same bytes. progress(fraction) may be null.
+// With samples above 1 the colours are the mean of the pixel's rays; Z and alpha stay those of
+// the ray through the pixel's centre.
 void render_frame(const camera_setup& camera, int frame, int width, int height, bool real_color,
-                  frame_buffers& out, const std::function<void(float)>& progress);
+                  frame_buffers& out, const std::function<void(float)>& progress, int samples = 1);
 
 // Row by row, world to camera (camera looks along -Z, Y up).
 void camera_matrix(const camera_setup& camera, float matrix[16]);

@@ -274,7 +274,7 @@ void rendering_impl::render_frame_into_window(int frame) {
             std::fprintf(stderr, "\rrendering frame %d: %3d%%", frame, static_cast<int>(f * 100));
             std::fflush(stderr);
         };
-    render_frame(scene().camera(), frame, width_, height_, real_color_, buffers, progress);
+    render_frame(scene().camera(), frame, width_, height_, real_color_, buffers, progress, samples_);
     if (progress) std::fputs("\n", stderr);
     host_.image_window().take(std::move(buffers), keep_z_);
 }

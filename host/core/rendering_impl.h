@@ -91,6 +91,9 @@ public:
     void update_image_window() override;
     bool get_keep_z() override { return keep_z_; }
     void set_keep_z(bool keep) override { keep_z_ = keep; }
+    // Antialiasing of the host's renderer: samples x samples rays per pixel (1 to 8).
+    int samples() const { return samples_; }
+    void set_samples(int samples) { samples_ = samples; }
     bool get_real_color() override { return real_color_; }
     void set_real_color(bool real_color) override { real_color_ = real_color; }
     int count_effectors() override { return static_cast<int>(chain_.size()); }
@@ -131,6 +134,7 @@ private:
     scene_impl* scene_;
     int width_ = 160, height_ = 120;
     bool keep_z_ = true, real_color_ = false;
+    int samples_ = 1;
     std::vector<int> chain_ = std::vector<int>(10, 0);
     stream_map settings_;
     bool stepping_ = false, step_done_ = false;

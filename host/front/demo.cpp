@@ -283,7 +283,8 @@ void demo_run::run() {
     heading("The TOLVEX window in the reference host, the built-in animated scene (" + std::to_string(n) + " frames, " +
             std::to_string(options_.width) + " x " + std::to_string(options_.height) + ", real colour)");
     step("open the window", "scene new demo frames=" + std::to_string(n) + " rate=30 size=" + size +
-                                " real-color=on keep-z=on\nwindow open\n");
+                                " real-color=on keep-z=on\nrendering quality " +
+                                std::to_string(options_.quality) + "\nwindow open\n");
     for (const char* name : {"Depth fog", "Glow", "Colour grade"}) effector_item(name);
 
     heading("Section 0: animation of " + std::to_string(n) + " frames, its work folder and movie file");
@@ -448,7 +449,7 @@ bool parse_demo_options(int argc, char** argv, demo_options& options, std::strin
             options.verbose = true;
             continue;
         }
-        if (word != "--frames" && word != "--size" && word != "--out") {
+        if (word != "--frames" && word != "--size" && word != "--quality" && word != "--out") {
             error = "unknown option " + word;
             return false;
         }
@@ -475,6 +476,13 @@ bool parse_demo_options(int argc, char** argv, demo_options& options, std::strin
             }
             options.width = w;
             options.height = h;
+        } else if (word == "--quality") {
+            int q = 0;
+            if (!parse_int(value, q) || q < 1 || q > max_samples) {
+                error = "--quality takes a whole number from 1 to " + std::to_string(max_samples) + ": " + value;
+                return false;
+            }
+            options.quality = q;
         } else {
             if (value.empty()) {
                 error = "--out needs a folder";
@@ -582,7 +590,7 @@ int demo_main(int argc, char** argv) {
     demo_options options;
     std::string error;
     if (!parse_demo_options(argc, argv, options, error)) {
-        std::fprintf(stderr, "tolvex-host demo: %s\nusage: tolvex-host demo [--frames N] [--size WxH] [--out DIR] [--verbose]\n",
+        std::fprintf(stderr, "tolvex-host demo: %s\nusage: tolvex-host demo [--frames N] [--size WxH] [--quality N] [--out DIR] [--verbose]\n",
                      error.c_str());
         return status_failed;
     }

@@ -16,6 +16,7 @@ namespace reference_host {
 struct demo_options {
     int frames = 30;
     int width = 320, height = 240;
+    int quality = 4;              // the host renderer's antialiasing: quality x quality rays per pixel
     std::string out = "demo-out"; // relative to the working folder
     bool verbose = false;         // print the host's own lines (dialogs, questions, messages)
 };
@@ -42,7 +43,7 @@ std::vector<pixel_rgba> contact_sheet(const std::vector<sheet_row>& rows, int wi
 bool read_result_pixels(const std::string& header_path, int width, int height, std::vector<pixel_rgba>& pixels,
                         std::string& error);
 
-// `tolvex-host demo [--frames N] [--size WxH] [--out DIR] [--verbose]`; answers the exit status.
+// `tolvex-host demo [--frames N] [--size WxH] [--quality N] [--out DIR] [--verbose]`; answers the exit status.
 int demo_main(int argc, char** argv);
 
 } // namespace reference_host

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "core/renderer.h"
 #include "core/text_codec.h"
 #include "front/svg_snapshot.h"
 #include "front/terminal.h"
@@ -563,7 +564,7 @@ void script_runner::execute(const script_line& line, bool run) {
         }
         if (run) io.queue(std::move(ans));
     } else if (command == "rendering") {
-        a.need(1, 1000, "rendering effectors ID ... | rendering settings ID | rendering size WxH | rendering keep-z on|off | rendering real-color on|off");
+        a.need(1, 1000, "rendering effectors ID ... | rendering settings ID | rendering size WxH | rendering quality N | rendering keep-z on|off | rendering real-color on|off");
         if (a[0] == "effectors") {
             std::vector<int> ids;
             for (size_t i = 1; i < a.count(); ++i) ids.push_back(a.integer(i, "the effector id"));
@@ -580,6 +581,11 @@ void script_runner::execute(const script_line& line, bool run) {
             int w = 0, h = 0;
             if (!parse_size(a[1], w, h)) bad("rendering size: WxH with sizes from 1 to 8192");
             if (run) scene().rendering().set_image_size(w, h);
+        } else if (a[0] == "quality") {
+            a.need(2, 2, "rendering quality N");
+            int n = a.integer(1, "the samples per pixel side");
+            if (n < 1 || n > max_samples) bad("rendering quality: 1 to " + std::to_string(max_samples) + " samples per pixel side");
+            if (run) scene().rendering().set_samples(n);
         } else if (a[0] == "keep-z" || a[0] == "real-color") {
             a.need(2, 2, "rendering keep-z|real-color on|off");
             bool on = a.on_off(1);
@@ -587,7 +593,7 @@ void script_runner::execute(const script_line& line, bool run) {
             if (a[0] == "keep-z") scene().rendering().set_keep_z(on);
             else scene().rendering().set_real_color(on);
         } else {
-            bad("rendering: effectors, settings, size, keep-z or real-color expected: " + in_quotes(a[0]));
+            bad("rendering: effectors, settings, size, quality, keep-z or real-color expected: " + in_quotes(a[0]));
         }
     } else if (command == "host-render") {
         a.need(0, 2, "host-render [FIRST [LAST]]");

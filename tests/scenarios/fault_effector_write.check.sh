@@ -21,9 +21,9 @@ echo "marker: end"
 SCRIPT
 kept_sums() { (cd "$APP/TOLVEXTemp" && sha256sum QUENBRIXEL_0_000[0-2].txt QUENBRIXEL_0_000[0-2].z QUENBRIXEL_0_000[0-2].i QUENBRIXEL_0_000[0-2].shdcmr); }
 before=$(kept_sums)
-script_arg=$part2
-[ "$TARGET" = win32 ] && script_arg="Z:${part2//\//\\}"
-(cd "$APP" && TOLVEX_FAIL_WRITES=QUENBRIXEL_Eff0_0001 $HOST_RUN ./tolvex-host* run "$script_arg") >"$PWD/part2.txt" 2>&1
+script_arg=$part2 host=./tolvex-host
+[ "$TARGET" = win32 ] && script_arg="Z:${part2//\//\\}" host=./tolvex-host.exe
+(cd "$APP" && TOLVEX_FAIL_WRITES=QUENBRIXEL_Eff0_0001 $HOST_RUN "$host" run "$script_arg") >"$PWD/part2.txt" 2>&1
 status=$?
 cat "$PWD/part2.txt"
 [ $status -eq 0 ] || { echo "FAIL: the second host ended with status $status" >&2; fail=1; }
