@@ -137,6 +137,25 @@ TEST(PixelsRenderer, ProgressAndBadSizes) {
     }
 }
 
+// Antialiasing smooths the colours only: Z and alpha stay those of the pixel's centre ray.
+TEST(PixelsRenderer, AntialiasingChangesColoursNotDepth) {
+    frame_buffers plain, smooth;
+    render_frame(camera_setup{}, 3, 64, 48, true, plain, nullptr, 1);
+    render_frame(camera_setup{}, 3, 64, 48, true, smooth, nullptr, 3);
+    EXPECT_EQ(plain.z, smooth.z);
+    size_t colour_changes = 0;
+    for (size_t i = 0; i < plain.pixels.size(); ++i) {
+        EXPECT_EQ(plain.pixels[i].a, smooth.pixels[i].a);
+        const pixel_rgba& p = plain.pixels[i];
+        const pixel_rgba& q = smooth.pixels[i];
+        if (p.r != q.r || p.g != q.g || p.b != q.b) ++colour_changes;
+    }
+    EXPECT_GT(colour_changes, 0u);
+    frame_buffers again;
+    render_frame(camera_setup{}, 3, 64, 48, true, again, nullptr, 3);
+    EXPECT_EQ(std::memcmp(again.pixels.data(), smooth.pixels.data(), smooth.pixels.size() * sizeof(pixel_rgba)), 0);
+}
+
 TEST(PixelsRenderer, CameraMatrixMapsWorldToCamera) {
     camera_setup cam;
     float m[16];
