@@ -25,4 +25,19 @@ FILE* open_file(const char* path, const char* mode) {
     return std::fopen(path, mode);
 }
 
+bool split_chosen_file(const char* chosen, const char* title, char* folder, char* file_name) {
+    constexpr size_t size = 260;
+    const char* last = std::strrchr(chosen, path_separator);
+    const size_t folder_length = last ? static_cast<size_t>(last - chosen) + 1 : 0;
+    const char* name = title && title[0] ? title : (last ? last + 1 : chosen);
+    // Both halves must fit whole, or the caller would join another path.
+    if (folder_length > size - 1 || std::strlen(name) > size - 1 || !name[0]) return false;
+    if (last) {
+        std::memcpy(folder, chosen, folder_length);
+        folder[folder_length] = '\0';
+    }
+    std::memcpy(file_name, name, std::strlen(name) + 1);
+    return true;
+}
+
 } // namespace tolvex::platform

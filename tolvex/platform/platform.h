@@ -22,6 +22,10 @@ bool choose_folder(void* owner, char* path);
 // The system save-file picker. filter: pairs of description and pattern, each ended by NUL,
 // the list ended by a second NUL. folder and file_name: 260 bytes each.
 bool choose_save_file(void* owner, const char* filter, const char* title, char* folder, char* file_name);
+// Splits a chosen file's full path into its folder (up to and including the last separator) and
+// its name (title, when given, else the part after the separator); both must fit their 260-byte
+// buffers whole, or nothing is written and the answer is false.
+bool split_chosen_file(const char* chosen, const char* title, char* folder, char* file_name);
 // UTF-8 to the system's OEM (or locale) code page, cut to size - 1 bytes and terminated.
 void utf8_to_oem_text(const char* source, char* destination, int size);
 

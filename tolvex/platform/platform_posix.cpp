@@ -99,19 +99,7 @@ bool choose_save_file(void* owner, const char* filter, const char* title, char* 
     if (!picker->pick_save_file(title ? title : "", initial, chosen, static_cast<int>(sizeof chosen))) return false;
     chosen[sizeof chosen - 1] = '\0';
     if (!chosen[0]) return false;
-    const char* last = std::strrchr(chosen, sep);
-    const char* name = last ? last + 1 : chosen;
-    const size_t folder_length = last ? static_cast<size_t>(last - chosen) + 1 : 0;
-    // Both halves must fit their 260-byte buffers whole, or the caller would join another path.
-    if (folder_length > static_cast<size_t>(path_size - 1) || std::strlen(name) > static_cast<size_t>(path_size - 1) ||
-        !name[0])
-        return false;
-    if (last) {
-        std::memcpy(folder, chosen, folder_length);
-        folder[folder_length] = '\0';
-    }
-    copy_text(file_name, path_size, name);
-    return true;
+    return split_chosen_file(chosen, nullptr, folder, file_name);
 }
 
 void utf8_to_oem_text(const char* source, char* destination, int size) {

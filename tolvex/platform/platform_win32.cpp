@@ -111,18 +111,7 @@ bool choose_save_file(void* owner, const char* filter, const char* title, char* 
     ofn.lpstrTitle = title;
     ofn.Flags = OFN_OVERWRITEPROMPT | OFN_LONGNAMES;
     if (!GetSaveFileNameA(&ofn)) return false;
-    const char* last = std::strrchr(file, sep);
-    const size_t folder_length = last ? static_cast<size_t>(last - file) + 1 : 0;
-    const char* name = file_title[0] ? file_title : (last ? last + 1 : file);
-    // Both halves must fit their 260-byte buffers whole, or the caller would join another path.
-    if (folder_length > static_cast<size_t>(path_size - 1) || std::strlen(name) > static_cast<size_t>(path_size - 1))
-        return false;
-    if (last) {
-        std::memcpy(folder, file, folder_length);
-        folder[folder_length] = '\0';
-    }
-    copy_text(file_name, path_size, name);
-    return true;
+    return split_chosen_file(file, file_title, folder, file_name);
 }
 
 void utf8_to_oem_text(const char* source, char* destination, int size) {
