@@ -98,13 +98,15 @@ bool write_bmp32(const std::string& path, int width, int height, const pixel_rgb
     put32(out, 2835);
     put32(out, 0);
     put32(out, 0);
+    out.resize(54 + size_t(image_bytes));
+    uint8_t* to = out.data() + 54;
     for (int y = height - 1; y >= 0; --y) {
         const pixel_rgba* row = pixels + size_t(y) * size_t(width);
-        for (int x = 0; x < width; ++x) {
-            out.push_back(row[x].b);
-            out.push_back(row[x].g);
-            out.push_back(row[x].r);
-            out.push_back(row[x].a);
+        for (int x = 0; x < width; ++x, to += 4) {
+            to[0] = row[x].b;
+            to[1] = row[x].g;
+            to[2] = row[x].r;
+            to[3] = row[x].a;
         }
     }
     return write_all(path, out);
