@@ -94,6 +94,9 @@ public:
     // Called with the frame number while the host renders that frame (render() of the current
     // frame, step-wise rendering and host_render), before the frame is rendered.
     std::function<void(int frame)> on_render_frame;
+    // Called after every update of the image window by a plug-in (update_image_window), with the
+    // number of updates so far.
+    std::function<void(int updates)> on_image_update;
 
     // Progress dialogs created so far, in order.
     std::vector<progress_record>& progress_log() { return progress_log_; }

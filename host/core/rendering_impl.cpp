@@ -211,7 +211,10 @@ image_interface* rendering_impl::get_image_interface() {
     return &window;
 }
 
-void rendering_impl::update_image_window() { ++update_image_window_count_; }
+void rendering_impl::update_image_window() {
+    ++update_image_window_count_;
+    if (host_.on_image_update) host_.on_image_update(update_image_window_count_);
+}
 
 int rendering_impl::get_effector_plugin_id(int position) {
     if (position < 0 || position >= count_effectors())

@@ -192,6 +192,7 @@ script_runner::~script_runner() {
     close_window();
     host_.on_active_shape_changed = nullptr;
     host_.on_render_frame = nullptr;
+    host_.on_image_update = nullptr;
     if (pickers_) host_.set_window_handle(nullptr);
 }
 
@@ -258,10 +259,24 @@ void script_runner::install_hooks() {
         }
         for (auto& line : due) run_hooked(line, frame);
     };
+    host_.on_image_update = [this](int updates) {
+        std::vector<script_line> due;
+        for (auto it = at_update_.begin(); it != at_update_.end();) {
+            if (it->frame == updates) {
+                due.push_back(it->line);
+                it = at_update_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto& line : due) run_hooked(line, -updates);
+    };
 }
 
 void script_runner::run_hooked(const script_line& line, int frame) {
-    std::string where = "(line " + std::to_string(line.number) + ", at frame " + std::to_string(frame) + ") ";
+    // A negative frame names the image window update an at-update command ran at.
+    std::string where = "(line " + std::to_string(line.number) +
+                        (frame < 0 ? ", at image update " + std::to_string(-frame) : ", at frame " + std::to_string(frame)) + ") ";
     try {
         execute(line, true);
     } catch (const missing_answer& m) {
@@ -535,9 +550,19 @@ void script_runner::execute(const script_line& line, bool run) {
         if (a.count() < 2) bad("usage: at-frame N COMMAND ...");
         int frame = a.integer(0, "the frame");
         script_line inner{line.number, std::vector<std::string>(line.words.begin() + 2, line.words.end())};
-        if (inner.words[0] == "at-frame") bad("at-frame: the command cannot be another at-frame");
+        if (inner.words[0] == "at-frame" || inner.words[0] == "at-update")
+            bad("at-frame: the command cannot be another at-frame or at-update");
         execute(inner, false);
         if (run) at_frame_.push_back({frame, std::move(inner)});
+    } else if (command == "at-update") {
+        if (a.count() < 2) bad("usage: at-update N COMMAND ...");
+        int updates = a.integer(0, "the number of image window updates");
+        if (updates < 1) bad("at-update: the updates count from 1");
+        script_line inner{line.number, std::vector<std::string>(line.words.begin() + 2, line.words.end())};
+        if (inner.words[0] == "at-frame" || inner.words[0] == "at-update")
+            bad("at-update: the command cannot be another at-frame or at-update");
+        execute(inner, false);
+        if (run) at_update_.push_back({scene().rendering().update_image_window_count() + updates, std::move(inner)});
     } else if (command == "answer") {
         a.need(1, 1000, "answer yes|no|cancel | answer ok [ID=VALUE ...] | answer folder PATH | answer file PATH");
         answer ans;

@@ -67,6 +67,8 @@ private:
         script_line line;
     };
     std::vector<frame_command> at_frame_;
+    // Commands of at-update, by the image window update count at which they run.
+    std::vector<frame_command> at_update_;
     std::optional<failure> deferred_;
 };
 
