@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,23 +103,49 @@ bool read_float(FILE* file, float& value) {
     return true;
 }
 
-bool read_file_into(const std::string& path, void* data, size_t bytes) {
-    FILE* file = platform::open_file(path.c_str(), "rb");
-    if (!file) return false;
-    if (bytes > 0) {
-        size_t got = std::fread(data, 1, bytes, file);
-        (void)got; // a short file leaves the rest as it was (zero)
-    }
-    std::fclose(file);
-    return true;
+struct file_closer {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using file_ptr = std::unique_ptr<FILE, file_closer>;
+
+// The binaries move between the image window and the files in bands of whole rows, about 1 MB of
+// the widest element at a time, so that no whole-frame copy is held in memory.
+int band_rows(int width) {
+    const size_t row_bytes = static_cast<size_t>(width) * sizeof(real_color_value);
+    return static_cast<int>(std::max<size_t>(1, (size_t(1) << 20) / row_bytes));
 }
 
-bool write_file_from(const std::string& path, const void* data, size_t bytes) {
-    FILE* file = platform::open_file(path.c_str(), "wb");
+// Writes the host's block of one kind for the whole image; false when the file cannot be made or
+// written whole. take(rect, band) fills a band from the image.
+template <class T, class Take>
+bool write_blocks(const std::string& path, int width, int height, Take take) {
+    file_ptr file(platform::open_file(path.c_str(), "wb"));
     if (!file) return false;
-    bool ok = bytes == 0 || std::fwrite(data, 1, bytes, file) == bytes;
-    if (std::fclose(file) != 0) ok = false;
-    return ok;
+    const int rows = band_rows(width);
+    std::vector<T> band(static_cast<size_t>(rows) * static_cast<size_t>(width));
+    bool ok = true;
+    for (int top = 0; top < height && ok; top += rows) {
+        const int bottom = std::min(height, top + rows);
+        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(bottom - top);
+        take(pixel_rect{0, top, width, bottom}, band.data());
+        ok = std::fwrite(band.data(), sizeof(T), count, file.get()) == count;
+    }
+    return std::fclose(file.release()) == 0 && ok;
+}
+
+// Puts a file's elements into the image, band by band; a short file leaves the missing elements
+// zero and a long one is not read past the image. put(rect, band) sets a band of the image.
+template <class T, class Put>
+void read_blocks(FILE* file, int width, int height, Put put) {
+    const int rows = band_rows(width);
+    std::vector<T> band(static_cast<size_t>(rows) * static_cast<size_t>(width));
+    for (int top = 0; top < height; top += rows) {
+        const int bottom = std::min(height, top + rows);
+        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(bottom - top);
+        const size_t got = std::fread(band.data(), sizeof(T), count, file);
+        std::fill(band.begin() + static_cast<std::ptrdiff_t>(got), band.begin() + static_cast<std::ptrdiff_t>(count), T{});
+        put(pixel_rect{0, top, width, bottom}, band.data());
+    }
 }
 
 void replace_line_breaks(char* text) {
@@ -175,17 +203,6 @@ int write_kept_result(host_interface* host, const char* header_pattern, char* he
     image->get_size(width, height);
     if (!valid_image_size(width, height)) return refuse("error no image", not_rendered_for_keeping());
 
-    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    const pixel_rect all{0, 0, width, height};
-    std::vector<z_value> z(pixels);
-    image->get_z_block(all, z.data());
-    std::vector<pixel_rgba> colors(pixels, pixel_rgba{0, 0, 0, 0});
-    image->get_pixel_block(all, colors.data());
-    std::vector<real_color_value> reals;
-    if (real_color) {
-        reals.resize(pixels);
-        image->get_real_color_block(all, reals.data());
-    }
     ref_ptr<image_interface> bitmap;
     try {
         bitmap.reset(image->duplicate_image(32));
@@ -230,9 +247,19 @@ int write_kept_result(host_interface* host, const char* header_pattern, char* he
         }
     }
 
-    if (!write_file_from(files.z_file, z.data(), pixels * sizeof(z_value))) return kept_z_failed;
-    if (!write_file_from(files.image_file, colors.data(), pixels * sizeof(pixel_rgba))) return kept_image_failed;
-    if (real_color && !write_file_from(files.real_color_file, reals.data(), pixels * sizeof(real_color_value)))
+    if (!write_blocks<z_value>(files.z_file, width, height,
+                               [&](const pixel_rect& rect, z_value* band) { image->get_z_block(rect, band); }))
+        return kept_z_failed;
+    if (!write_blocks<pixel_rgba>(files.image_file, width, height, [&](const pixel_rect& rect, pixel_rgba* band) {
+            const size_t count = static_cast<size_t>(rect.right - rect.left) * static_cast<size_t>(rect.bottom - rect.top);
+            std::fill(band, band + count, pixel_rgba{0, 0, 0, 0});
+            image->get_pixel_block(rect, band);
+        }))
+        return kept_image_failed;
+    if (real_color && !write_blocks<real_color_value>(files.real_color_file, width, height,
+                                                      [&](const pixel_rect& rect, real_color_value* band) {
+                                                          image->get_real_color_block(rect, band);
+                                                      }))
         return kept_header_failed;
 
     try {
@@ -370,21 +397,21 @@ bool load_kept_result(host_interface* host, const char* header_pattern, int fram
         host->show_message_box(not_rendered_for_loading(), false);
         return false;
     }
-    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    std::vector<z_value> z(pixels, 0.0f);
-    std::vector<pixel_rgba> colors(pixels, pixel_rgba{0, 0, 0, 0});
-    std::vector<real_color_value> reals;
-    if (!read_file_into(files.z_file, z.data(), pixels * sizeof(z_value))) return false;
-    if (!read_file_into(files.image_file, colors.data(), pixels * sizeof(pixel_rgba))) return false;
-    if (real_color == 1) {
-        reals.assign(pixels, real_color_value{0.0f, 0.0f, 0.0f});
-        if (!read_file_into(files.real_color_file, reals.data(), pixels * sizeof(real_color_value))) return false;
-    }
+    // Every file must open before the image is touched.
+    file_ptr z_file(platform::open_file(files.z_file.c_str(), "rb"));
+    file_ptr image_file(platform::open_file(files.image_file.c_str(), "rb"));
+    file_ptr real_color_file(real_color == 1 ? platform::open_file(files.real_color_file.c_str(), "rb") : nullptr);
+    if (!z_file || !image_file || (real_color == 1 && !real_color_file)) return false;
 
-    const pixel_rect all{0, 0, width, height};
-    image->set_z_block(all, z.data());
-    image->set_pixel_block(all, colors.data());
-    if (real_color == 1) image->set_real_color_block(all, reals.data());
+    read_blocks<z_value>(z_file.get(), width, height,
+                         [&](const pixel_rect& rect, const z_value* band) { image->set_z_block(rect, band); });
+    read_blocks<pixel_rgba>(image_file.get(), width, height,
+                            [&](const pixel_rect& rect, const pixel_rgba* band) { image->set_pixel_block(rect, band); });
+    if (real_color == 1)
+        read_blocks<real_color_value>(real_color_file.get(), width, height,
+                                      [&](const pixel_rect& rect, const real_color_value* band) {
+                                          image->set_real_color_block(rect, band);
+                                      });
     rendering->update_image_window();
     return true;
 }
