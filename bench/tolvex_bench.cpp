@@ -330,8 +330,8 @@ void bench_keep_and_load(const fs::path& work, int reps) {
                     "; load " + ms(median(t_load)) + " against reading the header, Z, image and real colour " +
                     ms(median(t_fr)) + "; of these the host's bitmap (duplicate + save_image) takes " +
                     ms(median(t_bitmap)) + " and its block copies into the image window " + ms(median(t_blocks)) +
-                    "; reading into freshly allocated, cleared buffers (as the load does) takes " + ms(median(t_fresh)) +
-                    ".");
+                    "; for comparison, reading into freshly allocated whole-frame buffers takes " + ms(median(t_fresh)) +
+                    " (the load reads in bands of rows instead).");
     tolvex::host_app = nullptr;
 }
 
