@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -23,6 +24,20 @@ FILE* open_file(const char* path, const char* mode) {
         }
     }
     return std::fopen(path, mode);
+}
+
+bool folder_exists(const char* path) {
+    if (!path) return false;
+    std::string folder(path);
+    const size_t last = folder.rfind(path_separator);
+    if (last == std::string::npos) return false;
+    folder.resize(last); // a folder path loses only its final separator
+    const size_t parent_end = folder.rfind(path_separator);
+    if (parent_end == std::string::npos) return false;
+    const std::string name = folder.substr(parent_end + 1);
+    if (name.empty()) return false;
+    folder.resize(parent_end + 1);
+    return name_in_folder(folder.c_str(), name.c_str());
 }
 
 bool split_chosen_file(const char* chosen, const char* title, char* folder, char* file_name) {

@@ -44,20 +44,7 @@ bool host_app_folder(char* buffer, int size) {
     return true;
 }
 
-bool folder_exists(const char* path) {
-    if (!path) return false;
-    char copy[512];
-    copy_text(copy, path);
-    char* last = std::strrchr(copy, sep);
-    if (!last) return false;
-    *last = '\0';
-    char* parent_end = std::strrchr(copy, sep);
-    if (!parent_end) return false;
-    const std::string parent(copy, static_cast<size_t>(parent_end - copy) + 1);
-    const std::string name(parent_end + 1);
-    if (name.empty()) return false;
-    return is_folder(parent + name);
-}
+bool name_in_folder(const char* parent, const char* name) { return is_folder(std::string(parent) + name); }
 
 bool make_folder_path(const char* path) {
     if (!path) return false;

@@ -39,21 +39,7 @@ bool host_app_folder(char* buffer, int size) {
     return true;
 }
 
-bool folder_exists(const char* path) {
-    if (!path) return false;
-    char copy[512];
-    copy_text(copy, path);
-    char* last = std::strrchr(copy, sep);
-    if (!last) return false;
-    *last = '\0';
-    char* parent_end = std::strrchr(copy, sep);
-    if (!parent_end) return false;
-    char parent[512];
-    const size_t parent_length = static_cast<size_t>(parent_end - copy) + 1;
-    std::memcpy(parent, copy, parent_length);
-    parent[parent_length] = '\0';
-    const char* name = parent_end + 1;
-    if (!name[0]) return false;
+bool name_in_folder(const char* parent, const char* name) {
     char found[512];
     char* file_part = nullptr;
     return SearchPathA(parent, name, "", sizeof found, found, &file_part) != 0;
