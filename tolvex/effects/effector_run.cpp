@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "results/camera.h"
 #include "results/kept_result.h"
+#include "results/render_command.h"
 #include "settings/naming.h"
 #include "settings/records.h"
 #include "settings/work_paths.h"
@@ -213,14 +214,9 @@ int effect_frames(host_interface* host, scene_interface* scene, rendering_interf
 }
 
 int run_effectors(host_interface* host, int section) {
-    if (section < 0 || section >= section_count) return -1;
-    ref_ptr<scene_interface> scene(host->get_scene_interface());
+    ref_ptr<scene_interface> scene = command_scene(host, section);
     if (!scene) return -1;
     const bool ja = scene->is_japanese_mode();
-    if (command_running) {
-        scene->message(tr(ja, "Already execute at other scene.", "違うシーンで処理中です"));
-        return -1;
-    }
     const char* aborted = tr(ja, "Aborted(TOLVEX)", "強制終了(TOLVEX)");
     ref_ptr<rendering_interface> rendering;
     section_settings_record record;

@@ -114,6 +114,17 @@ int render_frames(host_interface* host, scene_interface* scene, rendering_interf
 
 } // namespace
 
+ref_ptr<scene_interface> command_scene(host_interface* host, int section) {
+    if (section < 0 || section >= section_count) return {};
+    ref_ptr<scene_interface> scene(host->get_scene_interface());
+    if (!scene) return {};
+    if (command_running) {
+        scene->message(tr(scene->is_japanese_mode(), "Already execute at other scene.", "違うシーンで処理中です"));
+        return {};
+    }
+    return scene;
+}
+
 frame_selection ask_render_frames(scene_interface* scene, int total_frames) {
     frame_selection cancelled;
     const bool ja = scene->is_japanese_mode();
@@ -136,14 +147,9 @@ frame_selection ask_render_frames(scene_interface* scene, int total_frames) {
 }
 
 int render_section(host_interface* host, int section) {
-    if (section < 0 || section >= section_count) return -1;
-    ref_ptr<scene_interface> scene(host->get_scene_interface());
+    ref_ptr<scene_interface> scene = command_scene(host, section);
     if (!scene) return -1;
     const bool ja = scene->is_japanese_mode();
-    if (command_running) {
-        scene->message(tr(ja, "Already execute at other scene.", "違うシーンで処理中です"));
-        return -1;
-    }
     try {
         if (!scene->is_scene_available()) return -1;
         ref_ptr<rendering_interface> rendering(scene->get_rendering_interface());
