@@ -55,7 +55,7 @@ exe=$(sed -n '/^marker: exe all frames/,/^marker: copies/p' "$OUTPUT")
   { echo "FAIL: frames handed over by exe are not 0 1 2 3 4" >&2; fail=1; }
 [ "$(printf '%s\n' "$exe" | grep -o 'effector_apply frame [0-9]*' | awk '{ print $3 }' | tr '\n' ' ')" = "0 1 2 3 4 " ] ||
   { echo "FAIL: exe did not apply to frames 0 to 4 in order" >&2; fail=1; }
-printf '%s\n' "$exe" | grep -q 'with_effector false' && { echo "FAIL: exe ran with the hand-over" >&2; fail=1; }
+printf '%s\n' "$exe" | grep -c 'with_effector false' >/dev/null && { echo "FAIL: exe ran with the hand-over" >&2; fail=1; }
 
 # Second run.
 kept=$(ls "$dir"/QUENBRIXEL_* | grep -v '\.mov$')
@@ -100,7 +100,7 @@ out=$APP/second.txt
 movie_is "$(f 1 0 .mov)" 5
 movie_frames "$(f 1 0 .mov)" $(for k in 0 1 2 3 4; do f 1 $k .i; done)
 part=$(sed -n '/^marker: non-effectored movie/,/^marker: effectored movie/p' "$out")
-printf '%s\n' "$part" | grep -q 'DepthFog:' && { echo "FAIL: an effector was loaded for the non-effectored movie" >&2; fail=1; }
+printf '%s\n' "$part" | grep -c 'DepthFog:' >/dev/null && { echo "FAIL: an effector was loaded for the non-effectored movie" >&2; fail=1; }
 for k in 0 1 2 3 4; do
   [ "$(stat -c %Y "$(f Eff1 $k .i)")" -eq "$old" ] || { echo "FAIL: effected frame $k of section 1 rewritten" >&2; fail=1; }
 done
@@ -108,10 +108,10 @@ done
 movie_is "$(f 2 0 .mov)" 3
 movie_frames "$(f 2 0 .mov)" $(for k in 0 1 2; do f Eff2 $k .i; done)
 part=$(sed -n '/^marker: effectored movie/,/^marker: render 1 to 2/p' "$out")
-printf '%s\n' "$part" | grep -q 'DepthFog:' && { echo "FAIL: an effector was loaded for the effectored movie" >&2; fail=1; }
-printf '%s\n' "$part" | grep -qx '\[box\] The rendering of this scene is not done yet.' || { echo "FAIL: no box for frame 3" >&2; fail=1; }
+printf '%s\n' "$part" | grep -c 'DepthFog:' >/dev/null && { echo "FAIL: an effector was loaded for the effectored movie" >&2; fail=1; }
+printf '%s\n' "$part" | grep -cx '\[box\] The rendering of this scene is not done yet.' >/dev/null || { echo "FAIL: no box for frame 3" >&2; fail=1; }
 # No exe rendered anything: no frame marker before the render command.
-sed -n '1,/^marker: render 1 to 2/p' "$out" | grep -q '^marker: rendering frame' &&
+sed -n '1,/^marker: render 1 to 2/p' "$out" | grep -c '^marker: rendering frame' >/dev/null &&
   { echo "FAIL: an exe rendered" >&2; fail=1; }
 [ "$(sed -n '/^marker: render 1 to 2/,$p' "$out" | grep '^marker: rendering frame' | tr '\n' '/')" = \
   "marker: rendering frame 1/marker: rendering frame 2/" ] || { echo "FAIL: the render did not render frames 1 and 2 only" >&2; fail=1; }

@@ -3,7 +3,7 @@ set -euo pipefail
 fail=0
 faulting=$(sed -n '/^marker: faulting exe/,/^marker: second exe/p' "$OUTPUT")
 [ "$(printf '%s\n' "$faulting" | grep -c '^\[message\] Aborted(TOLVEX)$')" -eq 1 ] || { echo "FAIL: no single Aborted(TOLVEX)" >&2; fail=1; }
-sed -n '/^marker: second exe/,$p' "$OUTPUT" | grep -q 'Aborted\|Already execute' && { echo "FAIL: the second exe failed" >&2; fail=1; }
+sed -n '/^marker: second exe/,$p' "$OUTPUT" | grep -c 'Aborted\|Already execute' >/dev/null && { echo "FAIL: the second exe failed" >&2; fail=1; }
 # The movie of the second run replaced the ended one: 5 frames at the effector record's rate 15.
 info=$(ffprobe -v error -count_frames -select_streams v:0 \
   -show_entries stream=codec_name,nb_read_frames,r_frame_rate,width,height -of csv=p=0 "$APP/TOLVEXTemp/QUENBRIXEL_0_0000.mov") ||

@@ -32,5 +32,5 @@ for k in 0 1 2 3; do
   done
 done
 part=$(sed -n '/^marker: render command/,/^marker: host rendering again/p' "$OUTPUT")
-printf '%s\n' "$part" | grep -q 'DepthFog: with_effector false, the image is left alone' || { echo "FAIL: no hand-over" >&2; fail=1; }
+printf '%s\n' "$part" | grep -c 'DepthFog: with_effector false, the image is left alone' >/dev/null || { echo "FAIL: no hand-over" >&2; fail=1; }
 exit $fail

@@ -33,8 +33,8 @@ PY
 # The render command leaves the image alone; exe applies once, to frame 0.
 render_part=$(sed -n '/^marker: render command/,/^marker: exe/p' "$OUTPUT")
 exe_part=$(sed -n '/^marker: exe/,$p' "$OUTPUT")
-printf '%s\n' "$render_part" | grep -q 'DepthFog: set_with_effector_TOLVEX 0' || { echo "FAIL: no hand-over before the render" >&2; fail=1; }
+printf '%s\n' "$render_part" | grep -c 'DepthFog: set_with_effector_TOLVEX 0' >/dev/null || { echo "FAIL: no hand-over before the render" >&2; fail=1; }
 [ "$(printf '%s\n' "$exe_part" | grep -c 'DepthFog: effector_apply')" -eq 1 ] || { echo "FAIL: exe did not apply once" >&2; fail=1; }
-printf '%s\n' "$exe_part" | grep -q 'DepthFog: with_effector false' && { echo "FAIL: exe ran with the hand-over" >&2; fail=1; }
-printf '%s\n' "$exe_part" | grep -q 'DepthFog: set_current_frame_TOLVEX frame 0' || { echo "FAIL: frame 0 not handed over" >&2; fail=1; }
+printf '%s\n' "$exe_part" | grep -c 'DepthFog: with_effector false' >/dev/null && { echo "FAIL: exe ran with the hand-over" >&2; fail=1; }
+printf '%s\n' "$exe_part" | grep -c 'DepthFog: set_current_frame_TOLVEX frame 0' >/dev/null || { echo "FAIL: frame 0 not handed over" >&2; fail=1; }
 exit $fail

@@ -10,7 +10,7 @@ attributes=$(items 1)
 echo "effector popup: $effectors"
 echo "attribute popup: $attributes"
 has() { # list item
-  printf '%s\n' "$1" | tr '|' '\n' | grep -qxF -- "$2" || { echo "FAIL: no item \"$2\" in \"$1\"" >&2; fail=1; }
+  printf '%s\n' "$1" | tr '|' '\n' | grep -cxF -- "$2" >/dev/null || { echo "FAIL: no item \"$2\" in \"$1\"" >&2; fail=1; }
 }
 has "$effectors" "Depth fog"
 has "$effectors" "Glow"
@@ -24,6 +24,6 @@ esac
 grep -q '^rendering .* chain 10: 0x44000002 0x42000203 0x44000001 0' "$OUTPUT" ||
   { echo "FAIL: slot 3 not mirrored into the rendering options' chain" >&2; fail=1; }
 grep -q '^\[dialog\] Select section number' "$OUTPUT" || { echo "FAIL: no section dialog" >&2; fail=1; }
-awk '/^dialog 0x42000203:/ { getline; print; exit }' "$OUTPUT" | grep -q '^  0 .* 3$' ||
+awk '/^dialog 0x42000203:/ { getline; print; exit }' "$OUTPUT" | grep -c '^  0 .* 3$' >/dev/null ||
   { echo "FAIL: the section choice is not kept under 0x42000203" >&2; fail=1; }
 exit $fail

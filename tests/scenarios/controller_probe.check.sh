@@ -6,7 +6,7 @@ effectors=$(items 12)
 attributes=$(items 1)
 echo "effector popup: $effectors"
 echo "attribute popup: $attributes"
-has() { printf '%s\n' "$1" | tr '|' '\n' | grep -qxF -- "$2" || { echo "FAIL: no item \"$2\" in \"$1\"" >&2; fail=1; }; }
+has() { printf '%s\n' "$1" | tr '|' '\n' | grep -cxF -- "$2" >/dev/null || { echo "FAIL: no item \"$2\" in \"$1\"" >&2; fail=1; }; }
 has "$effectors" "tp_good"
 has "$effectors" "tp_create_throws(no-support to TOLVEX)"
 has "$effectors" "tp_no_create(no-support to TOLVEX)"

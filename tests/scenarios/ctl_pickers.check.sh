@@ -8,8 +8,8 @@ scene=$APP/pickers.scene
 for s in 0 1 2 3 4 5; do
   id=$((0x42000205 + s))
   record=$(grep "^stream $id " "$scene" | awk '{ print $3 }' | xxd -r -p | tr '\0' '\n')
-  printf '%s\n' "$record" | grep -qxF "$APP/movies/clip$s.mov" || { echo "FAIL: section $s movie file not in its record" >&2; fail=1; }
+  printf '%s\n' "$record" | grep -cxF "$APP/movies/clip$s.mov" >/dev/null || { echo "FAIL: section $s movie file not in its record" >&2; fail=1; }
   folder=$APP/work$s/; [ $s -eq 2 ] && folder=$APP/
-  printf '%s\n' "$record" | grep -qxF "$folder" || { echo "FAIL: section $s folder not in its record" >&2; fail=1; }
+  printf '%s\n' "$record" | grep -cxF "$folder" >/dev/null || { echo "FAIL: section $s folder not in its record" >&2; fail=1; }
 done
 exit $fail

@@ -44,7 +44,7 @@ for movie in section0-depth-fog.mov section1-glow-colour-grade.mov; do
     grep -qx "$want" <<<"$info" || bad "$movie: $want expected"
   done
 done
-head -c 8 "$out/contact-sheet.png" | od -An -tx1 | grep -q '89 50 4e 47 0d 0a 1a 0a' || bad "contact-sheet.png is no PNG"
+head -c 8 "$out/contact-sheet.png" | od -An -tx1 | grep -c '89 50 4e 47 0d 0a 1a 0a' >/dev/null || bad "contact-sheet.png is no PNG"
 grep -q '<svg' "$out/window.svg" || bad "window.svg is no SVG"
 grep -q 'section1-glow-colour-grade.mov' "$out/window.svg" || bad "the window picture lacks section 1's movie button"
 [ -f "$out/work/QUENBRIXEL_Eff1_0003.txt" ] || bad "section 1's effected frame 3 is not in work/"

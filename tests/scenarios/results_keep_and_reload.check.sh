@@ -23,6 +23,6 @@ cmp -s "$APP/TOLVEXTemp/QUENBRIXEL_0_0000.txt" "$APP/TOLVEXTemp/QUENBRIXEL_2_000
 # After yes the rendering options hold the stored size again.
 grep -q '^rendering size 64x48 ' "$OUTPUT" || { echo "FAIL: rendering size not taken back" >&2; fail=1; }
 # The restored camera is the one at rendering, not the one moved away.
-grep '^scene "castle"' "$OUTPUT" | tail -1 | grep -q 'position 10 20 30' &&
+grep '^scene "castle"' "$OUTPUT" | tail -1 | grep -c 'position 10 20 30' >/dev/null &&
   { echo "FAIL: camera not restored" >&2; fail=1; }
 exit $fail
