@@ -9,44 +9,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/file_text.h"
 #include "core/host_application.h"
 #include "core/text_codec.h"
 
 namespace reference_host {
 
 namespace {
-
-std::string escape(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c == '%' || c <= 0x20 || c == 0x7F) {
-            char buf[4];
-            std::snprintf(buf, sizeof buf, "%%%02X", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
-bool unescape(const std::string& text, std::string& out) {
-    out.clear();
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) return false;
-        char hex[3] = {text[i + 1], text[i + 2], 0};
-        char* end = nullptr;
-        long v = std::strtol(hex, &end, 16);
-        if (end != hex + 2) return false;
-        out += static_cast<char>(v);
-        i += 2;
-    }
-    return true;
-}
 
 bool parse_int(const std::string& text, long long& value) {
     if (text.empty()) return false;
@@ -191,7 +160,7 @@ bool dialog_store::load() {
             item_value v;
             v.kind = static_cast<dialog_item_kind>(kind);
             std::string raw;
-            if (!unescape(value_text, raw)) continue;
+            if (!percent_unescape(value_text, raw)) continue;
             long long n = 0;
             float f = 0;
             switch (v.kind) {
@@ -226,7 +195,7 @@ bool dialog_store::save() const {
             out << "dialog " << id << "\n";
             for (const auto& [item, v] : values) {
                 std::string value = v.kind == dialog_item_kind::text ? plugin_to_utf8(v.value.c_str()) : v.value;
-                out << "item " << item << " " << static_cast<int>(v.kind) << " " << escape(value) << "\n";
+                out << "item " << item << " " << static_cast<int>(v.kind) << " " << percent_escape(value) << "\n";
             }
         }
         out.flush();

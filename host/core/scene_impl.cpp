@@ -1,5 +1,6 @@
 #include "core/scene_impl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/file_text.h"
 #include "core/host_application.h"
 #include "core/rendering_impl.h"
 #include "core/text_codec.h"
@@ -38,13 +40,6 @@ std::string hex_of(const std::vector<uint8_t>& bytes) {
     return out.empty() ? "-" : out;
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool bytes_of(const std::string& hex, std::vector<uint8_t>& out) {
     out.clear();
     if (hex == "-") return true;
@@ -57,33 +52,15 @@ bool bytes_of(const std::string& hex, std::vector<uint8_t>& out) {
     return true;
 }
 
+// A name is never an empty word: the empty name is written "%00", whose NUL is dropped again.
 std::string escape_name(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c == '%' || c <= 0x20 || c == 0x7F) {
-            char buf[4];
-            std::snprintf(buf, sizeof buf, "%%%02X", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
+    const std::string out = percent_escape(text);
     return out.empty() ? "%00" : out;
 }
 
 bool unescape_name(const std::string& text, std::string& out) {
-    out.clear();
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) return false;
-        int hi = hex_digit(text[i + 1]), lo = hex_digit(text[i + 2]);
-        if (hi < 0 || lo < 0) return false;
-        if (hi || lo) out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
+    if (!percent_unescape(text, out)) return false;
+    out.erase(std::remove(out.begin(), out.end(), '\0'), out.end());
     return true;
 }
 
