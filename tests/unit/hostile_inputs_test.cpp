@@ -13,7 +13,7 @@
 
 #include "core/host_application.h"
 #include "effects/effector_run.h"
-#include "host_core_fixture.h"
+#include "unit/support/kept_results_fixture.h"
 #include "registry/plugin_scan.h"
 #include "registry/unload_list.h"
 #include "results/kept_result.h"
@@ -26,60 +26,26 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tolvex;
 
-std::string contents(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 void put(const std::string& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 // Every file below a folder with its bytes.
 std::map<std::string, std::string> snapshot(const std::string& folder) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(folder))
-        if (e.is_regular_file()) files[e.path().string()] = contents(e.path().string());
+        if (e.is_regular_file()) files[e.path().string()] = host_core_test::file_contents(e.path().string());
     return files;
 }
 
-class hostile : public host_core_test::host_fixture {
+class hostile : public host_core_test::kept_results_fixture {
 protected:
     void SetUp() override {
-        host_fixture::SetUp();
-        saved_host = host_app;
-        host_app = host.get();
-        english_texts = true;
-        copy_text(default_work_folder, folder.c_str());
-        for (int s = 0; s < section_count; ++s) {
-            std::snprintf(kept_name_pattern[s], path_size, "QUENBRIXEL_%d_%%04d.txt", s);
-            std::snprintf(effected_name_pattern[s], path_size, "QUENBRIXEL_Eff%d_%%04d.txt", s);
-        }
+        kept_results_fixture::SetUp();
         // An earlier kept result (section 1, frame 0) that nothing below may change.
         render(8, 6);
         ASSERT_EQ(write(1, 0), kept_written);
         earlier = snapshot(folder);
     }
-    void TearDown() override {
-        host_app = saved_host;
-        default_work_folder[0] = '\0';
-        host_fixture::TearDown();
-    }
-    std::string pattern(int section) const { return folder + kept_name_pattern[section]; }
-    std::string file(int section, int frame, const char* suffix) const {
-        char name[64];
-        std::snprintf(name, sizeof name, "QUENBRIXEL_%d_%04d%s", section, frame, suffix);
-        return folder + name;
-    }
-    void render(int width, int height) {
-        rendering().set_image_size(width, height);
-        rendering().set_keep_z(true);
-        rendering().set_real_color(false);
-        rendering().render();
-    }
-    int write(int section, int frame) {
-        return write_kept_result(host.get(), pattern(section).c_str(), result_help_buffers[section], frame, false, false);
-    }
-    bool load(int section, int frame) { return load_kept_result(host.get(), pattern(section).c_str(), frame, true); }
+    void render(int width, int height) { kept_results_fixture::render(width, height, false); }
     void expect_earlier_intact() {
         for (const auto& [path, bytes] : earlier) {
             ASSERT_TRUE(fs::exists(path)) << path;
@@ -92,7 +58,6 @@ protected:
         return {io.boxes().begin() + static_cast<long>(box_mark), io.boxes().end()};
     }
 
-    host_interface* saved_host = nullptr;
     std::map<std::string, std::string> earlier;
     size_t box_mark = 0;
 };

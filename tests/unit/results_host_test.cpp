@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "core/host_application.h"
-#include "host_core_fixture.h"
+#include "unit/support/kept_results_fixture.h"
 #include "results/kept_result.h"
 #include "results/save_copy.h"
 
@@ -15,51 +15,11 @@ using namespace tolvex;
 using reference_host::answer;
 using reference_host::answer_kind;
 
-class results_host : public host_core_test::host_fixture {
+class results_host : public host_core_test::kept_results_fixture {
 protected:
-    void SetUp() override {
-        host_fixture::SetUp();
-        saved_host = host_app;
-        host_app = host.get();
-        english_texts = true;
-        copy_text(default_work_folder, folder.c_str());
-        for (int s = 0; s < section_count; ++s) {
-            std::snprintf(kept_name_pattern[s], path_size, "QUENBRIXEL_%d_%%04d.txt", s);
-            std::snprintf(effected_name_pattern[s], path_size, "QUENBRIXEL_Eff%d_%%04d.txt", s);
-        }
-    }
-    void TearDown() override {
-        host_app = saved_host;
-        default_work_folder[0] = '\0';
-        host_fixture::TearDown();
-    }
-    std::string pattern(int section) const { return folder + kept_name_pattern[section]; }
-    std::string file(int section, int frame, const char* suffix) const {
-        char name[64];
-        std::snprintf(name, sizeof name, "QUENBRIXEL_%d_%04d%s", section, frame, suffix);
-        return folder + name;
-    }
-    static std::string contents(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
     static uintmax_t size_of(const std::string& p) {
         return std::filesystem::exists(p) ? std::filesystem::file_size(p) : uintmax_t(-1);
     }
-    void render(int width, int height, bool real_color) {
-        rendering().set_image_size(width, height);
-        rendering().set_keep_z(true);
-        rendering().set_real_color(real_color);
-        rendering().render();
-    }
-    int write(int section, int frame) {
-        return write_kept_result(host.get(), pattern(section).c_str(), result_help_buffers[section], frame, false, false);
-    }
-    bool load(int section, int frame) { return load_kept_result(host.get(), pattern(section).c_str(), frame, true); }
-
-    host_interface* saved_host = nullptr;
 };
 
 TEST_F(results_host, a_rendered_frame_comes_back_bit_for_bit) {
