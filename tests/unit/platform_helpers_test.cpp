@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "unit/support/environment.h"
 #include "platform/platform.h"
 #include "sdk/host.h"
 
@@ -21,16 +22,7 @@ namespace {
 
 constexpr char S = pf::path_separator;
 
-void set_env(const char* name, const char* value) {
-#if defined(_WIN32)
-    _putenv_s(name, value ? value : "");
-#else
-    if (value)
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
-#endif
-}
+using test_support::set_env;
 
 // A fresh folder under the system's temporary folder, removed afterwards; path() ends in S.
 class temp_folder {

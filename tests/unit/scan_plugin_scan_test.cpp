@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "unit/support/environment.h"
 #include "platform/fault_guard.h"
 #include "plugin/texts.h"
 #include "registry/plugin_scan.h"
@@ -29,16 +30,7 @@ namespace {
 
 constexpr char S = platform::path_separator;
 
-void set_env(const char* name, const char* value) {
-#if defined(_WIN32)
-    _putenv_s(name, value ? value : "");
-#else
-    if (value)
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
-#endif
-}
+using test_support::set_env;
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
