@@ -1,5 +1,7 @@
 // Writing a kept result and loading it back into the image window, with the loader's checks.
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <regex>
 
 #include "results/kept_result.h"
@@ -38,7 +40,9 @@ TEST_F(results_kept, a_frame_comes_back_bit_for_bit) {
     const auto reals = h.window().reals;
     for (int i = 0; i < 16; ++i) h.current.matrix[i] = float(i) * 1.25f - 3.0f;
 
+    const std::time_t before = std::time(nullptr);
     ASSERT_EQ(write(7), kept_written);
+    const std::time_t after = std::time(nullptr);
     EXPECT_EQ(size_of(file(7, ".z")), 5u * 3 * 4);
     EXPECT_EQ(size_of(file(7, ".i")), 5u * 3 * 4);
     EXPECT_EQ(size_of(file(7, ".r")), 5u * 3 * 12);
@@ -53,6 +57,15 @@ TEST_F(results_kept, a_frame_comes_back_bit_for_bit) {
     EXPECT_EQ(text[1], "3");
     EXPECT_EQ(text[2], "1");
     EXPECT_TRUE(std::regex_match(text[3], std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d)"))) << text[3];
+    // The stamp is the local clock of one second during the write: year/month/day, 24-hour time.
+    std::vector<std::string> clock_stamps;
+    for (std::time_t t = before; t <= after; ++t) {
+        char stamp[32] = {};
+        std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", std::localtime(&t));
+        clock_stamps.emplace_back(stamp);
+    }
+    EXPECT_NE(std::find(clock_stamps.begin(), clock_stamps.end(), text[3]), clock_stamps.end())
+        << text[3] << " is not the clock between " << clock_stamps.front() << " and " << clock_stamps.back();
     EXPECT_EQ(text[4], "castle");
     EXPECT_EQ(text[5], "-3.000000\t-1.750000\t-0.500000\t0.750000");
     EXPECT_EQ(text[8], "12.000000\t13.250000\t14.500000\t15.750000");
