@@ -7,7 +7,10 @@
 
 #include "platform/fault_guard.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN // keeps COM's IID_IUnknown out; the host's own is used
+#include <windows.h>
+#else
 #include <signal.h>
 #endif
 
@@ -119,6 +122,51 @@ TEST(fault_guard, innermost_guard_reports_and_outer_goes_on) {
             &outer_report);
         EXPECT_FALSE(outer_again) << c.name;
         EXPECT_EQ(outer_report.kind, c.kind) << c.name;
+    }
+}
+
+// Every signal (native) or exception code (Windows) that the guard sorts into a kind, raised as
+// the system raises it, comes back as that kind and never as a plain "processor fault".
+struct raised_case {
+    const char* name;
+    unsigned long code;
+    fault_kind kind;
+};
+
+#if defined(_WIN32)
+void raise_code(unsigned long code) { RaiseException(code, 0, 0, nullptr); }
+const raised_case raised_cases[] = {
+    {"EXCEPTION_ACCESS_VIOLATION", EXCEPTION_ACCESS_VIOLATION, fault_kind::access_violation},
+    {"EXCEPTION_IN_PAGE_ERROR", EXCEPTION_IN_PAGE_ERROR, fault_kind::access_violation},
+    {"EXCEPTION_ARRAY_BOUNDS_EXCEEDED", EXCEPTION_ARRAY_BOUNDS_EXCEEDED, fault_kind::access_violation},
+    {"EXCEPTION_DATATYPE_MISALIGNMENT", EXCEPTION_DATATYPE_MISALIGNMENT, fault_kind::access_violation},
+    {"EXCEPTION_ILLEGAL_INSTRUCTION", EXCEPTION_ILLEGAL_INSTRUCTION, fault_kind::illegal_instruction},
+    {"EXCEPTION_PRIV_INSTRUCTION", EXCEPTION_PRIV_INSTRUCTION, fault_kind::illegal_instruction},
+    {"EXCEPTION_INT_DIVIDE_BY_ZERO", EXCEPTION_INT_DIVIDE_BY_ZERO, fault_kind::arithmetic},
+    {"EXCEPTION_INT_OVERFLOW", EXCEPTION_INT_OVERFLOW, fault_kind::arithmetic},
+    {"EXCEPTION_FLT_DIVIDE_BY_ZERO", EXCEPTION_FLT_DIVIDE_BY_ZERO, fault_kind::arithmetic},
+    {"EXCEPTION_FLT_INVALID_OPERATION", EXCEPTION_FLT_INVALID_OPERATION, fault_kind::arithmetic},
+    {"EXCEPTION_FLT_OVERFLOW", EXCEPTION_FLT_OVERFLOW, fault_kind::arithmetic},
+    {"EXCEPTION_FLT_UNDERFLOW", EXCEPTION_FLT_UNDERFLOW, fault_kind::arithmetic},
+    {"EXCEPTION_FLT_INEXACT_RESULT", EXCEPTION_FLT_INEXACT_RESULT, fault_kind::arithmetic},
+    {"EXCEPTION_FLT_DENORMAL_OPERAND", EXCEPTION_FLT_DENORMAL_OPERAND, fault_kind::arithmetic},
+    {"EXCEPTION_FLT_STACK_CHECK", EXCEPTION_FLT_STACK_CHECK, fault_kind::arithmetic},
+};
+#else
+void raise_code(unsigned long code) { ::raise(static_cast<int>(code)); }
+const raised_case raised_cases[] = {
+    {"SIGSEGV", SIGSEGV, fault_kind::access_violation},
+    {"SIGBUS", SIGBUS, fault_kind::access_violation},
+    {"SIGILL", SIGILL, fault_kind::illegal_instruction},
+    {"SIGFPE", SIGFPE, fault_kind::arithmetic},
+};
+#endif
+
+TEST(fault_guard, every_fault_code_the_guard_sorts_reports_its_kind) {
+    for (const raised_case& c : raised_cases) {
+        fault_report report;
+        EXPECT_FALSE(guarded([&] { raise_code(c.code); }, &report)) << c.name;
+        EXPECT_EQ(report.kind, c.kind) << c.name << ": " << tolvex::platform::fault_kind_name(report.kind);
     }
 }
 
