@@ -10,6 +10,8 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "core/host_application.h"
 #include "effects/effector_run.h"
@@ -230,6 +232,35 @@ TEST_F(hostile, unload_list_with_a_5000_character_word) {
     ASSERT_EQ(list.get_count(), 2u);
     EXPECT_EQ(std::string(list.get_text(0)), std::string(299, 'w'));
     EXPECT_STREQ(list.get_text(1), "next.dll");
+    expect_earlier_intact();
+}
+
+// NUL bytes in the unload list: a NUL ends a word like a blank, so no entry is empty or cut at it.
+TEST_F(hostile, unload_list_with_nul_bytes) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"between two names", std::string("a.dll\0b.dll\r\n", 13), {"a.dll", "b.dll"}},
+        {"before a name", std::string("\0x.dll\r\n", 8), {"x.dll"}},
+        {"only NULs", std::string("\0\0\0\r\n", 5), {}},
+        {"inside a comment", std::string("#c\0d.dll\r\ne.dll\0", 16), {"e.dll"}},
+    };
+    const std::string path = folder + "unload.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(path, c.text);
+        FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_TRUE(f);
+        pb_Obj list(host.get());
+        read_unload_words(f, list);
+        std::fclose(f);
+        std::vector<std::string> words;
+        for (uint32_t i = 0; i < list.get_count(); ++i) words.emplace_back(list.get_text(i));
+        EXPECT_EQ(words, c.words);
+    }
+    expect_earlier_intact();
 }
 
 // Native folders: a symbolic link loop and 120 levels of folders in the plug-ins folder. The walk
@@ -250,6 +281,7 @@ TEST_F(hostile, plugin_folder_with_a_link_loop_and_deep_folders) {
     plugin_folder_walk(plugins.c_str(), files, 10);
     ASSERT_EQ(files.get_count(), 1u);
     EXPECT_NE(std::string(files.get_text(0)).find("level9.dll"), std::string::npos);
+    expect_earlier_intact();
 }
 
 } // namespace
