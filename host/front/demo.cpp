@@ -391,16 +391,23 @@ void demo_run::write_contact_sheet(const fs::path& path) {
 
 std::string demo_run::summary() const {
     std::string s;
+    const std::string quality = std::to_string(options_.quality);
     s += "TOLVEX demo: " + std::to_string(options_.frames) + " frames at " + std::to_string(options_.width) + " x " +
-         std::to_string(options_.height) + " with real colour, rendered once\n\n";
-    s += padded("pass", 22, false) + padded("frames", 8, true) + padded("seconds", 10, true) + padded("ratio", 9, true) + "\n";
+         std::to_string(options_.height) + " with real colour, rendered once at quality " + quality + " (" + quality +
+         " x " + quality + " rays per pixel)\n\n";
+    s += padded("pass", 22, false) + padded("frames", 8, true) + padded("seconds", 10, true) +
+         padded("ms/frame", 10, true) + padded("ratio", 9, true) + "\n";
     const double render_seconds = passes_.empty() ? 0 : passes_.front().seconds;
     for (const pass_record& p : passes_) {
         std::string ratio = p.seconds > 0 ? fixed(render_seconds / p.seconds, 2) : "-";
+        std::string per_frame = p.frames > 0 ? fixed(p.seconds * 1000.0 / p.frames, 1) : "-";
         s += padded(p.name, 22, false) + padded(std::to_string(p.frames), 8, true) + padded(fixed(p.seconds, 3), 10, true) +
-             padded(ratio, 9, true) + "\n";
+             padded(per_frame, 10, true) + padded(ratio, 9, true) + "\n";
     }
-    s += "ratio: the rendering's time over the pass's time; the effector passes render nothing.\n\n";
+    s += "ratio: the rendering's time over the pass's time; ms/frame: the pass's time over its frames.\n";
+    s += "The rendering is the reference host's ray tracer at quality " + quality +
+         "; the effector passes render nothing, so with another renderer at this frame size a pass's ratio is that "
+         "renderer's ms per frame over the pass's ms/frame.\n\n";
     std::string frames;
     for (int f : sheet_frames_) frames += (frames.empty() ? "" : ", ") + std::to_string(f);
     s += "Movie (Depth fog):           " + (final_ / movie0_name).string() + "\n";

@@ -30,10 +30,34 @@ cat demo.txt demo.err
 [ $status -eq 0 ] || bad "the demo ended with status $status"
 [ "$(tail -n 1 demo.txt)" = "Results in: $out" ] || bad "the last line is not 'Results in: $out'"
 grep -Eq '^  host rendering frame 0 1 2 3$' demo.txt || bad "no rendering progress for frames 0 to 3"
-grep -Eq '^pass +frames +seconds +ratio$' demo.txt || bad "no table heading"
+grep -Eq '^pass +frames +seconds +ms/frame +ratio$' demo.txt || bad "no table heading"
 for pass in "rendering" "Depth fog" "Glow \+ Colour grade"; do
-  grep -Eq "^$pass +4 +[0-9]+\.[0-9]{3} +([0-9]+\.[0-9]{2}|-)$" demo.txt || bad "no table row for $pass"
+  grep -Eq "^$pass +4 +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9] +([0-9]+\.[0-9]{2}|-)$" demo.txt || bad "no table row for $pass"
 done
+grep -qF "rendered once at quality 4 (4 x 4 rays per pixel)" demo.txt || bad "the summary does not say the rendering quality"
+# Each row's ratio is the rendering's seconds over that row's seconds and its ms/frame the seconds
+# over the frames, as printed (within the printed digits).
+awk '
+  /^pass +frames/ { table = 1; next }
+  table && /^ratio:/ { exit }
+  table {
+    frames = $(NF-3); seconds = $(NF-2); per_frame = $(NF-1); ratio = $NF
+    if (!rendering_seen) { rendering = seconds; rendering_seen = 1 }
+    d = 0.0005
+    lo = (rendering - d) / (seconds + d)
+    hi = seconds > d ? (rendering + d) / (seconds - d) : 1e300
+    if (ratio == "-") { if (seconds > 0) { print "ratio \"-\" for " seconds " s"; bad = 1 } }
+    else if (ratio + 0 < lo - 0.005 || ratio + 0 > hi + 0.005) {
+      print "ratio " ratio " is not " rendering " s over " seconds " s"; bad = 1
+    }
+    want = seconds * 1000 / frames
+    if (per_frame + 0 < want - 0.05 - d * 1000 / frames || per_frame + 0 > want + 0.05 + d * 1000 / frames) {
+      print "ms/frame " per_frame " is not " seconds " s over " frames " frames"; bad = 1
+    }
+    rows++
+  }
+  END { if (rows != 3) { print rows " table rows"; bad = 1 } exit bad }
+' demo.txt || bad "the table does not follow from its seconds"
 [ ! -e "$out.partial" ] || bad "out.partial is left behind"
 for movie in section0-depth-fog.mov section1-glow-colour-grade.mov; do
   grep -qF "$out/$movie" demo.txt || bad "the summary does not name $movie"
