@@ -1,5 +1,6 @@
 // TOLVEX benchmarks. Every figure is a ratio of two measurements taken side by side in one run
-// (alternating, medians of the repetitions), printed with the absolute figures.
+// (alternating, medians of the repetitions, each side run once untimed first), printed with the
+// absolute figures and the number of repetitions of its row.
 //
 //   tolvex_bench WORK-FOLDER [--reps N]   the table (WORK-FOLDER is emptied first)
 //   tolvex_bench memory WORK-FOLDER       one process's peak memory while keeping a frame
@@ -112,38 +113,45 @@ struct quiet_host {
 
 struct row {
     std::string number, what, tolvex, other, ratio, target, met;
+    int reps = 0; // repetitions behind the row's medians; 0 for a row that continues the one above
 };
 std::vector<row> table;
 std::vector<std::string> notes;
 
 void add_row(row r) { table.push_back(std::move(r)); }
 
-void print_table(int reps) {
-    std::printf("\nTOLVEX benchmarks (native, optimised build; medians of %d side-by-side repetitions)\n\n", reps);
-    size_t w[7] = {1, 11, 6, 5, 5, 6, 3};
+void print_table() {
+    std::printf("\nTOLVEX benchmarks (native, optimised build; medians of side-by-side repetitions, reps: how many)\n\n");
+    constexpr int columns = 8;
+    size_t w[columns] = {1, 11, 4, 6, 5, 5, 6, 3};
     const row head{"#", "measurement", "TOLVEX", "against", "ratio", "target", "met"};
-    auto widen = [&](const row& r) {
-        const std::string* f[7] = {&r.number, &r.what, &r.tolvex, &r.other, &r.ratio, &r.target, &r.met};
-        for (int i = 0; i < 7; ++i) w[i] = std::max(w[i], f[i]->size());
+    auto cells = [](const row& r) {
+        std::vector<std::string> c = {r.number, r.what, r.reps > 0 ? std::to_string(r.reps) : "", r.tolvex,
+                                      r.other, r.ratio, r.target, r.met};
+        return c;
     };
-    widen(head);
-    for (const row& r : table) widen(r);
-    auto print = [&](const row& r) {
-        const std::string* f[7] = {&r.number, &r.what, &r.tolvex, &r.other, &r.ratio, &r.target, &r.met};
+    auto widen = [&](const std::vector<std::string>& c) {
+        for (int i = 0; i < columns; ++i) w[i] = std::max(w[i], c[i].size());
+    };
+    std::vector<std::string> head_cells = cells(head);
+    head_cells[2] = "reps";
+    widen(head_cells);
+    for (const row& r : table) widen(cells(r));
+    auto print = [&](const std::vector<std::string>& c) {
         std::string line;
-        for (int i = 0; i < 7; ++i) {
-            std::string cell = *f[i];
+        for (int i = 0; i < columns; ++i) {
+            std::string cell = c[i];
             cell.resize(w[i], ' ');
-            line += cell + (i < 6 ? "  " : "");
+            line += cell + (i < columns - 1 ? "  " : "");
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
         std::printf("%s\n", line.c_str());
     };
-    print(head);
+    print(head_cells);
     std::string rule;
-    for (int i = 0; i < 7; ++i) rule += std::string(w[i], '-') + (i < 6 ? "  " : "");
+    for (int i = 0; i < columns; ++i) rule += std::string(w[i], '-') + (i < columns - 1 ? "  " : "");
     std::printf("%s\n", rule.c_str());
-    for (const row& r : table) print(r);
+    for (const row& r : table) print(cells(r));
     if (!notes.empty()) std::printf("\n");
     for (const std::string& n : notes) std::printf("%s\n", n.c_str());
 }
@@ -223,7 +231,7 @@ void bench_keep_and_load(const fs::path& work, int reps) {
     auto load = [&] {
         if (!tolvex::load_kept_result(&q.host, pattern.c_str(), 0, false)) fail("load_kept_result failed");
     };
-    keep(); // the files whose bytes the floor writes
+    keep(); // the files whose bytes the floor writes, and keep's untimed first run
     const std::vector<char> header = read_all(folder + "QUENBRIXEL_0_0000.txt");
     const std::vector<char> bitmap = read_all(folder + "QUENBRIXEL_0_0000_c.bmp");
     const std::vector<char> camera = read_all(folder + "QUENBRIXEL_0_0000.shdcmr");
@@ -255,6 +263,21 @@ void bench_keep_and_load(const fs::path& work, int reps) {
         read_bytes(floor_stem + ".i", p.data(), n * 4);
         read_bytes(floor_stem + ".r", r.data(), n * 12);
     };
+#ifdef TOLVEX_BENCH_OPENEXR
+    auto exr_round_trip = [&](const char* name, Imf::Compression compression) {
+        exr_write(folder + name, compression, w, h, window.pixels().data(), window.z().data(), window.real_color().data());
+        exr_read(folder + name, w, h, pixels_in.data(), z_in.data(), real_in.data());
+    };
+#endif
+    // Every side once untimed, so that none is measured cold: the files exist, the buffers are used.
+    load();
+    floor_write();
+    floor_read();
+    fresh_read();
+#ifdef TOLVEX_BENCH_OPENEXR
+    exr_round_trip("frame-none.exr", Imf::NO_COMPRESSION);
+    exr_round_trip("frame-zip.exr", Imf::ZIP_COMPRESSION);
+#endif
     std::vector<double> t_keep, t_load, t_fw, t_fr, t_fresh, t_exr, t_zip;
     for (int i = 0; i < reps; ++i) {
         settle();
@@ -280,15 +303,11 @@ void bench_keep_and_load(const fs::path& work, int reps) {
 #ifdef TOLVEX_BENCH_OPENEXR
         settle();
         t = clock_type::now();
-        exr_write(folder + "frame-none.exr", Imf::NO_COMPRESSION, w, h, window.pixels().data(), window.z().data(),
-                  window.real_color().data());
-        exr_read(folder + "frame-none.exr", w, h, pixels_in.data(), z_in.data(), real_in.data());
+        exr_round_trip("frame-none.exr", Imf::NO_COMPRESSION);
         t_exr.push_back(seconds_since(t));
         settle();
         t = clock_type::now();
-        exr_write(folder + "frame-zip.exr", Imf::ZIP_COMPRESSION, w, h, window.pixels().data(), window.z().data(),
-                  window.real_color().data());
-        exr_read(folder + "frame-zip.exr", w, h, pixels_in.data(), z_in.data(), real_in.data());
+        exr_round_trip("frame-zip.exr", Imf::ZIP_COMPRESSION);
         t_zip.push_back(seconds_since(t));
 #endif
     }
@@ -317,7 +336,7 @@ void bench_keep_and_load(const fs::path& work, int reps) {
     const double floor_time = median(t_fw) + median(t_fr);
     const double ratio = tolvex_time / floor_time;
     add_row({"1", "keep + load 1920x1080 with real colour", ms(tolvex_time), "plain file I/O " + ms(floor_time),
-             fixed(ratio, 2), "<= 1.20", met(ratio <= 1.2)});
+             fixed(ratio, 2), "<= 1.20", met(ratio <= 1.2), reps});
 #ifdef TOLVEX_BENCH_OPENEXR
     const double exr = median(t_exr), zip = median(t_zip);
     add_row({"", "", "", "OpenEXR uncompressed " + ms(exr), fixed(tolvex_time / exr, 2), "", ""});
@@ -405,7 +424,7 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
     (void)first_render;
 
     // 2: the pass-through effector over frames 0 to 29, against reading the kept files and
-    // writing the effected ones.
+    // writing the effected ones. Both sides write the same effected files of the kept frames' folder.
     b.choose_slot_1("Bench pass-through", false);
     const size_t n = static_cast<size_t>(w) * h;
     const std::vector<char> header = read_all(folder + "QUENBRIXEL_0_0000.txt");
@@ -413,15 +432,12 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
     const std::vector<char> camera = read_all(folder + "QUENBRIXEL_0_0000.shdcmr");
     std::vector<char> header_in(header.size());
     std::vector<char> z(n * 4), image(n * 4), real(n * 12);
-    const fs::path floor_dir = work / "floor2";
-    fs::create_directories(floor_dir);
-    const std::string floor_folder = folder_text(floor_dir);
     auto floor = [&] {
         for (int f = 0; f < frames; ++f) {
             char kept[64], effected[64];
             std::snprintf(kept, sizeof kept, "QUENBRIXEL_0_%04d", f);
             std::snprintf(effected, sizeof effected, "QUENBRIXEL_Eff0_%04d", f);
-            const std::string in = folder + kept, out = floor_folder + effected;
+            const std::string in = folder + kept, out = folder + effected;
             read_bytes(in + ".txt", header_in.data(), header_in.size());
             read_bytes(in + ".z", z.data(), z.size());
             read_bytes(in + ".i", image.data(), image.size());
@@ -434,13 +450,38 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
             write_bytes(out + "_c.bmp", bitmap.data(), bitmap.size());
         }
     };
-    // The library's own shares per frame, called directly on the same kept frames and writing the
-    // same effected files, alternating with the run through the window and the floor.
+    // The library's own shares, called directly on the same kept frames and writing the same
+    // effected files, timed as the pass is: one flush before the 30 frames, none between them.
     fs::create_directories(work / "frames-app");
     quiet_host direct(folder_text(work / "frames-app"));
     render_into_window(direct.host, w, h);
     const std::string kept_pattern = folder + "QUENBRIXEL_0_%04d.txt";
     const std::string effected_pattern = folder + "QUENBRIXEL_Eff0_%04d.txt";
+    auto direct_calls = [&](double& load, double& write) {
+        use_host(direct.host);
+        load = write = 0;
+        for (int f = 0; f < frames; ++f) {
+            auto t = clock_type::now();
+            if (!tolvex::load_kept_result(&direct.host, kept_pattern.c_str(), f, true)) fail("load_kept_result failed");
+            load += seconds_since(t);
+            t = clock_type::now();
+            if (tolvex::write_kept_result(&direct.host, effected_pattern.c_str(), tolvex::result_help_buffers[10], f, false,
+                                          true) != 0)
+                fail("write_kept_result failed");
+            write += seconds_since(t);
+        }
+        tolvex::host_app = nullptr;
+    };
+    // Every side once untimed; the pass's effected frames are checked on its own output.
+    b.run("pass-through over frames 0 to 29", effect_0_29);
+    if (!fs::exists(folder + "QUENBRIXEL_Eff0_0029.r")) fail("the pass-through run kept no effected frame 29");
+    if (read_all(folder + "QUENBRIXEL_Eff0_0017.i") != read_all(folder + "QUENBRIXEL_0_0017.i"))
+        fail("the pass-through effector changed frame 17");
+    floor();
+    {
+        double load = 0, write = 0;
+        direct_calls(load, write);
+    }
     std::vector<double> t_pass, t_floor, t_load, t_write;
     for (int i = 0; i < reps; ++i) {
         t_pass.push_back(b.timed("pass-through over frames 0 to 29", effect_0_29));
@@ -448,35 +489,23 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
         auto t = clock_type::now();
         floor();
         t_floor.push_back(seconds_since(t));
-        use_host(direct.host);
+        settle();
         double load = 0, write = 0;
-        for (int f = 0; f < frames; ++f) {
-            settle();
-        t = clock_type::now();
-            if (!tolvex::load_kept_result(&direct.host, kept_pattern.c_str(), f, true)) fail("load_kept_result failed");
-            load += seconds_since(t);
-            settle();
-        t = clock_type::now();
-            if (tolvex::write_kept_result(&direct.host, effected_pattern.c_str(), tolvex::result_help_buffers[10], f, false,
-                                          true) != 0)
-                fail("write_kept_result failed");
-            write += seconds_since(t);
-        }
+        direct_calls(load, write);
         t_load.push_back(load);
         t_write.push_back(write);
-        tolvex::host_app = nullptr;
     }
-    if (!fs::exists(folder + "QUENBRIXEL_Eff0_0029.r")) fail("the pass-through run kept no effected frame 29");
-    if (read_all(folder + "QUENBRIXEL_Eff0_0017.i") != read_all(folder + "QUENBRIXEL_0_0017.i"))
-        fail("the pass-through effector changed frame 17");
     const double pass = median(t_pass), fl = median(t_floor);
     add_row({"2", "\"Effectoring specified frame only\" 0-29, 640x480, pass-through", ms(pass),
-             "read kept + write effected files " + ms(fl), fixed(pass / fl, 2), "<= 1.20", met(pass <= 1.2 * fl)});
+             "read kept + write effected files " + ms(fl), fixed(pass / fl, 2), "<= 1.20", met(pass <= 1.2 * fl), reps});
+    const double load = median(t_load), write = median(t_write), rest = pass - load - write;
     notes.push_back("2: per frame " + ms(pass / frames) + " through the window against " + ms(fl / frames) +
-                    " of plain file I/O; of the frame, load_kept_result takes " + ms(median(t_load) / frames) +
-                    ", write_kept_result " + ms(median(t_write) / frames) + ", the rest (effector calls, " +
-                    "frame changes, the image window) " + ms(std::max(0.0, pass - median(t_load) - median(t_write)) / frames) + ".");
-
+                    " of plain file I/O; load_kept_result and write_kept_result called directly on the same frames " +
+                    "take " + ms(load / frames) + " and " + ms(write / frames) + ", the pass minus these " +
+                    ms(rest / frames) +
+                    (rest < 0 ? " (negative: the direct calls took longer than the whole pass, so this split says "
+                                "nothing about the rest)."
+                              : " (what else the pass does: effector calls, frame changes, the image window)."));
     // 3: re-running a real effector (Depth fog) over the 30 kept frames against rendering them.
     b.choose_slot_1("Depth fog", true);
     std::vector<double> t_render, t_effect;
@@ -486,7 +515,7 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
     }
     const double render = median(t_render), effect = median(t_effect);
     add_row({"3", "re-run Depth fog over 30 kept 640x480 frames", ms(effect), "rendering the 30 frames " + ms(render),
-             fixed(render / effect, 2) + "x faster", "(headline)", ""});
+             fixed(render / effect, 2) + "x faster", "(headline)", "", reps});
 }
 
 // ---------------------------------------------------------------- 4: the plug-in scan
@@ -557,10 +586,12 @@ void bench_scan(const fs::path& work, const std::string& scan_library, int reps)
     tolvex::host_app = nullptr;
     const double s = median(t_scan), fl = median(t_floor);
     add_row({"4", "plug-in scan of 200 libraries, 2 entry points missing each", ms(s),
-             "load + unload the 200 " + ms(fl), fixed(s / fl, 2), "<= 1.50", met(s <= 1.5 * fl)});
-    notes.push_back("4: one search for a missing entry point (10,001 decorated names) costs " +
-                    fixed(per_lookup * 1e6, 1) + " us, " + fixed(per_lookup * 2 * count * 1000.0, 2) +
-                    " ms over the scan's 400 searches; the inventory file " + ms(s - median(t_bare)) +
+             "load + unload the 200 " + ms(fl), fixed(s / fl, 2), "<= 1.50", met(s <= 1.5 * fl), reps});
+    notes.push_back("4: one search for a missing entry point (a lookup of the plain name, then one pass over the "
+                    "library's export table for \"_name@N\"; the mean of " + std::to_string(2 * lookups) +
+                    " searches in one loaded library) costs " + fixed(per_lookup * 1e6, 1) + " us, so " +
+                    fixed(per_lookup * 2 * count * 1000.0, 2) + " ms for the scan's " + std::to_string(2 * count) +
+                    " searches; the inventory file " + ms(s - median(t_bare)) +
                     "; the rest of the " + ms(s - fl) + " above the floor is the scan's own work per library "
                     "(folder walk, fault guard, entry-point calls, lists).");
 }
@@ -620,7 +651,7 @@ void bench_memory(const std::string& self, const fs::path& work) {
     const double data = 1920.0 * 1080.0 * (4 + 4 + 12);
     add_row({"5", "peak memory keeping one 1920x1080 frame", fixed(above / 1048576.0, 1) + " MB",
              "the frame's Z + image + real colour " + fixed(data / 1048576.0, 1) + " MB", fixed(above / data, 2),
-             "<= 2.00", met(above <= 2 * data)});
+             "<= 2.00", met(above <= 2 * data), 1});
 }
 
 } // namespace
@@ -659,7 +690,7 @@ int main(int argc, char** argv) {
         bench_scan(work, scan_library, reps);
         std::printf("5/5 peak memory ...\n");
         bench_memory(fs::absolute(argv[0]).string(), work);
-        print_table(reps);
+        print_table();
         std::error_code ec;
         fs::remove_all(work, ec);
         return 0;
