@@ -129,12 +129,13 @@ TEST_F(SettingsPaths, InitWorkPathsFillsTheTableOnce) {
         EXPECT_EQ(std::string(section_work_folder[s]), folder);
         EXPECT_EQ(std::string(kept_name_pattern[s]), "QUENBRIXEL_" + n + "_%04d.txt");
         EXPECT_EQ(std::string(effected_name_pattern[s]), "QUENBRIXEL_Eff" + n + "_%04d.txt");
-        EXPECT_EQ(std::string(section_movie_path[s]), folder + "QUENBRIXEL_Eff" + n + ".mov");
+        // the movie a run writes: named after kept frame 0; a new record names the Eff movie
+        EXPECT_EQ(std::string(section_movie_path[s]), folder + "QUENBRIXEL_" + n + "_0000.mov");
         EXPECT_EQ(default_movie_path(s), folder + "QUENBRIXEL_Eff" + n + ".mov");
     }
     init_work_paths(native("D:\\other\\").c_str());
     EXPECT_EQ(std::string(base_work_folder), folder);
-    EXPECT_EQ(std::string(section_movie_path[5]), folder + "QUENBRIXEL_Eff5.mov");
+    EXPECT_EQ(std::string(section_movie_path[5]), folder + "QUENBRIXEL_5_0000.mov");
 }
 
 TEST_F(SettingsPaths, InitWorkPathsCutsLongFoldersAndKeepsPercents) {
@@ -142,25 +143,54 @@ TEST_F(SettingsPaths, InitWorkPathsCutsLongFoldersAndKeepsPercents) {
     init_work_paths(folder.c_str());
     EXPECT_EQ(std::string(base_work_folder), folder.substr(0, path_size - 1));
     EXPECT_EQ(std::string(section_work_folder[4]), folder.substr(0, path_size - 1));
-    EXPECT_EQ(std::string(section_movie_path[4]), folder.substr(0, path_size - 1));
+    EXPECT_EQ(std::string(section_movie_path[4]), ""); // frame 0's header would not fit
     EXPECT_EQ(std::string(kept_name_pattern[4]), "QUENBRIXEL_4_%04d.txt");
 }
 
-TEST_F(SettingsPaths, FolderChoiceByRecordFlags) {
-    copy_text(base_work_folder, "base");
-    copy_text(default_work_folder, "default");
-    section_settings_record section;
-    copy_text(section.work_folder, "own");
-    effector_selection_record effectors;
-    for (int own = 0; own < 2; ++own)
-        for (int def = 0; def < 2; ++def) {
-            section.specify_work_folder = own;
-            effectors.specify_work_folder = def;
-            const std::string render = render_folder(section, effectors);
-            const std::string other = section_folder(section);
-            EXPECT_EQ(render, own ? "own" : def ? "default" : "base") << own << def;
-            EXPECT_EQ(other, own ? "own" : "default") << own << def;
-        }
+TEST_F(SettingsPaths, OneFolderBySectionFlagWithItsSeparator) {
+    copy_text(base_work_folder, native("C:\\base\\").c_str());
+    struct row {
+        bool specify;
+        const char *own, *default_folder, *used;
+    } rows[] = {
+        {true, "C:\\own\\", "C:\\default\\", "C:\\own\\"},
+        {false, "C:\\own\\", "C:\\default\\", "C:\\default\\"},
+        // a folder without its final separator is that folder, not its parent
+        {true, "C:\\work\\outs", "C:\\default\\", "C:\\work\\outs\\"},
+        {false, "C:\\own\\", "C:\\work\\outs", "C:\\work\\outs\\"},
+        {true, "", "C:\\default\\", ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::string(r.own) + " " + r.default_folder);
+        section_settings_record section;
+        section.specify_work_folder = r.specify;
+        copy_text(section.work_folder, native(r.own).c_str());
+        copy_text(default_work_folder, native(r.default_folder).c_str());
+        EXPECT_EQ(section_folder(section), native(r.used));
+    }
+}
+
+TEST_F(SettingsPaths, SectionMovieFileIsTheRecordsOrNamedAfterKeptFrameZero) {
+    init_work_paths(native("C:\\base\\").c_str());
+    copy_text(default_work_folder, native("C:\\default\\").c_str());
+    struct row {
+        bool specify_folder, specify_movie;
+        const char *movie_file, *movie;
+    } rows[] = {
+        {false, false, "C:\\m\\clip.mov", "C:\\default\\QUENBRIXEL_3_0000.mov"},
+        {true, false, "C:\\m\\clip.mov", "C:\\own\\QUENBRIXEL_3_0000.mov"},
+        {true, true, "C:\\m\\clip.mov", "C:\\m\\clip.mov"},
+        {false, true, "", "C:\\default\\QUENBRIXEL_3_0000.mov"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.movie);
+        section_settings_record section;
+        section.specify_work_folder = r.specify_folder;
+        section.specify_movie_file = r.specify_movie;
+        copy_text(section.work_folder, native("C:\\own").c_str());
+        copy_text(section.movie_file, native(r.movie_file).c_str());
+        EXPECT_EQ(section_movie_file(section, 3), native(r.movie));
+    }
 }
 
 TEST_F(SettingsPaths, HeaderPathsForEverySectionAndFrame) {

@@ -146,6 +146,7 @@ void work_folder_button_class::handle() {
             services->refresh_control(id);
             copy_text(record.record_folder, folder);
             write_controller_settings(scene.get(), record, controller_settings_id);
+            show_section_paths(scene.get());
             return;
         }
         section_settings_record record = initial_section_record(scene.get());
@@ -154,9 +155,9 @@ void work_folder_button_class::handle() {
         services->set_control_label(id, tr(ja, "selecting folder", "フォルダ選択中"));
         services->refresh_control(id);
         pick_folder(host, folder);
-        refresh_folder_button(this);
-        services->refresh_control(id);
         copy_text(record.work_folder, folder);
+        show_section_paths(record, section);
+        services->refresh_control(id);
         write_section_record(scene.get(), record, settings_id);
         refresh_help(reload_kept_button(section));
         refresh_help(show_effected_button(section));

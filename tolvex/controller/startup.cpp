@@ -167,22 +167,17 @@ void load_effector_chain(window_component& window, scene_interface* scene) {
     }
     if (empty_ids == slot_count && rendering) import_rendering_chain(window.effector_list, rendering.get(), record);
     if (record.specify_work_folder) {
-        copy_text(default_work_folder, record.record_folder);
+        copy_text(default_work_folder, with_final_separator(record.record_folder).c_str());
         if (default_folder_button) refresh_folder_button(default_folder_button);
     }
     write_effector_record(scene, record);
 }
 
-// Step 12: one section's stored folder and movie file into its buttons, then its help texts.
+// Step 12: the folder and movie file the section uses in this scene onto its buttons, then its
+// help texts.
 void load_section(scene_interface* scene, int s) {
     try {
-        section_settings_record record = initial_section_record(scene);
-        if (read_section_record(scene, record, section_record_id_base + s)) {
-            if (record.specify_work_folder) copy_text(section_work_folder[s], record.work_folder);
-            if (record.specify_movie_file) copy_text(section_movie_path[s], record.movie_file);
-            if (section_folder_buttons[s]) refresh_folder_button(section_folder_buttons[s]);
-            if (section_movie_buttons[s]) refresh_movie_button(host_app, section_movie_buttons[s], section_movie_path[s]);
-        }
+        show_section_paths(section_record(scene, s), s);
     } catch (const host_error& e) {
         report_to_host(e.what());
     }

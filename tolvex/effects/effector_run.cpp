@@ -239,15 +239,14 @@ int run_effectors(host_interface* host, int section) {
             return -1;
         }
         record = section_record(scene.get(), section);
-        const char* folder = render_folder(record, effectors);
-        if (!platform::folder_exists(folder)) {
+        const std::string folder = section_folder(record);
+        if (!platform::folder_exists(folder.c_str())) {
             scene->show_message_box(tr(ja, "Not found work folder.", "ワークフォルダが存在しません。処理を中止します。"), false);
             return -1;
         }
         char kept_pattern[path_size], effected_pattern[path_size];
-        join_pattern(kept_pattern, folder, kept_name_pattern[section]);
-        join_pattern(effected_pattern, folder, effected_name_pattern[section]);
-        std::string default_movie = movie_path_for(header_path_from_pattern(kept_pattern, 0).c_str());
+        join_pattern(kept_pattern, folder.c_str(), kept_name_pattern[section]);
+        join_pattern(effected_pattern, folder.c_str(), effected_name_pattern[section]);
 
         const bool animation = record.settings.mode == 1;
         if (animation) {
@@ -263,7 +262,7 @@ int run_effectors(host_interface* host, int section) {
         const int first_frame = request.frames.first_frame;
 
         if (animation && first_frame < 0) {
-            copy_text(movie_path, record.specify_movie_file ? record.movie_file : default_movie.c_str());
+            copy_text(movie_path, section_movie_file(record, section).c_str());
             if (request.new_movie_file) {
                 file_button_class* button = section_movie_buttons[section];
                 if (button) {

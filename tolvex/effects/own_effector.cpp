@@ -44,7 +44,7 @@ void effector_component::effector_begin(render_object_interface* render, stream_
         section = valid_section(section);
         section_settings_record record;
         if (scene) record = section_record(scene.get(), section);
-        copy_text(folder, section_folder(record));
+        copy_text(folder, section_folder(record).c_str());
         if (!platform::folder_exists(folder)) {
             service_object->message(tr(service_object->is_japanese_mode(), "Not found work folder.", "ワークフォルダが存在しません。"));
             copy_text(folder, base_work_folder);

@@ -36,7 +36,7 @@ void restore_camera(scene_interface* scene, int section) {
     read_section_record(scene, record, section_record_id_base + section);
     if (record.settings.mode != 0) return;
 
-    const std::string header = header_path(section_folder(record), kept_name_pattern[section], 0);
+    const std::string header = header_path(section_folder(record).c_str(), kept_name_pattern[section], 0);
     const std::string camera_file = companion_names(header.c_str()).camera_file;
     const bool japanese = scene->is_japanese_mode();
     if (!platform::file_exists(camera_file.c_str())) {

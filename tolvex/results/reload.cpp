@@ -68,7 +68,7 @@ void refresh_result_help(img_load_button_class* button) {
     ref_ptr<scene_interface> scene(host_app->get_scene_interface());
     if (!scene) return;
     const section_settings_record record = read_record(scene.get(), button->settings_id);
-    build_result_help(section_folder(record), button->pattern, button->help, button->is_effected());
+    build_result_help(section_folder(record).c_str(), button->pattern, button->help, button->is_effected());
     if (button->services) {
         button->services->set_control_help(button->id, button->help);
         button->services->refresh_control(button->id);
@@ -119,7 +119,7 @@ void reload_result(host_interface* host, const char* pattern, int record_id) {
     if (!scene || !scene->is_scene_available()) return;
     const section_settings_record record = read_record(scene.get(), record_id);
     char full_pattern[path_size];
-    join_pattern(full_pattern, section_folder(record), pattern);
+    join_pattern(full_pattern, section_folder(record).c_str(), pattern);
 
     if (record.settings.mode != 1) {
         load_kept_result(host, full_pattern, 0, false);

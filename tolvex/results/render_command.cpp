@@ -163,13 +163,13 @@ int render_section(host_interface* host, int section) {
             return -1;
 
         section_settings_record record = section_record(scene.get(), section);
-        const char* folder = render_folder(record, effectors);
-        if (!platform::folder_exists(folder)) {
+        const std::string folder = section_folder(record);
+        if (!platform::folder_exists(folder.c_str())) {
             scene->show_message_box(tr(ja, "Not found work folder.", "ワークフォルダが存在しません。処理を中止します。"), false);
             return -1;
         }
         char header_pattern[path_size];
-        join_pattern(header_pattern, folder, kept_name_pattern[section]);
+        join_pattern(header_pattern, folder.c_str(), kept_name_pattern[section]);
         std::string frame0 = header_path_from_pattern(header_pattern, 0);
         if (!scene_and_camera_confirmed(scene.get(), section, frame0.c_str(), ja)) return -1;
 

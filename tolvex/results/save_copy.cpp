@@ -93,9 +93,9 @@ int copy_result(host_interface* host, int source_entry, int source_frame, int ta
     const section_settings_record source_record = section_record(scene.get(), source_entry % effected_index_base);
     const section_settings_record target_record = section_record(scene.get(), target_entry % effected_index_base);
     const std::string source_header =
-        header_path(section_folder(source_record), entry_pattern(source_entry), source_frame);
+        header_path(section_folder(source_record).c_str(), entry_pattern(source_entry), source_frame);
     const std::string target_header =
-        header_path(section_folder(target_record), entry_pattern(target_entry), target_frame);
+        header_path(section_folder(target_record).c_str(), entry_pattern(target_entry), target_frame);
     // A result copied onto itself is already there (and opening the target would empty it).
     if (source_header == target_header) return copy_done;
 
@@ -154,6 +154,7 @@ void copy_section(host_interface* host, int source, int target) {
     if (!scene) return;
     const section_settings_record record = section_record(scene.get(), source);
     write_section_record(scene.get(), record, section_record_id_base + target);
+    show_section_paths(record, target);
 
     if (record.settings.mode == 1) {
         const int total_frames = record.settings.total_frames;
@@ -171,7 +172,8 @@ void copy_section(host_interface* host, int source, int target) {
     }
 
     // The camera record of frame 0, in the folder both sections now share.
-    const char* folder = section_folder(record);
+    const std::string folder_text = section_folder(record);
+    const char* folder = folder_text.c_str();
     const std::string from_path =
         companion_names(header_path(folder, kept_name_pattern[source], 0).c_str()).camera_file;
     const std::string to_path = companion_names(header_path(folder, kept_name_pattern[target], 0).c_str()).camera_file;
@@ -197,7 +199,8 @@ bool save_section_image(host_interface* host, const char* pattern, char* help_te
 
     section_settings_record record = initial_section_record(scene.get(), section);
     read_section_record(scene.get(), record, record_id);
-    const char* folder = section_folder(record);
+    const std::string folder_text = section_folder(record);
+    const char* folder = folder_text.c_str();
     if (!platform::folder_exists(folder)) {
         host->show_message_box(t.pick("Not found work folder.", "ワークフォルダが存在しません。処理を中止します。"), false);
         return false;

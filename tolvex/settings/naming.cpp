@@ -6,6 +6,7 @@
 
 #include "controller/controls.h"
 #include "platform/platform.h"
+#include "settings/work_paths.h"
 
 namespace tolvex {
 
@@ -108,6 +109,17 @@ std::string movie_path_for(const char* header) {
     size_t length = std::strlen(h);
     if (ends_with_txt(h, length)) length -= 4;
     return std::string(h, length) + ".mov";
+}
+
+std::string kept_movie_path(const char* folder, int section) {
+    if (section < 0 || section >= section_count) return std::string();
+    const std::string header = header_path(folder, kept_name_pattern[section], 0);
+    return header.empty() ? header : movie_path_for(header.c_str());
+}
+
+std::string section_movie_file(const section_settings_record& record, int section) {
+    if (record.specify_movie_file && record.movie_file[0]) return record.movie_file;
+    return kept_movie_path(section_folder(record).c_str(), section);
 }
 
 void refresh_movie_button(host_interface* host, file_button_class* button, const char* path) {

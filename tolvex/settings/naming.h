@@ -25,6 +25,12 @@ struct companion_paths {
 companion_paths companion_names(const char* header);
 // The header path without a final ".txt" (any case) followed by ".mov".
 std::string movie_path_for(const char* header);
+// The movie named after section s's kept frame 0 in folder (movie_path_for of its header path);
+// empty when that header path does not fit.
+std::string kept_movie_path(const char* folder, int section);
+// The movie file of section s, for its movie button and every movie it writes: the record's
+// movie_file when the record names one, otherwise kept_movie_path in the section's folder.
+std::string section_movie_file(const section_settings_record& record, int section);
 
 void refresh_movie_button(host_interface* host, file_button_class* button, const char* path);
 void choose_movie_file(char* path);

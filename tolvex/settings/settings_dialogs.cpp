@@ -139,11 +139,12 @@ void edit_defaults(scene_interface* scene) {
     } catch (const host_error&) {
         // the scene has no record of this id in the usual case; what was read stays
     }
-    copy_text(default_work_folder, defaults.work_folder);
+    copy_text(default_work_folder, with_final_separator(defaults.work_folder).c_str());
     if (default_folder_button) {
         refresh_folder_button(default_folder_button);
         default_folder_button->services->refresh_control(default_folder_button->id);
     }
+    show_section_paths(from);
 }
 
 void edit_section_settings(scene_interface* scene, int settings_id, int section) {
@@ -171,8 +172,7 @@ void edit_section_settings(scene_interface* scene, int settings_id, int section)
         read_section_record(from, stored, button->settings_id);
     } catch (const host_error&) {
     }
-    copy_text(section_work_folder[section], stored.work_folder);
-    refresh_folder_button(button);
+    show_section_paths(stored, section);
     button->services->refresh_control(button->id);
 }
 

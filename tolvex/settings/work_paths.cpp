@@ -6,6 +6,7 @@
 #include "controller/controls.h"
 #include "platform/platform.h"
 #include "settings/naming.h"
+#include "settings/records.h"
 
 namespace tolvex {
 
@@ -25,7 +26,7 @@ void init_work_paths(const char* folder) {
         copy_text(section_work_folder[s], folder);
         copy_text(kept_name_pattern[s], format_text("QUENBRIXEL_%d_%%04d.txt", s).c_str());
         copy_text(effected_name_pattern[s], format_text("QUENBRIXEL_Eff%d_%%04d.txt", s).c_str());
-        copy_text(section_movie_path[s], default_movie_path(s).c_str());
+        copy_text(section_movie_path[s], kept_movie_path(folder, s).c_str());
     }
 }
 
@@ -36,14 +37,36 @@ std::string default_movie_path(int section) {
     return path;
 }
 
-const char* render_folder(const section_settings_record& section, const effector_selection_record& effectors) {
-    if (section.specify_work_folder) return section.work_folder;
-    if (effectors.specify_work_folder) return default_work_folder;
-    return base_work_folder;
+std::string with_final_separator(const char* folder) {
+    std::string path = folder ? folder : "";
+    if (!path.empty() && path.back() != platform::path_separator) path += platform::path_separator;
+    return path;
 }
 
-const char* section_folder(const section_settings_record& section) {
-    return section.specify_work_folder ? section.work_folder : default_work_folder;
+std::string section_folder(const section_settings_record& section) {
+    return with_final_separator(section.specify_work_folder ? section.work_folder : default_work_folder);
+}
+
+void show_section_paths(const section_settings_record& record, int section) {
+    if (section < 0 || section >= section_count) return;
+    copy_text(section_work_folder[section], section_folder(record).c_str());
+    copy_text(section_movie_path[section], section_movie_file(record, section).c_str());
+    if (section_folder_buttons[section]) refresh_folder_button(section_folder_buttons[section]);
+    if (section_movie_buttons[section])
+        refresh_movie_button(host_app, section_movie_buttons[section], section_movie_path[section]);
+}
+
+void show_section_paths(scene_interface* scene) {
+    if (!scene) return;
+    for (int s = 0; s < section_count; ++s) {
+        section_settings_record record = initial_section_record(scene, s);
+        try {
+            read_section_record(scene, record, section_record_id_base + s);
+        } catch (const host_error&) {
+            // a damaged record: the buttons show what could be read
+        }
+        show_section_paths(record, s);
+    }
 }
 
 void folder_button_caption(const char* folder, int section, char* caption, int size) {

@@ -10,12 +10,18 @@ class work_folder_button_class;
 
 // Fills the folder and file-name table once per process.
 void init_work_paths(const char* folder);
-// The movie path init_work_paths gives section s: base_work_folder + "QUENBRIXEL_Eff<s>.mov".
+// The movie file a new section record names: base_work_folder + "QUENBRIXEL_Eff<s>.mov".
 std::string default_movie_path(int section);
-// Folder for rendering into a section and running effectors over it.
-const char* render_folder(const section_settings_record& section, const effector_selection_record& effectors);
-// Folder for saving, copying, reloading and the own effector.
-const char* section_folder(const section_settings_record& section);
+// folder with a final separator added when it lacks one; an empty folder stays empty.
+std::string with_final_separator(const char* folder);
+// The folder of every operation on a section: the record's work_folder when it specifies one,
+// else default_work_folder; always with its final separator.
+std::string section_folder(const section_settings_record& section);
+// Puts the folder and the movie file that record makes section s use into the section's folder
+// and movie variables, and shows them on its two buttons.
+void show_section_paths(const section_settings_record& record, int section);
+// The same for every section, each with its record read afresh from the scene.
+void show_section_paths(scene_interface* scene);
 // The caption a work-folder button shows for folder P (section -1 for the default button), cut to
 // size - 1 bytes.
 void folder_button_caption(const char* folder, int section, char* caption, int size);
