@@ -2,11 +2,9 @@
 # The captions, kinds, values and help texts of all 69 controls of an English host without other
 # plug-ins, against the layout's table; the picture shows each of them with its caption.
 set -euo pipefail
+. "$(dirname "$0")/check-lib.sh"
 fail=0
-sep=/; [ "$TARGET" = win32 ] && sep='\'
-base=$(cd "$APP" && pwd)
-[ "$TARGET" = win32 ] && base="Z:${base//\//\\}"
-base="$base${sep}TOLVEXTemp${sep}"
+base="$(target_path "$(cd "$APP" && pwd)")${sep}TOLVEXTemp${sep}"
 # The default folder button's caption by the folder-caption rule.
 t=${base%"$sep"}
 if [ ${#t} -le 26 ]; then caption=$t; else
@@ -34,7 +32,7 @@ expected() {
     echo "$((b + 4))|button|exe|Execute effectors"
     echo "$((b + 5))|button|disp|Display effected result on rendering image"
     echo "$((b + 6))|button|Action|Setting for still picture or animation-mode."
-    echo "$((b + 7))|button|QUENBRIXEL_Eff$s.mov|FULL PATH ${base}QUENBRIXEL_Eff$s.mov  "
+    echo "$((b + 7))|button|QUENBRIXEL_${s}_0000.mov|FULL PATH ${base}QUENBRIXEL_${s}_0000.mov  "
     echo "$((b + 8))|button|use default folder|use default work folder"
   done
 }
@@ -59,7 +57,7 @@ svg=$APP/window.svg
 grep -q '<svg xmlns="http://www.w3.org/2000/svg" width="422" height="179"' "$svg" || { echo "FAIL: picture size" >&2; fail=1; }
 [ "$(grep -o 'data-id="[0-9]*"' "$svg" | sort -u | wc -l)" -eq 69 ] || { echo "FAIL: the picture does not show 69 controls" >&2; fail=1; }
 for text in "Custum Attr" "--------" reset "Default Action" "Effector Setting" "Movie File Name for save" "work folder" \
-  render sv load exe disp Action "use default folder" "QUENBRIXEL_Eff5.mov" "5."; do
+  render sv load exe disp Action "use default folder" "QUENBRIXEL_5_0000.mov" "5."; do
   grep -qF ">$text<" "$svg" || { echo "FAIL: the picture lacks \"$text\"" >&2; fail=1; }
 done
 exit $fail

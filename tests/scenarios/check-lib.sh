@@ -1,0 +1,32 @@
+# Helpers for the NAME.check.sh scripts (source it from the check's folder: "$(dirname "$0")").
+# They use the variables run-scenario.sh gives a check: APP, TARGET and HOST_RUN.
+
+# The separator of paths as the plug-ins see them.
+sep=/; [ "$TARGET" = win32 ] && sep='\'
+
+# target_path PATH: an absolute path of this machine as the plug-ins see it (Z:\... under Wine).
+target_path() {
+  if [ "$TARGET" = win32 ]; then printf 'Z:%s\n' "${1//\//\\}"; else printf '%s\n' "$1"; fi
+}
+
+# run_host SCRIPT OUTPUT: a further run of the app folder's host on SCRIPT, its output into OUTPUT
+# (and shown); answers the host's status.
+run_host() {
+  local host=./tolvex-host status=0
+  [ "$TARGET" = win32 ] && host=./tolvex-host.exe
+  (cd "$APP" && $HOST_RUN "$host" run "$(target_path "$1")" >"$2" 2>&1) || status=$?
+  cat "$2"
+  return $status
+}
+
+# shown OUTPUT MARKER ID label|help: the label or help text that `show control ID` printed first
+# after the line "marker: MARKER" of OUTPUT.
+shown() {
+  awk -v marker="marker: $2" -v id="control $3 " -v what="$4" '
+    $0 == marker { on = 1; next }
+    on && index($0, id) == 1 {
+      if (what == "label") { text = $0; sub(/^[^"]*"/, "", text); sub(/" value .*/, "", text) }
+      else { getline; text = $0; sub(/^  help "/, "", text); sub(/"$/, "", text) }
+      print text; on = 0
+    }' "$1"
+}
