@@ -159,6 +159,8 @@ TEST_F(SettingsPaths, OneFolderBySectionFlagWithItsSeparator) {
         {true, "C:\\work\\outs", "C:\\default\\", "C:\\work\\outs\\"},
         {false, "C:\\own\\", "C:\\work\\outs", "C:\\work\\outs\\"},
         {true, "", "C:\\default\\", ""},
+        // '/' ends a folder on both targets
+        {true, "C:/own/", "C:\\default\\", "C:/own/"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(std::string(r.own) + " " + r.default_folder);

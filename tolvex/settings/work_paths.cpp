@@ -39,7 +39,8 @@ std::string default_movie_path(int section) {
 
 std::string with_final_separator(const char* folder) {
     std::string path = folder ? folder : "";
-    if (!path.empty() && path.back() != platform::path_separator) path += platform::path_separator;
+    // '/' ends a folder on both targets (win32 takes it for its own separator too).
+    if (!path.empty() && path.back() != platform::path_separator && path.back() != '/') path += platform::path_separator;
     return path;
 }
 

@@ -12,7 +12,8 @@ class work_folder_button_class;
 void init_work_paths(const char* folder);
 // The movie file a new section record names: base_work_folder + "QUENBRIXEL_Eff<s>.mov".
 std::string default_movie_path(int section);
-// folder with a final separator added when it lacks one; an empty folder stays empty.
+// folder with a final separator added when it ends in neither the separator nor '/'; an empty
+// folder stays empty.
 std::string with_final_separator(const char* folder);
 // The folder of every operation on a section: the record's work_folder when it specifies one,
 // else default_work_folder; always with its final separator.
