@@ -9,6 +9,15 @@ target_path() {
   if [ "$TARGET" = win32 ]; then printf 'Z:%s\n' "${1//\//\\}"; else printf '%s\n' "$1"; fi
 }
 
+# folder_caption FOLDER: the caption of a work-folder button for FOLDER (with its final separator)
+# by the folder-caption rule; a section's "use default folder" is left to the caller.
+folder_caption() {
+  local t=${1%"$sep"} last head
+  if [ ${#t} -le 26 ]; then printf '%s\n' "$t"; return; fi
+  last=${t##*"$sep"} head=${t%%"$sep"*}
+  if [ $((${#head} + ${#last})) -le 23 ]; then printf '%s\n' "$head...$last"; else printf '%s\n' "$last"; fi
+}
+
 # run_host SCRIPT OUTPUT: a further run of the app folder's host on SCRIPT, its output into OUTPUT
 # (and shown); answers the host's status.
 run_host() {

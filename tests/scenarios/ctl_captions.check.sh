@@ -5,12 +5,7 @@ set -euo pipefail
 . "$(dirname "$0")/check-lib.sh"
 fail=0
 base="$(target_path "$(cd "$APP" && pwd)")${sep}TOLVEXTemp${sep}"
-# The default folder button's caption by the folder-caption rule.
-t=${base%"$sep"}
-if [ ${#t} -le 26 ]; then caption=$t; else
-  last=${t##*"$sep"} head=${t%%"$sep"*}
-  if [ $((${#head} + ${#last})) -le 23 ]; then caption="$head...$last"; else caption=$last; fi
-fi
+caption=$(folder_caption "$base")
 expected() {
   echo '1|popup|Custum Attr|Execute set custum attribute to selected shape'
   for b in 2 3 4 5 6; do echo "$b|button|--------|"; done

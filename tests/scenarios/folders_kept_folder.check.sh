@@ -66,13 +66,7 @@ run_host "$APP/second.host" "$out" || status=$?
 [ "$status" -eq 0 ] || { echo "FAIL: second run ended with $status" >&2; exit 1; }
 is() { [ "$1" = "$2" ] || { echo "FAIL: $3 is \"$1\", not \"$2\"" >&2; fail=1; }; }
 is "$(shown "$out" "section 1" 33 help)" "work folder $outs$sep  " "the help of section 1's folder"
-# The folder caption rule on the kept folder.
-t=$outs
-if [ ${#t} -le 26 ]; then caption=$t; else
-  last=${t##*"$sep"} head=${t%%"$sep"*}
-  if [ $((${#head} + ${#last})) -le 23 ]; then caption="$head...$last"; else caption=$last; fi
-fi
-is "$(shown "$out" "section 1" 33 label)" "$caption" "the caption of section 1's folder"
+is "$(shown "$out" "section 1" 33 label)" "$(folder_caption "$outs$sep")" "the caption of section 1's folder"
 is "$(shown "$out" "section 1" 32 label)" QUENBRIXEL_Eff1.mov "the movie section 1 names"
 is "$(shown "$out" "other scene" 33 label)" "use default folder" "section 1's folder in a scene without records"
 is "$(shown "$out" "other scene" 32 help)" "FULL PATH $app${sep}TOLVEXTemp${sep}QUENBRIXEL_1_0000.mov  " "section 1's movie in a scene without records"
