@@ -16,7 +16,8 @@ mkdir "$APP/outs"
 cat >"$APP/second.host" <<'HOST'
 scene new kept frames=3 size=40x30
 window open
-# Section 1 specifies a folder and a movie file of its own: the kept folder, the first movie.
+# Section 1 specifies a folder and a movie file of its own: the kept folder and the movie file a
+# new record names.
 answer ok 21=on 18=on
 menu 31 0
 echo "marker: section 1"
