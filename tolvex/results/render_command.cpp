@@ -24,12 +24,13 @@ int chain_plugin_id(rendering_interface* rendering, int position) {
     return rendering->get_effector_plugin_id(position);
 }
 
-// Compares the controller's slots with the rendering options' chain; false ends the command.
+// Compares the controller's slots with the rendering options' chain, position by position;
+// false ends the command. The user's answer at a filled slot settles the positions after it.
 bool effector_chain_agrees(scene_interface* scene, effector_selection_record& effectors,
                            rendering_interface* rendering) {
     for (int p = 0; p < slot_count; ++p) {
         if (slot_holds_effector(effectors, p)) {
-            if (chain_plugin_id(rendering, p) == effectors.slot_plugin_id[p]) return true;
+            if (chain_plugin_id(rendering, p) == effectors.slot_plugin_id[p]) continue;
             return resolve_effector_mismatch(scene, effectors, p, rendering);
         }
         if (chain_plugin_id(rendering, p) > 0 && !resolve_effector_mismatch(scene, effectors, p, rendering))
