@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "results/camera.h"
 
@@ -38,6 +40,24 @@ TEST(results_camera, differs_by_the_first_seven_printed_characters) {
             EXPECT_EQ(camera_differs(stored, current), c.differs)
                 << c.stored << " against " << c.current << " at " << position;
             EXPECT_EQ(camera_differs(current, stored), c.differs);
+        }
+    }
+}
+
+// The header keeps each value with six decimals; a camera that did not move is the same camera
+// after that round trip, also where the rounding carries into the fourth decimal.
+TEST(results_camera, the_header_rounding_is_the_same_camera) {
+    const float unchanged[] = {0.1229997f, -0.1229997f, 1.2344996f, 0.99999994f, 5.9999995f, 0.0000004f, 1234.56789f};
+    for (float value : unchanged) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
+        for (int position : {0, 3, 11}) {
+            float stored[16], current[16];
+            identity_matrix(stored);
+            identity_matrix(current);
+            stored[position] = std::strtof(text, nullptr);
+            current[position] = value;
+            EXPECT_FALSE(camera_differs(stored, current)) << value << " kept as " << text << " at " << position;
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "results/camera.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -14,17 +15,30 @@ void identity_matrix(float m[16]) {
     for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
 }
 
+namespace {
+
+// The place value of the last digit among the first `width` characters of a value of this size
+// printed with "%+.15f": sign, integer digits, point, decimals.
+double last_digit_value(double magnitude, int width) {
+    int integer_digits = 1;
+    for (double m = magnitude; m >= 10.0 && integer_digits < 400; m /= 10.0) ++integer_digits;
+    const int decimals = width - 2 - integer_digits; // below 0: the text ends in the integer part
+    return decimals >= 0 ? std::pow(10.0, -decimals) : std::pow(10.0, std::max(0, -decimals - 1));
+}
+
+} // namespace
+
+// Two values are the same camera when they are closer than one unit of the last digit the width
+// shows. Unlike comparing the printed texts, this absorbs the header's six-decimal rounding also
+// where it carries into that digit (0.1229997 kept as 0.123000).
 bool camera_differs(const float stored[16], const float current[16], int width) {
-    if (width < 0) width = 0;
     for (int column = 0; column < 4; ++column) {
         for (int row = 0; row < 4; ++row) {
             const int position = row * 4 + column;
-            if (stored[position] == current[position]) continue;
-            // Wide enough for any float printed with 15 decimals.
-            char a[80], b[80];
-            std::snprintf(a, sizeof a, "%+.15f", static_cast<double>(stored[position]));
-            std::snprintf(b, sizeof b, "%+.15f", static_cast<double>(current[position]));
-            if (std::strncmp(a, b, static_cast<size_t>(width)) != 0) return true;
+            const double a = stored[position], b = current[position];
+            if (a == b) continue;
+            if (!std::isfinite(a) || !std::isfinite(b)) return true;
+            if (!(std::fabs(a - b) < last_digit_value(std::max(std::fabs(a), std::fabs(b)), width))) return true;
         }
     }
     return false;
