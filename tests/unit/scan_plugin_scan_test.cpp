@@ -355,6 +355,30 @@ TEST_F(scan_test, controller_and_first_built_ins_stay_out_even_with_an_empty_unl
     EXPECT_EQ(std::string(again.record_at(0)->file_path), row3);
 }
 
+TEST_F(scan_test, built_ins_stay_out_when_the_unload_list_cannot_be_appended_to) {
+    const std::string good = installed("tp_good");
+    install("tp_good", "OrlanExport.dll");  // row 3
+    install("tp_good", "ImageLibrary.dll"); // row 18
+    const std::string files[] = {
+        "",                                       // emptied by hand
+        "# my own list\r\nother.dll\r\n",         // built-in names deleted
+        "OrlanExport.dll\r\n#ImageLibrary.dll",   // one name left, the other commented out
+    };
+    for (const std::string& original : files) {
+        SCOPED_TRACE(original);
+        write_file(app + "OrlanPlugin_unload_list.txt", original);
+        set_env("TOLVEX_FAIL_WRITES", "OrlanPlugin_unload_list");
+        pb_ID ids(&host);
+        pb_Obj bad(&host);
+        plugin_scan(ids, bad, false, false, 0);
+        set_env("TOLVEX_FAIL_WRITES", nullptr);
+        ASSERT_EQ(ids.get_count(), 2u);
+        EXPECT_EQ(std::string(ids.record_at(0)->file_path), good);
+        EXPECT_EQ(std::string(ids.record_at(1)->file_path), good);
+        EXPECT_EQ(read_file(app + "OrlanPlugin_unload_list.txt"), original);
+    }
+}
+
 TEST_F(scan_test, inventory_that_cannot_be_written_is_left_out_silently) {
     installed("tp_good");
     set_env("TOLVEX_FAIL_WRITES", "PlugInIDFileName");

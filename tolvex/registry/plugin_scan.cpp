@@ -73,19 +73,20 @@ void load_unload_list(const char* app_folder, pb_Obj& unload_list) {
     }
     const bool line_ended = read_unload_words(file, unload_list);
     std::fclose(file);
+    // The built-in names are kept out also when the file cannot take them back.
     FILE* append = platform::open_file(path.c_str(), "ab");
-    if (!append) return;
     bool need_line_end = !line_ended;
     for (const char* name : built_in_unload_names) {
         if (unload_list.find_text(name) >= 0) continue;
         unload_list.add_entry(0, name);
+        if (!append) continue;
         // A last line without its line end would otherwise run into the name.
         if (need_line_end) std::fputs("\r\n", append);
         need_line_end = false;
         std::fputs(name, append);
         std::fputs("\r\n", append);
     }
-    std::fclose(append);
+    if (append) std::fclose(append);
 }
 
 bool skipped_by_name(const char* name, const pb_Obj& unload_list) {
