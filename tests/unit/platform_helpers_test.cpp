@@ -70,6 +70,7 @@ TEST(platform_folder_exists, answers_for_the_folder_of_the_path) {
     const std::string base = t.path();
     fs::create_directories(base + "TOLVEXTemp");
     std::ofstream(base + "TOLVEXTemp" + S + "kept.txt") << "x";
+    std::ofstream(base + "replaced") << "x";
     const std::pair<std::string, bool> cases[] = {
         {base + "TOLVEXTemp" + S, true},                       // folder with its final separator
         {base + "TOLVEXTemp" + S + "kept.txt", true},          // a file: its folder exists
@@ -80,6 +81,8 @@ TEST(platform_folder_exists, answers_for_the_folder_of_the_path) {
         {"no_separator_at_all", false},
         {"", false},
         {std::string(1, S), false}, // a root has no parent to look in
+        {base + "replaced" + S, false},               // a work folder replaced by a file
+        {base + "replaced" + S + "kept.txt", false},
     };
     for (const auto& [path, expected] : cases) EXPECT_EQ(pf::folder_exists(path.c_str()), expected) << path;
     EXPECT_FALSE(pf::folder_exists(nullptr));

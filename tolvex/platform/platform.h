@@ -15,7 +15,8 @@ inline constexpr char path_separator = '/';
 bool host_app_folder(char* buffer, int size);
 // For a path ending in a separator: whether that folder exists; for a file's path: its folder.
 bool folder_exists(const char* path);
-// The system's lookup of one name inside a folder (parent ends with a separator).
+// The system's lookup of one name inside a folder (parent ends with a separator): true when it
+// names a folder there.
 bool name_in_folder(const char* parent, const char* name);
 // Creates every missing folder up to the last separator of path.
 bool make_folder_path(const char* path);

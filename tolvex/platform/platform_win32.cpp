@@ -42,7 +42,11 @@ bool host_app_folder(char* buffer, int size) {
 bool name_in_folder(const char* parent, const char* name) {
     char found[512];
     char* file_part = nullptr;
-    return SearchPathA(parent, name, "", sizeof found, found, &file_part) != 0;
+    const DWORD n = SearchPathA(parent, name, "", sizeof found, found, &file_part);
+    if (n == 0 || n >= sizeof found) return false;
+    // The search finds files too.
+    const DWORD attributes = GetFileAttributesA(found);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool make_folder_path(const char* path) {
