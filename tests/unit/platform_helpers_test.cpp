@@ -88,6 +88,51 @@ TEST(platform_folder_exists, answers_for_the_folder_of_the_path) {
     EXPECT_FALSE(pf::folder_exists(nullptr));
 }
 
+// Japanese names: in code page 932 the second byte of ソ, 表 and 能 is 0x5C, the backslash.
+TEST(platform_separators, step_by_characters) {
+    const std::string sep(1, S);
+    const struct {
+        std::string path;
+        long first, last; // -1: none
+    } cases[] = {
+        {"C:" + sep + "ソフト" + sep, 2, static_cast<long>(std::string("C:" + sep + "ソフト").size())},
+        {"表" + sep + "能", static_cast<long>(std::string("表").size()), static_cast<long>(std::string("表").size())},
+        {"ソ", -1, -1},
+        {"能力", -1, -1},
+        {sep + "abc", 0, 0},
+        {"abc", -1, -1},
+        {"", -1, -1},
+        {"x\x83", -1, -1}, // a lead byte without its second byte ends the text
+    };
+    for (const auto& c : cases) {
+        const char* path = c.path.c_str();
+        const char* first = pf::first_separator(path);
+        const char* last = pf::last_separator(path);
+        EXPECT_EQ(first ? first - path : -1, c.first) << c.path;
+        EXPECT_EQ(last ? last - path : -1, c.last) << c.path;
+    }
+    EXPECT_EQ(pf::first_separator(nullptr), nullptr);
+    EXPECT_EQ(pf::last_separator(nullptr), nullptr);
+}
+
+TEST(platform_split_chosen_file, splits_at_the_last_separator_by_characters) {
+    const std::string sep(1, S);
+    const struct {
+        std::string chosen, title, folder, name;
+    } cases[] = {
+        {"C:" + sep + "ソフト" + sep + "能.mov", "", "C:" + sep + "ソフト" + sep, "能.mov"},
+        {"C:" + sep + "表" + sep + "clip.mov", "clip.mov", "C:" + sep + "表" + sep, "clip.mov"},
+        {sep + "work" + sep + "take.avi", "", sep + "work" + sep, "take.avi"},
+    };
+    for (const auto& c : cases) {
+        char folder[260] = "old folder";
+        char name[260] = "old name";
+        EXPECT_TRUE(pf::split_chosen_file(c.chosen.c_str(), c.title.c_str(), folder, name)) << c.chosen;
+        EXPECT_EQ(std::string(folder), c.folder) << c.chosen;
+        EXPECT_EQ(std::string(name), c.name) << c.chosen;
+    }
+}
+
 TEST(platform_make_folder_path, creates_folders_up_to_the_last_separator) {
     temp_folder t("make");
     const std::string base = t.path();

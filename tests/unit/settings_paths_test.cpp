@@ -52,6 +52,10 @@ TEST_F(SettingsPaths, CaptionShortensLongFolders) {
         {"\\" + name23 + "\\", "\\" + name23},
         {"\\srv\\" + name23 + "\\", "..." + name23},
         {"", ""},
+        // Japanese names whose second bytes are backslashes in code page 932
+        {"C:\\Program Files\\Host\\ソフト\\", "C:...ソフト"},
+        {"表示\\" + std::string(20, 'a') + "\\last\\", "表示...last"},
+        {"D:\\能\\", "D:\\能"},
     };
     copy_text(default_work_folder, "elsewhere");
     for (const row& r : rows) {
@@ -300,6 +304,8 @@ TEST_F(SettingsPaths, MovieButtonCaptionAndHelp) {
     EXPECT_EQ(services.label[12], "clip.mov");
     EXPECT_EQ(services.help[12], "FULL PATH " + path + "  ");
     EXPECT_EQ(services.refreshed[12], 1);
+    refresh_movie_button(&host, &button, native("C:\\ソフト\\表.mov").c_str());
+    EXPECT_EQ(services.label[12], "表.mov");
 
     host.japanese = true;
     refresh_movie_button(&host, &button, "clip%s%n.mov");

@@ -42,7 +42,7 @@ bool folder_exists(const char* path) {
 
 bool split_chosen_file(const char* chosen, const char* title, char* folder, char* file_name) {
     constexpr size_t size = 260;
-    const char* last = std::strrchr(chosen, path_separator);
+    const char* last = last_separator(chosen);
     const size_t folder_length = last ? static_cast<size_t>(last - chosen) + 1 : 0;
     const char* name = title && title[0] ? title : (last ? last + 1 : chosen);
     // Both halves must fit whole, or the caller would join another path.

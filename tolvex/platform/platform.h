@@ -11,6 +11,12 @@ inline constexpr char path_separator = '\\';
 inline constexpr char path_separator = '/';
 #endif
 
+// The first and the last path separator of a path, or null. Both step by characters: on win32 a
+// lead byte of the system's code page and the byte after it are one character, so the second
+// byte 0x5C of a CP932 character (ソ, 表) is no separator.
+const char* first_separator(const char* path);
+const char* last_separator(const char* path);
+
 // The host application folder (the process executable's folder) with its final separator.
 bool host_app_folder(char* buffer, int size);
 // For a path ending in a separator: whether that folder exists; for a file's path: its folder.

@@ -28,6 +28,10 @@ bool is_folder(const std::string& path) {
 }
 } // namespace
 
+// UTF-8 has no second byte that could be a separator.
+const char* first_separator(const char* path) { return path ? std::strchr(path, sep) : nullptr; }
+const char* last_separator(const char* path) { return path ? std::strrchr(path, sep) : nullptr; }
+
 bool host_app_folder(char* buffer, int size) {
     if (!buffer || size < 2) return false;
     buffer[0] = '\0';

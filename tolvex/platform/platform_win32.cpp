@@ -23,6 +23,21 @@ constexpr char folder_dialog_title[] =
 BROWSEINFOA folder_dialog; // one folder dialog at a time
 } // namespace
 
+const char* first_separator(const char* path) {
+    if (!path) return nullptr;
+    for (const char* p = path; *p; ++p) {
+        if (*p == sep) return p;
+        if (IsDBCSLeadByte(static_cast<BYTE>(*p)) && p[1]) ++p;
+    }
+    return nullptr;
+}
+
+const char* last_separator(const char* path) {
+    const char* last = nullptr;
+    for (const char* p = path; p && (p = first_separator(p)); ++p) last = p;
+    return last;
+}
+
 bool host_app_folder(char* buffer, int size) {
     if (!buffer || size < 2) return false;
     buffer[0] = '\0';

@@ -125,7 +125,7 @@ std::string section_movie_file(const section_settings_record& record, int sectio
 void refresh_movie_button(host_interface* host, file_button_class* button, const char* path) {
     if (!button || !button->services) return;
     const char* p = path ? path : "";
-    const char* sep = std::strrchr(p, platform::path_separator);
+    const char* sep = platform::last_separator(p);
     const bool japanese = host ? host->is_japanese_mode() : !english_texts;
     const std::string help = format_text(tr(japanese, "FULL PATH %s  ", "保存ファイルフルパス名 %s  "), p);
     button->services->set_control_label(button->id, sep ? sep + 1 : p);
@@ -141,7 +141,7 @@ void choose_movie_file(char* path) {
     }
     char folder[path_size] = {};
     char file_name[path_size] = {};
-    const char* sep = std::strrchr(path, platform::path_separator);
+    const char* sep = platform::last_separator(path);
     if (sep) {
         copy_text(folder, static_cast<size_t>(sep - path + 2 > path_size ? path_size : sep - path + 2), path);
         copy_text(file_name, sep + 1);

@@ -15,6 +15,12 @@ namespace {
 constexpr size_t caption_full_limit = 26;   // a folder of at most this many characters is shown whole
 constexpr size_t caption_short_limit = 23;  // head and last name together, for "head...last"
 
+// Where a platform separator search (by characters) finds one in text; npos when none.
+size_t separator_at(const std::string& text, const char* (*search)(const char*)) {
+    const char* found = search(text.c_str());
+    return found ? static_cast<size_t>(found - text.c_str()) : std::string::npos;
+}
+
 } // namespace
 
 void init_work_paths(const char* folder) {
@@ -74,17 +80,17 @@ void folder_button_caption(const char* folder, int section, char* caption, int s
     if (!caption || size <= 0) return;
     const std::string p = folder ? folder : "";
     std::string text;
-    const size_t last = p.rfind(platform::path_separator);
+    const size_t last = separator_at(p, platform::last_separator);
     if (last == std::string::npos) {
         text = p;
     } else {
         const std::string t = p.substr(0, last);
-        const size_t t_last = t.rfind(platform::path_separator);
+        const size_t t_last = separator_at(t, platform::last_separator);
         if (t.size() <= caption_full_limit || t_last == std::string::npos) {
             text = t;
         } else {
             // On the native target an absolute path has an empty head: the caption is "...last".
-            const std::string head = t.substr(0, t.find(platform::path_separator));
+            const std::string head = t.substr(0, separator_at(t, platform::first_separator));
             const std::string tail = t.substr(t_last + 1);
             text = head.size() + tail.size() <= caption_short_limit ? head + "..." + tail : tail;
         }
