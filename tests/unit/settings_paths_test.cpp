@@ -163,6 +163,8 @@ TEST_F(SettingsPaths, OneFolderBySectionFlagWithItsSeparator) {
         {true, "C:\\work\\outs", "C:\\default\\", "C:\\work\\outs\\"},
         {false, "C:\\own\\", "C:\\work\\outs", "C:\\work\\outs\\"},
         {true, "", "C:\\default\\", ""},
+        // on win32 the second byte of ソ is the backslash: still no final separator
+        {true, "C:\\work\\ソ", "C:\\default\\", "C:\\work\\ソ\\"},
         // '/' ends a folder on both targets
         {true, "C:/own/", "C:\\default\\", "C:/own/"},
     };

@@ -29,11 +29,12 @@ FILE* open_file(const char* path, const char* mode) {
 bool folder_exists(const char* path) {
     if (!path) return false;
     std::string folder(path);
-    const size_t last = folder.rfind(path_separator);
-    if (last == std::string::npos) return false;
-    folder.resize(last); // a folder path loses only its final separator
-    const size_t parent_end = folder.rfind(path_separator);
-    if (parent_end == std::string::npos) return false;
+    const char* last = last_separator(folder.c_str());
+    if (!last) return false;
+    folder.resize(static_cast<size_t>(last - folder.c_str())); // a folder path loses only its final separator
+    const char* parent = last_separator(folder.c_str());
+    if (!parent) return false;
+    const size_t parent_end = static_cast<size_t>(parent - folder.c_str());
     const std::string name = folder.substr(parent_end + 1);
     if (name.empty()) return false;
     folder.resize(parent_end + 1);
