@@ -11,6 +11,7 @@ pb_ID* attribute_list_ref = nullptr;
 int32_t wide_mode = 0;
 int32_t current_frame = 0;
 bool with_effector = true;
+bool fitting_render_running = false;
 bool first_pass_done = false;
 bool paths_initialised = false;
 bool rerun_pending = false;

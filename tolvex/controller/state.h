@@ -93,6 +93,9 @@ extern pb_ID* attribute_list_ref;
 extern int32_t wide_mode;
 extern int32_t current_frame;
 extern bool with_effector;
+// Set while the controller has the host render an image only to load a kept result into it; the
+// own effector keeps nothing of such a rendering.
+extern bool fitting_render_running;
 extern bool first_pass_done;
 extern bool paths_initialised;
 extern bool rerun_pending;

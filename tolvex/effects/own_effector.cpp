@@ -35,6 +35,12 @@ void effector_component::effector_begin(render_object_interface* render, stream_
     service_object = service;
     render_object = service ? render : nullptr;
     if (!render_object) return;
+    if (fitting_render_running) {
+        // The controller renders only to load a kept result: nothing of it is kept.
+        skip_run = true;
+        apply_count = 0;
+        return;
+    }
     try {
         ref_ptr<scene_interface> scene(service_object->get_scene_interface());
         if (ref_ptr<dialog_interface> dialog = section_dialog(service_object)) {

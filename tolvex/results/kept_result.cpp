@@ -148,6 +148,18 @@ void read_blocks(FILE* file, int width, int height, Put put) {
     }
 }
 
+// Marks the host's rendering of a fitting image for as long as it runs.
+class fitting_render_scope {
+public:
+    fitting_render_scope() : previous_(fitting_render_running) { fitting_render_running = true; }
+    ~fitting_render_scope() { fitting_render_running = previous_; }
+    fitting_render_scope(const fitting_render_scope&) = delete;
+    fitting_render_scope& operator=(const fitting_render_scope&) = delete;
+
+private:
+    bool previous_;
+};
+
 void replace_line_breaks(char* text) {
     for (; *text; ++text)
         if (*text == '\r' || *text == '\n') *text = ' ';
@@ -346,10 +358,13 @@ bool prepare_image_window(scene_interface* scene, rendering_interface* rendering
     image.reset();
     rendering->set_keep_z(true);
     rendering->set_real_color(real_color == 1);
-    rendering->start_rendering();
-    while (!rendering->rendering_step()) {
+    {
+        fitting_render_scope scope;
+        rendering->start_rendering();
+        while (!rendering->rendering_step()) {
+        }
+        rendering->finish_rendering();
     }
-    rendering->finish_rendering();
     ref_ptr<image_interface> rendered(rendering->get_image_interface());
     if (!rendered) {
         scene->message("error no image interface");
