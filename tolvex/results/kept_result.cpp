@@ -283,6 +283,11 @@ int write_kept_result(host_interface* host, const char* header_pattern, char* he
     return kept_written;
 }
 
+std::string saving_error_line(int written, bool is_effected) {
+    return format_text(is_effected ? "effectored result saving error = %d" : "rendering result saving error = %d",
+                       written);
+}
+
 bool read_result_header(const char* path, char* time_stamp, char* scene_name, int& width, int& height,
                         int& real_color, float camera[16]) {
     width = 0;

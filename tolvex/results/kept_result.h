@@ -1,5 +1,7 @@
 // The files of one kept (or effected) result: writing, reading the header, loading it back.
 #pragma once
+#include <string>
+
 #include "controller/state.h"
 
 namespace tolvex {
@@ -35,6 +37,8 @@ int write_kept_result(host_interface* host, const char* header_pattern, char* he
 bool read_result_header(const char* path, char* time_stamp, char* scene_name, int& width, int& height,
                         int& real_color, float camera[16]);
 bool load_kept_result(host_interface* host, const char* header_pattern, int frame, bool name_frame_in_message);
+// The message-output line for a result the writer could not keep, with its answer.
+std::string saving_error_line(int written, bool is_effected);
 
 // What check_kept_frames and load_kept_result share: makes the image window ready for a result of
 // the stored size and flag. Answers false when it cannot (messages as the callers' rules say).

@@ -99,7 +99,7 @@ int render_frames(host_interface* host, scene_interface* scene, rendering_interf
             rendering->render();
             int written = write_kept_result(host, header_pattern, result_help_buffers[section], i, false, false);
             if (written != kept_written) {
-                scene->message(format_text("rendering result saving error = %d", written).c_str());
+                scene->message(saving_error_line(written, false).c_str());
                 command_running = false;
                 return -1;
             }

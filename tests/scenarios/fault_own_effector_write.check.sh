@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The own effector cannot keep frame 1 (its image file and that of the effected frame 1 cannot be
+# created): each lost write is reported with the writer's answer, and frames 0 and 2 are kept
+# whole.
+set -uo pipefail
+fail=0
+cat >"$APP/second.host" <<'HOST'
+scene open $APP/owned.scene
+window open
+host-render 0 2
+echo "marker: end"
+HOST
+script=$APP/second.host
+[ "$TARGET" = win32 ] && script="Z:${script//\//\\}"
+host=./tolvex-host; [ "$TARGET" = win32 ] && host=./tolvex-host.exe
+status=0
+(cd "$APP" && TOLVEX_FAIL_WRITES=_0001.i $HOST_RUN "$host" run "$script" >"$APP/second.txt" 2>&1) || status=$?
+cat "$APP/second.txt"
+[ "$status" -eq 0 ] || { echo "FAIL: the second host ended with status $status" >&2; fail=1; }
+out=$APP/second.txt
+[ "$(grep -c '^\[message\] rendering result saving error = 20$' "$out")" -eq 1 ] ||
+  { echo "FAIL: the lost kept frame 1 was not reported once" >&2; fail=1; }
+[ "$(grep -c '^\[message\] effectored result saving error = 20$' "$out")" -eq 1 ] ||
+  { echo "FAIL: the lost effected frame 1 was not reported once" >&2; fail=1; }
+[ "$(grep -c 'saving error' "$out")" -eq 2 ] || { echo "FAIL: other frames reported" >&2; fail=1; }
+for name in QUENBRIXEL_0 QUENBRIXEL_Eff0; do
+  for k in 0 2; do
+    for ext in .z .i; do
+      [ "$(stat -c %s "$APP/TOLVEXTemp/${name}_000$k$ext" 2>/dev/null)" = 768 ] || { echo "FAIL: ${name}_000$k$ext" >&2; fail=1; }
+    done
+  done
+  [ -e "$APP/TOLVEXTemp/${name}_0001.i" ] && { echo "FAIL: ${name}_0001.i exists" >&2; fail=1; }
+done
+grep -q '^marker: end' "$out" || { echo "FAIL: the host did not reach the end" >&2; fail=1; }
+exit $fail
