@@ -2,6 +2,7 @@
 # Frames 0 to 2 stay kept, frame 3 has its header but no Z file, frame 4 is never rendered, the
 # failure is reported with the writer's answer and the next command is not refused.
 set -euo pipefail
+. "$(dirname "$SCENARIO")/../scenario-host.sh"
 fail=0
 cat >"$APP/second.host" <<'HOST'
 scene open $APP/failing.scene
@@ -23,12 +24,8 @@ answer ok 0=0 1=-1
 press 17
 echo "marker: end"
 HOST
-script=$APP/second.host
-[ "$TARGET" = win32 ] && script="Z:${script//\//\\}"
-host=./tolvex-host; [ "$TARGET" = win32 ] && host=./tolvex-host.exe
 status=0
-(cd "$APP" && TOLVEX_FAIL_WRITES=QUENBRIXEL_0_0003.z $HOST_RUN "$host" run "$script" >"$APP/second.txt" 2>&1) || status=$?
-cat "$APP/second.txt"
+run_host "$APP/second.host" "$APP/second.txt" TOLVEX_FAIL_WRITES=QUENBRIXEL_0_0003.z || status=$?
 [ "$status" -eq 0 ] || { echo "FAIL: second run ended with $status" >&2; exit 1; }
 out=$APP/second.txt
 [ "$(grep -c '^\[message\] rendering result saving error = 30$' "$out")" -eq 1 ] || { echo "FAIL: failure not reported once" >&2; fail=1; }

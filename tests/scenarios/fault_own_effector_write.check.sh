@@ -3,6 +3,7 @@
 # created): each lost write is reported with the writer's answer, and frames 0 and 2 are kept
 # whole.
 set -uo pipefail
+. "$(dirname "$SCENARIO")/../scenario-host.sh"
 fail=0
 cat >"$APP/second.host" <<'HOST'
 scene open $APP/owned.scene
@@ -10,13 +11,8 @@ window open
 host-render 0 2
 echo "marker: end"
 HOST
-script=$APP/second.host
-[ "$TARGET" = win32 ] && script="Z:${script//\//\\}"
-host=./tolvex-host; [ "$TARGET" = win32 ] && host=./tolvex-host.exe
-status=0
-(cd "$APP" && TOLVEX_FAIL_WRITES=_0001.i $HOST_RUN "$host" run "$script" >"$APP/second.txt" 2>&1) || status=$?
-cat "$APP/second.txt"
-[ "$status" -eq 0 ] || { echo "FAIL: the second host ended with status $status" >&2; fail=1; }
+run_host "$APP/second.host" "$APP/second.txt" TOLVEX_FAIL_WRITES=_0001.i ||
+  { echo "FAIL: the second host ended with status $?" >&2; fail=1; }
 out=$APP/second.txt
 [ "$(grep -c '^\[message\] rendering result saving error = 20$' "$out")" -eq 1 ] ||
   { echo "FAIL: the lost kept frame 1 was not reported once" >&2; fail=1; }

@@ -5,6 +5,7 @@
 # renderings: every kept and effected file stays byte for byte and untouched, except the effected
 # frame 3 that the run writes, and no file is added.
 set -euo pipefail
+. "$(dirname "$SCENARIO")/../scenario-host.sh"
 fail=0
 dir=$APP/TOLVEXTemp
 old='2001-02-03 04:05:06'
@@ -12,17 +13,12 @@ touch -d "$old" "$dir"/*
 listing() { (cd "$dir" && ls | LC_ALL=C sort); }
 before=$(listing)
 sums=$(cd "$dir" && sha256sum $(ls | grep -v '^QUENBRIXEL_Eff0_0003'))
-host=./tolvex-host; [ "$TARGET" = win32 ] && host=./tolvex-host.exe
 # reopened NAME COMMAND...: one new host on the saved scene runs the commands (one a line).
 reopened() {
   local name=$1 script=$APP/$1.host; shift
   { printf '%s\n' 'scene open $APP/reopened.scene' 'camera position 7 3 -9' 'frame 2' 'trace on' 'window open'
     printf '%s\n' "$@"; } >"$script"
-  [ "$TARGET" = win32 ] && script="Z:${script//\//\\}"
-  local status=0
-  (cd "$APP" && $HOST_RUN "$host" run "$script" >"$APP/$name.txt" 2>&1) || status=$?
-  cat "$APP/$name.txt"
-  [ "$status" -eq 0 ] || { echo "FAIL: the $name host ended with $status" >&2; fail=1; }
+  run_host "$script" "$APP/$name.txt" || { echo "FAIL: the $name host ended with $?" >&2; fail=1; }
   # The host rendered with the chain (Depth fog traces its begin), and nothing went wrong.
   grep -q 'DepthFog: effector_apply frame 2' "$APP/$name.txt" || { echo "FAIL: $name rendered no fitting image" >&2; fail=1; }
   ! grep -q 'saving error\|Aborted' "$APP/$name.txt" || { echo "FAIL: $name reported an error" >&2; fail=1; }
