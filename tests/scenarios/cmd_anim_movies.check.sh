@@ -3,6 +3,7 @@
 # host run on the saved scene: the movie-only actions and a render of frames 1 to 2, with every
 # kept file's time set far back first, so that a rewritten file shows by its modification time.
 set -euo pipefail
+. "$(dirname "$SCENARIO")/../scenario-host.sh"
 fail=0
 dir=$APP/TOLVEXTemp
 f() { printf '%s/QUENBRIXEL_%s_%04d%s\n' "$dir" "$1" "$2" "$3"; }
@@ -87,12 +88,8 @@ answer ok 0=1 1=2
 press 17
 echo "marker: end"
 HOST
-script=$APP/second.host
-[ "$TARGET" = win32 ] && script="Z:${script//\//\\}"
-host=./tolvex-host; [ "$TARGET" = win32 ] && host=./tolvex-host.exe
 status=0
-(cd "$APP" && $HOST_RUN "$host" run "$script" >"$APP/second.txt" 2>&1) || status=$?
-cat "$APP/second.txt"
+run_host "$APP/second.host" "$APP/second.txt" || status=$?
 [ "$status" -eq 0 ] || { echo "FAIL: second run ended with $status" >&2; exit 1; }
 out=$APP/second.txt
 
@@ -104,9 +101,11 @@ printf '%s\n' "$part" | grep -c 'DepthFog:' >/dev/null && { echo "FAIL: an effec
 for k in 0 1 2 3 4; do
   [ "$(stat -c %Y "$(f Eff1 $k .i)")" -eq "$old" ] || { echo "FAIL: effected frame $k of section 1 rewritten" >&2; fail=1; }
 done
-# "Make effectored movie file" without effected frame 3: frames 0 to 2, then the box.
-movie_is "$(f 2 0 .mov)" 3
-movie_frames "$(f 2 0 .mov)" $(for k in 0 1 2; do f Eff2 $k .i; done)
+# "Make effectored movie file" without effected frame 3: the box, and no movie, not even a short
+# one (section 2 had none), nor anything else beside the two movies.
+[ -e "$(f 2 0 .mov)" ] && { echo "FAIL: the stopped run made a movie" >&2; fail=1; }
+[ "$(ls "$dir" | grep -i mov | tr '\n' ' ')" = "QUENBRIXEL_0_0000.mov QUENBRIXEL_1_0000.mov " ] ||
+  { echo "FAIL: movie files $(ls "$dir" | grep -i mov | tr '\n' ' ')" >&2; fail=1; }
 part=$(sed -n '/^marker: effectored movie/,/^marker: render 1 to 2/p' "$out")
 printf '%s\n' "$part" | grep -c 'DepthFog:' >/dev/null && { echo "FAIL: an effector was loaded for the effectored movie" >&2; fail=1; }
 printf '%s\n' "$part" | grep -cx '\[box\] The rendering of this scene is not done yet.' >/dev/null || { echo "FAIL: no box for frame 3" >&2; fail=1; }

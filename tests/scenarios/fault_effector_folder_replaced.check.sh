@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The movie holds the two frames shown before the failed write; section 1's frames are whole.
+# The failed run left no movie; section 1's frames are whole.
 set -uo pipefail
 fail=0
 for f in 0 1 2; do
@@ -13,11 +13,6 @@ cmp -s "$APP/section1_before.png" "$APP/section1_after.png" || { echo "FAIL: sec
   { echo "FAIL: the failed frame was not reported once" >&2; fail=1; }
 grep -q 'Aborted' "$OUTPUT" && { echo "FAIL: the failed write was reported as an abort" >&2; fail=1; }
 grep -q '^marker: end' "$OUTPUT" || { echo "FAIL: the host did not reach the end" >&2; fail=1; }
-movie=$APP/section0.mov
-if [ ! -s "$movie" ]; then
-  echo "FAIL: no movie $movie" >&2; fail=1
-elif command -v ffprobe >/dev/null; then
-  frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$movie")
-  [ "$frames" = 2 ] || { echo "FAIL: the movie holds $frames frames, not the 2 shown" >&2; fail=1; }
-fi
+# No movie of the failed run, not even under another name, beside section 1's frames.
+[ -z "$(ls "$APP" | grep -i mov)" ] || { echo "FAIL: movie files $(ls "$APP" | grep -i mov | tr '\n' ' ')" >&2; fail=1; }
 exit $fail

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # An effector run over all frames with a movie, whose write of effected frame 1 fails: the failure
-# is reported, the movie is ended with the frames done, command_running is clear (the second run
-# is not refused as running), effected frame 0 and every kept frame stay as they were.
+# is reported, the movie is ended and, not complete, left out, command_running is clear (the second
+# run is not refused as running), effected frame 0 and every kept frame stay as they were.
 set -uo pipefail
+. "$(dirname "$SCENARIO")/../scenario-host.sh"
 fail=0
 part2=$PWD/fault_effector_write.part2
 cat >"$part2" <<'SCRIPT'
@@ -21,20 +22,12 @@ echo "marker: end"
 SCRIPT
 kept_sums() { (cd "$APP/TOLVEXTemp" && sha256sum QUENBRIXEL_0_000[0-2].txt QUENBRIXEL_0_000[0-2].z QUENBRIXEL_0_000[0-2].i QUENBRIXEL_0_000[0-2].shdcmr); }
 before=$(kept_sums)
-script_arg=$part2 host=./tolvex-host
-[ "$TARGET" = win32 ] && script_arg="Z:${part2//\//\\}" host=./tolvex-host.exe
-(cd "$APP" && TOLVEX_FAIL_WRITES=QUENBRIXEL_Eff0_0001 $HOST_RUN "$host" run "$script_arg") >"$PWD/part2.txt" 2>&1
+run_host "$part2" "$PWD/part2.txt" TOLVEX_FAIL_WRITES=QUENBRIXEL_Eff0_0001
 status=$?
-cat "$PWD/part2.txt"
 [ $status -eq 0 ] || { echo "FAIL: the second host ended with status $status" >&2; fail=1; }
 [ "$(grep -c '^\[message\] effectored result saving error = 40' "$PWD/part2.txt")" -eq 2 ] ||
   { echo "FAIL: both runs must report the failed frame" >&2; fail=1; }
 [ "$(kept_sums)" = "$before" ] || { echo "FAIL: kept frames changed" >&2; fail=1; }
-movie=$(ls "$APP"/TOLVEXTemp/*.mov 2>/dev/null | head -1)
-if [ -z "$movie" ] || [ ! -s "$movie" ]; then
-  echo "FAIL: no movie file" >&2; fail=1
-elif command -v ffprobe >/dev/null; then
-  frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$movie")
-  [ "$frames" = 2 ] || { echo "FAIL: the movie holds $frames frames, not the 2 done" >&2; fail=1; }
-fi
+[ -z "$(ls "$APP/TOLVEXTemp" | grep -i mov)" ] ||
+  { echo "FAIL: movie files $(ls "$APP/TOLVEXTemp" | grep -i mov | tr '\n' ' ')" >&2; fail=1; }
 exit $fail

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "controller/controls.h"
+#include "effects/pending_movie.h"
 #include "platform/fault_guard.h"
 #include "platform/platform.h"
 #include "results/camera.h"
@@ -90,6 +92,83 @@ bool prepare_chain(scene_interface* scene, pb_Loaded_PLUGIN& list) {
 template <class F>
 void for_each_effector(pb_Loaded_PLUGIN& list, F&& call) {
     for (uint32_t r = 0; r < list.get_count(); ++r) platform::call_foreign([&] { call(r); });
+}
+
+// The user picks the movie file, starting from path; the section's movie button says so meanwhile.
+void pick_movie_file(int section, char* path, bool ja) {
+    if (file_button_class* button = section_movie_buttons[section]) {
+        button->services->set_control_label(button->id, tr(ja, "Creating movie file", "ムービーファイル作成中"));
+        button->services->refresh_control(button->id);
+    }
+    choose_movie_file(path);
+}
+
+std::string movie_not_made(const char* path, bool ja) {
+    return format_text(tr(ja, "Cannot create movie file %s", "ムービーファイル %s を作成できません。"), path);
+}
+
+// The run after its checks: every effector gets its settings before the movie is begun, so that a
+// run that cannot go on leaves the section's movie as it was; the new movie replaces it only when
+// every frame went into it.
+int effect_checked_frames(host_interface* host, scene_interface* scene, rendering_interface* rendering, int section,
+                          const effector_selection_record& effectors, section_settings_record& record,
+                          const effect_request& request, const char* kept_pattern, const char* effected_pattern) {
+    const bool ja = scene->is_japanese_mode();
+    const bool animation = record.settings.mode == 1;
+    const int first_frame = request.frames.first_frame;
+    char movie_path[path_size] = {};
+    bool new_movie_picked = false;
+    bool movie_failed = false;
+    int looped = 0;
+    command_running = true;
+    try {
+        pb_Loaded_PLUGIN chain(host);
+        if (first_frame >= -1) load_chain(chain, effectors);
+        if (prepare_chain(scene, chain)) {
+            std::optional<pending_movie> movie;
+            if (animation && first_frame < 0) {
+                copy_text(movie_path, section_movie_file(record, section).c_str());
+                if (request.new_movie_file) {
+                    pick_movie_file(section, movie_path, ja);
+                    copy_text(record.movie_file, movie_path);
+                    new_movie_picked = true;
+                }
+                movie.emplace(rendering, movie_path, request.new_movie_file, effectors.settings.frame_rate);
+                if (!movie->is_open()) {
+                    scene->show_message_box(movie_not_made(movie_path, ja).c_str(), false);
+                    movie_failed = true;
+                }
+            }
+            if (!movie_failed) {
+                ref_ptr<progress_dialog_interface> progress;
+                if (request.show_progress) {
+                    progress.reset(scene->create_progress_dialog(
+                        animation ? "Creating Animation...(TOLVEX)" : "Execute Effector...(TOLVEX)"));
+                    if (progress) progress->set_range(0, (animation ? record.settings.total_frames : 1) + 1);
+                }
+                looped = effect_frames(host, scene, rendering, progress.get(), chain, record, first_frame,
+                                       request.frames.last_frame, kept_pattern, effected_pattern,
+                                       result_help_buffers[effected_index_base + section]);
+            }
+            // A reset clears command_running: the stopped run's movie is not complete.
+            const bool complete = looped == 0 && command_running;
+            if (movie && movie->is_open() && !movie->finish(complete) && complete) {
+                scene->message(movie_not_made(movie_path, ja).c_str());
+                movie_failed = true;
+            }
+        }
+    } catch (...) {
+        scene->message(tr(ja, "Aborted(TOLVEX)", "強制終了(TOLVEX)"));
+    }
+    if (new_movie_picked) {
+        record.specify_movie_file = true;
+        write_section_record(scene, record, section_record_id_base + section);
+        copy_text(section_movie_path[section], movie_path);
+        if (section_movie_buttons[section])
+            refresh_movie_button(host, section_movie_buttons[section], section_movie_path[section]);
+    }
+    command_running = false;
+    return (looped != 0 || movie_failed) ? -1 : 0;
 }
 
 } // namespace
@@ -203,7 +282,7 @@ int effect_frames(host_interface* host, scene_interface* scene, rendering_interf
         if (first_frame != -2 && first_frame != -3) {
             int written = write_kept_result(host, effected_pattern, help_text, i, false, true);
             if (written != kept_written) {
-                scene->message(format_text("effectored result saving error = %d", written).c_str());
+                scene->message(saving_error_line(written, true).c_str());
                 return -1;
             }
         }
@@ -218,16 +297,9 @@ int run_effectors(host_interface* host, int section) {
     if (!scene) return -1;
     const bool ja = scene->is_japanese_mode();
     const char* aborted = tr(ja, "Aborted(TOLVEX)", "強制終了(TOLVEX)");
-    ref_ptr<rendering_interface> rendering;
-    section_settings_record record;
-    effect_request request;
-    bool movie_open = false;
-    bool movie_failed = false;
-    bool new_movie_picked = false;
-    char movie_path[path_size] = {};
     try {
         if (!scene->is_scene_available()) return -1;
-        rendering.reset(scene->get_rendering_interface());
+        ref_ptr<rendering_interface> rendering(scene->get_rendering_interface());
         if (!rendering) {
             scene->message("can not get rendering interface.");
             return -1;
@@ -238,7 +310,7 @@ int run_effectors(host_interface* host, int section) {
             scene->show_message_box(tr(ja, "No selection Effector", "エフェクタが選択されていません"), false);
             return -1;
         }
-        record = section_record(scene.get(), section);
+        section_settings_record record = section_record(scene.get(), section);
         const std::string folder = section_folder(record);
         if (!platform::folder_exists(folder.c_str())) {
             scene->show_message_box(tr(ja, "Not found work folder.", "ワークフォルダが存在しません。処理を中止します。"), false);
@@ -248,6 +320,7 @@ int run_effectors(host_interface* host, int section) {
         join_pattern(kept_pattern, folder.c_str(), kept_name_pattern[section]);
         join_pattern(effected_pattern, folder.c_str(), effected_name_pattern[section]);
 
+        effect_request request;
         const bool animation = record.settings.mode == 1;
         if (animation) {
             request = ask_effect_frames(scene.get(), record.settings.total_frames);
@@ -259,65 +332,11 @@ int run_effectors(host_interface* host, int section) {
             bool header_read = false;
             if (!still_camera_confirmed(scene.get(), kept_pattern, ja, header_read)) return -1;
         }
-        const int first_frame = request.frames.first_frame;
-
-        if (animation && first_frame < 0) {
-            copy_text(movie_path, section_movie_file(record, section).c_str());
-            if (request.new_movie_file) {
-                file_button_class* button = section_movie_buttons[section];
-                if (button) {
-                    button->services->set_control_label(button->id, tr(ja, "Creating movie file", "ムービーファイル作成中"));
-                    button->services->refresh_control(button->id);
-                }
-                choose_movie_file(movie_path);
-                copy_text(record.movie_file, movie_path);
-                new_movie_picked = true;
-            }
-            int extra_1 = 0, extra_2 = 0;
-            movie_open = rendering->begin_movie(movie_path, request.new_movie_file, movie_codec_animation, 32,
-                                                effectors.settings.frame_rate, effectors.settings.frame_rate,
-                                                extra_1, extra_2);
-            movie_failed = !movie_open;
-        }
-
-        command_running = true;
-        int looped = 0;
-        try {
-            pb_Loaded_PLUGIN chain(host);
-            if (first_frame >= -1) load_chain(chain, effectors);
-            if (prepare_chain(scene.get(), chain)) {
-                ref_ptr<progress_dialog_interface> progress;
-                if (request.show_progress) {
-                    progress.reset(scene->create_progress_dialog(
-                        animation ? "Creating Animation...(TOLVEX)" : "Execute Effector...(TOLVEX)"));
-                    if (progress) progress->set_range(0, (animation ? record.settings.total_frames : 1) + 1);
-                }
-                looped = effect_frames(host, scene.get(), rendering.get(), progress.get(), chain, record, first_frame,
-                                       request.frames.last_frame, kept_pattern, effected_pattern,
-                                       result_help_buffers[effected_index_base + section]);
-            }
-        } catch (...) {
-            scene->message(aborted);
-        }
-        if (movie_open) rendering->end_movie();
-        movie_open = false;
-        if (new_movie_picked) {
-            record.specify_movie_file = true;
-            write_section_record(scene.get(), record, section_record_id_base + section);
-            copy_text(section_movie_path[section], movie_path);
-            if (section_movie_buttons[section])
-                refresh_movie_button(host, section_movie_buttons[section], section_movie_path[section]);
-        }
-        command_running = false;
-        return (looped != 0 || movie_failed) ? -1 : 0;
+        return effect_checked_frames(host, scene.get(), rendering.get(), section, effectors, record, request,
+                                     kept_pattern, effected_pattern);
     } catch (...) {
-        // A host error outside the frame loop: the movie is still ended and the lock released.
-        if (movie_open && rendering) {
-            try {
-                rendering->end_movie();
-            } catch (...) {
-            }
-        }
+        // A host error outside the frame loop: the lock is released (a begun movie was ended and
+        // its temporary removed on the way out).
         command_running = false;
         scene->message(aborted);
         return -1;

@@ -26,6 +26,8 @@ FILE* open_file(const char* path, const char* mode) {
     return std::fopen(path, mode);
 }
 
+bool remove_file(const char* path) { return path && path[0] && std::remove(path) == 0; }
+
 bool folder_exists(const char* path) {
     if (!path) return false;
     std::string folder(path);

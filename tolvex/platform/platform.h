@@ -43,6 +43,10 @@ void utf8_to_oem_text(const char* source, char* destination, int size);
 // contains that text fails.
 FILE* open_file(const char* path, const char* mode);
 bool file_exists(const char* path); // can be opened for reading
+// Moves the file from onto to, replacing a file there; false when it could not.
+bool replace_file(const char* from, const char* to);
+// Removes the file; false when there was none or it could not be removed.
+bool remove_file(const char* path);
 
 // Libraries.
 using module_handle = void*;

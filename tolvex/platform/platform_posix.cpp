@@ -143,6 +143,10 @@ bool file_exists(const char* path) {
     return true;
 }
 
+bool replace_file(const char* from, const char* to) {
+    return from && to && from[0] && to[0] && std::rename(from, to) == 0;
+}
+
 module_handle load_library(const char* path) {
     if (!path || !path[0]) return nullptr;
     return ::dlopen(path, RTLD_NOW | RTLD_LOCAL);

@@ -153,6 +153,10 @@ bool file_exists(const char* path) {
     return true;
 }
 
+bool replace_file(const char* from, const char* to) {
+    return from && to && from[0] && to[0] && MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != FALSE;
+}
+
 module_handle load_library(const char* path) {
     if (!path || !path[0]) return nullptr;
     // A library with a missing dependency fails quietly instead of showing a system box.
