@@ -18,13 +18,15 @@ folder_caption() {
   if [ $((${#head} + ${#last})) -le 23 ]; then printf '%s\n' "$head...$last"; else printf '%s\n' "$last"; fi
 }
 
-# run_host SCRIPT OUTPUT: a further run of the app folder's host on SCRIPT, its output into OUTPUT
-# (and shown); answers the host's status.
+# run_host SCRIPT OUTPUT [NAME=VALUE ...]: a further run of the app folder's host on SCRIPT, with
+# those variables added to its environment, its output into OUTPUT (and shown); answers the host's
+# status.
 run_host() {
-  local host=./tolvex-host status=0
+  local script=$1 output=$2 host=./tolvex-host status=0
+  shift 2
   [ "$TARGET" = win32 ] && host=./tolvex-host.exe
-  (cd "$APP" && $HOST_RUN "$host" run "$(target_path "$1")" >"$2" 2>&1) || status=$?
-  cat "$2"
+  (cd "$APP" && env "$@" $HOST_RUN "$host" run "$(target_path "$script")" >"$output" 2>&1) || status=$?
+  cat "$output"
   return $status
 }
 

@@ -3,7 +3,7 @@
 # host run on the saved scene: the movie-only actions and a render of frames 1 to 2, with every
 # kept file's time set far back first, so that a rewritten file shows by its modification time.
 set -euo pipefail
-. "$(dirname "$SCENARIO")/../scenario-host.sh"
+. "$(dirname "$0")/check-lib.sh"
 fail=0
 dir=$APP/TOLVEXTemp
 f() { printf '%s/QUENBRIXEL_%s_%04d%s\n' "$dir" "$1" "$2" "$3"; }

@@ -5,7 +5,7 @@
 # file in a folder that does not exist (the box names the file, no frame effected). Then a run
 # that completes replaces the movie.
 set -uo pipefail
-. "$(dirname "$SCENARIO")/../scenario-host.sh"
+. "$(dirname "$0")/check-lib.sh"
 fail=0
 dir=$APP/TOLVEXTemp
 movie=$dir/QUENBRIXEL_0_0000.mov
@@ -41,7 +41,7 @@ none_effected settings
 
 # The section's own movie file, in a folder that does not exist (the section record's movie_file
 # and, its last byte, specify_movie_file).
-missing=$(host_path "$APP/no-such-folder/section0.mov")
+missing=$(target_path "$APP/no-such-folder/section0.mov")
 python3 - "$APP/kept.scene" "$APP/unwritable.scene" "$missing" <<'PY'
 import sys
 source, target, movie = sys.argv[1:4]

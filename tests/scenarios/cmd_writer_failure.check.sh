@@ -2,7 +2,7 @@
 # Frames 0 to 2 stay kept, frame 3 has its header but no Z file, frame 4 is never rendered, the
 # failure is reported with the writer's answer and the next command is not refused.
 set -euo pipefail
-. "$(dirname "$SCENARIO")/../scenario-host.sh"
+. "$(dirname "$0")/check-lib.sh"
 fail=0
 cat >"$APP/second.host" <<'HOST'
 scene open $APP/failing.scene

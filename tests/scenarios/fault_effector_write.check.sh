@@ -3,7 +3,7 @@
 # is reported, the movie is ended and, not complete, left out, command_running is clear (the second
 # run is not refused as running), effected frame 0 and every kept frame stay as they were.
 set -uo pipefail
-. "$(dirname "$SCENARIO")/../scenario-host.sh"
+. "$(dirname "$0")/check-lib.sh"
 fail=0
 part2=$PWD/fault_effector_write.part2
 cat >"$part2" <<'SCRIPT'

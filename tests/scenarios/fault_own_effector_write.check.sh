@@ -3,7 +3,7 @@
 # created): each lost write is reported with the writer's answer, and frames 0 and 2 are kept
 # whole.
 set -uo pipefail
-. "$(dirname "$SCENARIO")/../scenario-host.sh"
+. "$(dirname "$0")/check-lib.sh"
 fail=0
 cat >"$APP/second.host" <<'HOST'
 scene open $APP/owned.scene

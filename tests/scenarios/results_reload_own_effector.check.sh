@@ -5,7 +5,7 @@
 # renderings: every kept and effected file stays byte for byte and untouched, except the effected
 # frame 3 that the run writes, and no file is added.
 set -euo pipefail
-. "$(dirname "$SCENARIO")/../scenario-host.sh"
+. "$(dirname "$0")/check-lib.sh"
 fail=0
 dir=$APP/TOLVEXTemp
 old='2001-02-03 04:05:06'
