@@ -7,7 +7,8 @@ namespace tolvex {
 std::string temporary_movie_path(const char* movie_path) {
     if (!movie_path || !movie_path[0]) return {};
     std::string path(movie_path);
-    const size_t name_start = path.rfind(platform::path_separator) + 1; // 0 without a separator
+    const char* last = platform::last_separator(path.c_str());
+    const size_t name_start = last ? static_cast<size_t>(last - path.c_str()) + 1 : 0;
     const size_t dot = path.rfind('.');
     const size_t insert_at = (dot != std::string::npos && dot >= name_start) ? dot : path.size();
     path.insert(insert_at, ".tmp");
