@@ -22,16 +22,6 @@ using reference_host::control_kind;
 
 namespace {
 
-void forget_controls() {
-    for (auto& b : result_buttons) b = nullptr;
-    for (auto& b : section_movie_buttons) b = nullptr;
-    for (auto& b : section_folder_buttons) b = nullptr;
-    for (auto& b : section_settings_buttons) b = nullptr;
-    for (auto& b : attribute_buttons) b = nullptr;
-    default_folder_button = nullptr;
-    attribute_menu = effector_slot_menu = effector_menu = nullptr;
-}
-
 // A reference host with a scene and the window's services; the window is made through the
 // factory. The process-wide state the window touches is put back afterwards.
 class WindowTest : public ::testing::Test {

@@ -243,6 +243,7 @@ void window_component::layout() {
         update_size_answers();
         settle_window_rect(*this, ws);
         prepare_path_tables();
+        controls_window = this;
         layout_builder(*this, ws, ja).build();
     });
 }

@@ -43,5 +43,17 @@ attribute_button_class* attribute_buttons[5] = {};
 control_base_class* attribute_menu = nullptr;
 control_base_class* effector_slot_menu = nullptr;
 control_base_class* effector_menu = nullptr;
+window_component* controls_window = nullptr;
+
+void forget_controls() {
+    for (auto& b : result_buttons) b = nullptr;
+    for (auto& b : section_movie_buttons) b = nullptr;
+    for (auto& b : section_folder_buttons) b = nullptr;
+    for (auto& b : section_settings_buttons) b = nullptr;
+    for (auto& b : attribute_buttons) b = nullptr;
+    default_folder_button = nullptr;
+    attribute_menu = effector_slot_menu = effector_menu = nullptr;
+    controls_window = nullptr;
+}
 
 } // namespace tolvex

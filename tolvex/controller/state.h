@@ -133,6 +133,12 @@ extern control_base_class* attribute_menu;
 extern control_base_class* effector_slot_menu;
 extern control_base_class* effector_menu;
 
+// The window whose layout made the controls above; null while no window's controls exist.
+extern window_component* controls_window;
+// Forgets every control of the tables and their window: the host deletes a window's controls
+// with it, so no later call (a rendering of the host, a command) may reach them.
+void forget_controls();
+
 inline img_load_button_class* reload_kept_button(int section) { return result_buttons[section]; }
 inline img_load_button_class* show_effected_button(int section) { return result_buttons[effected_index_base + section]; }
 

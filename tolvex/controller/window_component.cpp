@@ -33,6 +33,8 @@ window_component::window_component(host_interface* host)
 }
 
 window_component::~window_component() {
+    // The host deleted this window's controls with it.
+    if (controls_window == this) forget_controls();
     // Nothing may reach the lists of a window that is gone.
     if (controller_window == this) {
         controller_window = nullptr;
