@@ -29,6 +29,7 @@ protected:
         saved_window = controller_window;
         saved_wide_mode = wide_mode;
         host_app = nullptr;
+        forget_process_plugin_lists();
     }
     ~ExportsTest() override {
         host_app = saved_host_app;
@@ -200,6 +201,7 @@ TEST_F(ExportsTest, WindowCreationBindsTheProcessState) {
     EXPECT_GT(host.outstanding_blocks(), blocks_before); // the lists live in host memory
     EXPECT_EQ(host.AddRef() - 1, refs_before + 1);       // host_app holds one reference
     host.Release();
+    const pb_ID* process_effectors = &window->effector_list;
 
     // A second window replaces the first as the controller window.
     unknown_interface* second = nullptr;
@@ -209,11 +211,17 @@ TEST_F(ExportsTest, WindowCreationBindsTheProcessState) {
     EXPECT_EQ(controller_window, second);
     EXPECT_EQ(second->AddRef(), 2);
     EXPECT_EQ(second->Release(), 1);
+    // Both windows share the process's lists.
+    EXPECT_EQ(&dynamic_cast<window_component*>(second)->effector_list, process_effectors);
     EXPECT_EQ(second->Release(), 0);
-    // Destroying the window gives its lists back and forgets it.
-    EXPECT_EQ(host.outstanding_blocks(), blocks_before);
+    // Destroying the window forgets it; the lists stay for the next window.
     EXPECT_EQ(controller_window, nullptr);
-    EXPECT_EQ(effector_list_ref, nullptr);
+    EXPECT_GT(host.outstanding_blocks(), blocks_before);
+    EXPECT_EQ(effector_list_ref, process_effectors);
+    unknown_interface* third = nullptr;
+    ASSERT_NE(create_interface(&window_iid, 0, &third, &host, nullptr), nullptr);
+    EXPECT_EQ(&dynamic_cast<window_component*>(third)->effector_list, process_effectors);
+    EXPECT_EQ(third->Release(), 0);
 }
 
 TEST_F(ExportsTest, EnglishTextsFollowTheHostAtWindowCreation) {

@@ -38,6 +38,7 @@ protected:
         rerun_pending = false;
         wide_mode = 0;
         forget_controls();
+        forget_process_plugin_lists();
         host.new_scene("window test");
     }
     ~WindowTest() override {

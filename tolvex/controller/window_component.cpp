@@ -1,6 +1,8 @@
 // The controller window: construction, size answers and the host's notifications.
 #include "controller/window_component.h"
 
+#include <new>
+
 #include "controller/attribute_controls.h"
 #include "controller/handler_guard.h"
 
@@ -13,9 +15,30 @@ int wide_width(int u) { return 16 * u + 37 + 9 * ((16 * u + 29 - 34) / 6); }
 int tall_height(int u) { return (155 * u + 240) / 10; }
 int default_height(int u) { return (155 * u + 260) / 10; }
 
+plugin_lists::plugin_lists(host_interface* host)
+    : plugin_list(host), effector_list(host), linked_attribute_list(host), attribute_list(host), bad_plugin_list(host) {}
+
+namespace {
+
+// Static storage without a destructor: the lists stay valid until the process ends.
+alignas(plugin_lists) unsigned char lists_storage[sizeof(plugin_lists)];
+plugin_lists* lists = nullptr;
+
+} // namespace
+
+plugin_lists& process_plugin_lists(host_interface* host) {
+    if (!lists) lists = new (lists_storage) plugin_lists(host);
+    return *lists;
+}
+
+void forget_process_plugin_lists() { lists = nullptr; }
+
 window_component::window_component(host_interface* host)
-    : host(host), plugin_list(host), effector_list(host), linked_attribute_list(host), attribute_list(host),
-      bad_plugin_list(host) {
+    : host(host), plugin_list(process_plugin_lists(host).plugin_list),
+      effector_list(process_plugin_lists(host).effector_list),
+      linked_attribute_list(process_plugin_lists(host).linked_attribute_list),
+      attribute_list(process_plugin_lists(host).attribute_list),
+      bad_plugin_list(process_plugin_lists(host).bad_plugin_list) {
     // host_app keeps this reference for the life of the process.
     host->AddRef();
     host_app = host;
@@ -33,15 +56,9 @@ window_component::window_component(host_interface* host)
 }
 
 window_component::~window_component() {
-    // The host deleted this window's controls with it.
+    // The host deleted this window's controls with it; the lists stay for the next window.
     if (controls_window == this) forget_controls();
-    // Nothing may reach the lists of a window that is gone.
-    if (controller_window == this) {
-        controller_window = nullptr;
-        effector_list_ref = nullptr;
-        linked_attribute_list_ref = nullptr;
-        attribute_list_ref = nullptr;
-    }
+    if (controller_window == this) controller_window = nullptr;
 }
 
 void window_component::update_size_answers() {

@@ -18,6 +18,24 @@ int wide_width(int u);    // 16u + 37 + 9 * ((16u + 29 - 34) / 6)
 int tall_height(int u);   // trunc(15.5u + 24)
 int default_height(int u); // trunc(15.5u + 26)
 
+// The plug-in lists of the process: made with the first window and kept for the life of the
+// process, so that a window opened later finds what the one-time start-up pass listed.
+struct plugin_lists {
+    explicit plugin_lists(host_interface* host);
+    pb_ID plugin_list;
+    pb_ID effector_list;
+    pb_ID linked_attribute_list;
+    pb_ID attribute_list;
+    pb_Obj bad_plugin_list;
+};
+
+// The process's lists, made on the host object the first time. They are never destroyed: their
+// blocks are the host's memory, which the host gives back itself.
+plugin_lists& process_plugin_lists(host_interface* host);
+// Drops the process's lists without touching their memory, so that the next window makes new
+// ones, as in a new process (for tests that start the controller afresh on another host).
+void forget_process_plugin_lists();
+
 class window_component : public window_interface {
 public:
     explicit window_component(host_interface* host);
@@ -45,11 +63,12 @@ public:
     window_size third_size;
     window_size second_size;
     window_size first_size;
-    pb_ID plugin_list;
-    pb_ID effector_list;
-    pb_ID linked_attribute_list;
-    pb_ID attribute_list;
-    pb_Obj bad_plugin_list;
+    // The process's lists (process_plugin_lists).
+    pb_ID& plugin_list;
+    pb_ID& effector_list;
+    pb_ID& linked_attribute_list;
+    pb_ID& attribute_list;
+    pb_Obj& bad_plugin_list;
     int32_t pass_count = 0;
 };
 
