@@ -271,7 +271,7 @@ TEST_F(WindowTest, LayoutSettlesTheWindowRectangle) {
 
 TEST_F(WindowTest, LayoutButtonCyclesTheModesAndStoresEach) {
     open();
-    // The frame rectangle is the window's grown by the title bar and the border.
+    // A window partly off the screen keeps its place too.
     services->set_window_rect({-26, 27, 163, 138});
     struct step {
         int mode, width, height, third_width, third_height;
@@ -282,8 +282,8 @@ TEST_F(WindowTest, LayoutButtonCyclesTheModesAndStoresEach) {
         SCOPED_TRACE("mode " + std::to_string(s.mode));
         EXPECT_EQ(wide_mode, s.mode);
         const window_rect w = services->window();
-        EXPECT_EQ(w.left, 0);
-        EXPECT_EQ(w.top, 20);
+        EXPECT_EQ(w.left, -26);
+        EXPECT_EQ(w.top, 27);
         EXPECT_EQ(w.right - w.left, s.width);
         EXPECT_EQ(w.bottom - w.top, s.height);
         EXPECT_EQ(services->refresh_window_count(), redraws + 1);

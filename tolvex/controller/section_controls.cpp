@@ -47,10 +47,9 @@ void but_change_button_class::handle() {
     run_handler([&] {
         wide_mode = wide_mode + 1 > 3 ? 0 : wide_mode + 1;
         window->update_size_answers();
+        // The window keeps its place; only its size follows the mode.
         window_rect rect{};
-        services->get_window_frame_rect(rect);
-        if (rect.left < 0) rect.left = 0;
-        if (rect.top < 20) rect.top = 20;
+        services->get_window_rect(rect);
         const int u = window->size_unit;
         const bool wide = wide_mode == 1 || wide_mode == 2;
         const bool tall = wide_mode == 2 || wide_mode == 3;
