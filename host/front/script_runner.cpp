@@ -358,6 +358,7 @@ void script_runner::open_window(int plugin_id, std::optional<window_rect> rect) 
         if (!component) fail("window open: no window with plug-in id " + hex_id(plugin_id));
         window_ = ref_ptr<window_interface>(static_cast<window_interface*>(component));
         window_->layout();
+        services_->fit_to_size_answers(*window_);
         ref_ptr<scene_interface> scene(host_.get_scene_interface());
         window_->startup(0, scene.get(), 0);
         services_->paint_all();

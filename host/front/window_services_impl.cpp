@@ -170,6 +170,23 @@ void window_services_impl::set_window_rect(const window_rect& rect) {
     window_ = rect;
 }
 
+void window_services_impl::fit_to_size_answers(window_interface& window) {
+    int min_width = 0, min_height = 0, max_width = 0, max_height = 0, width = 0, height = 0;
+    window.get_minimum_size(min_width, min_height);
+    window.get_maximum_size(max_width, max_height);
+    window.get_preferred_size(width, height);
+    auto fit = [](int size, int current, int minimum, int maximum) {
+        if (size <= 0) size = current;
+        if (maximum > 0 && size > maximum) size = maximum;
+        if (minimum > 0 && size < minimum) size = minimum;
+        return size;
+    };
+    window_rect r = window_;
+    r.right = r.left + fit(width, window_.right - window_.left, min_width, max_width);
+    r.bottom = r.top + fit(height, window_.bottom - window_.top, min_height, max_height);
+    set_window_rect(r);
+}
+
 void window_services_impl::refresh_window() {
     ++refresh_window_count_;
     if (painting_id_ == 0) paint_all();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/plugin.h"
 #include "sdk/window.h"
 
 namespace reference_host {
@@ -100,6 +101,10 @@ public:
     // The item number of a popup item or menu item given by its number or its exact text; -1 none.
     static int find_item(const std::vector<std::string>& items, const std::string& number_or_text);
 
+    // Sizes the window as the host does when it opens one, after its layout entry: the window's
+    // preferred size, kept within its minimum and maximum sizes; left and top stay. A size the
+    // window does not answer (0) leaves that side as it is.
+    void fit_to_size_answers(window_interface& window);
     // Asks every registered control to paint (recording the faces of those that paint themselves).
     void paint_all();
     // Deletes every control object, last created first; the records stay for inspection.

@@ -63,10 +63,11 @@ grep -q 'data-id="22"' "$APP/mode0.svg" && ! grep -q 'data-id="24"' "$APP/mode0.
   ! grep -q 'data-id="9"' "$APP/mode0.svg" || { echo "FAIL: narrow columns" >&2; fail=1; }
 grep -q 'data-id="69"' "$APP/mode2.svg" && ! grep -q 'data-id="69"' "$APP/mode1.svg" || { echo "FAIL: tall rows" >&2; fail=1; }
 
-# Opened at -30,5 the layout put the window at 0,30 (189 x 111); the button keeps the window at
-# 0,30 and the fourth press returns to mode 0.
-grep -q '^window 0,30,189,141 (189 x 111)' "$OUTPUT" || { echo "FAIL: window not settled at 0,30 189 x 111" >&2; fail=1; }
-[ "$(grep -c '^window .* (189 x 111)' "$OUTPUT")" -eq 2 ] || { echo "FAIL: four presses do not return to 189 x 111" >&2; fail=1; }
+# Opened at -30,5 the layout put the window at 0,30 and the host gave it the preferred size of
+# mode 0 within the maximum (189 x 179); the button keeps the window there and the fourth press
+# returns to mode 0.
+grep -q '^window 0,30,189,209 (189 x 179)' "$OUTPUT" || { echo "FAIL: window not settled at 0,30 189 x 179" >&2; fail=1; }
+[ "$(grep -c '^window 0,30,189,141 (189 x 111)' "$OUTPUT")" -eq 1 ] || { echo "FAIL: four presses do not return to 189 x 111" >&2; fail=1; }
 grep -q '^window .* (422 x 111)' "$OUTPUT" || { echo "FAIL: mode 1 is not 422 x 111" >&2; fail=1; }
 modes=$(awk '/^dialog 0x42000200:/ { getline; getline; print $NF }' "$OUTPUT" | tr '\n' ' ')
 [ "$modes" = "1 2 3 0 " ] || { echo "FAIL: stored modes \"$modes\", expected 1 2 3 0" >&2; fail=1; }
