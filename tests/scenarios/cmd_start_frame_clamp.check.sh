@@ -4,6 +4,7 @@
 # only") dialog of a 3-frame animation; the row's frame is kept anew and no file names the start
 # as entered.
 set -euo pipefail
+. "$(dirname "$0")/check-lib.sh"
 dir='$APP/TOLVEXTemp'
 #      dialog  start  kept frame
 rows=("render  99     2"
@@ -31,12 +32,8 @@ rows=("render  99     2"
     [ "$kept_name" = "$entered_name" ] || echo "expect no-file $dir/$entered_name.txt"
   done
 } >"$APP/rows.host"
-script=$APP/rows.host
-[ "$TARGET" = win32 ] && script="Z:${script//\//\\}"
-host=./tolvex-host; [ "$TARGET" = win32 ] && host=./tolvex-host.exe
 status=0
-(cd "$APP" && $HOST_RUN "$host" run "$script" >"$APP/rows.txt" 2>&1) || status=$?
-cat "$APP/rows.txt"
+run_host "$APP/rows.host" "$APP/rows.txt" || status=$?
 [ "$status" -eq 0 ] || { echo "FAIL: the rows' run ended with $status (a start frame not clamped?)" >&2; exit 1; }
 # Nothing anywhere names a frame outside 0 to 2.
 if ls "$APP/TOLVEXTemp" | grep -E 'QUENBRIXEL_(Eff)?0_(-|0099|0003)'; then
