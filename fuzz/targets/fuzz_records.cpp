@@ -1,6 +1,8 @@
 // The scene records read from an attribute stream of arbitrary bytes: any version, a stream cut
 // anywhere, texts without terminator. Afterwards the texts are terminated and the folder rules
 // and captions work on what was read.
+#include <string>
+
 #include "fuzz_support.h"
 #include "settings/records.h"
 #include "settings/work_paths.h"
@@ -23,10 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(fuzz::terminated_within(section.work_folder, tolvex::path_size));
     FUZZ_CHECK(fuzz::terminated_within(section.movie_file, tolvex::path_size));
 
-    const char* folder = tolvex::render_folder(section, effectors);
-    FUZZ_CHECK(folder && fuzz::terminated_within(folder, tolvex::path_size));
+    // The folder is the record's text with at most its final separator added.
+    const std::string folder = tolvex::section_folder(section);
+    FUZZ_CHECK(folder.size() <= tolvex::path_size);
     char caption[tolvex::path_size];
-    tolvex::folder_button_caption(folder, 0, caption, sizeof caption);
+    tolvex::folder_button_caption(folder.c_str(), 0, caption, sizeof caption);
     FUZZ_CHECK(fuzz::terminated_within(caption, sizeof caption));
 
     // What was read is written back the same way and reads back equal.
