@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Frames 0 to 2 stay kept, frame 3 has its header but no Z file, frame 4 is never rendered, the
-# failure is reported with the writer's answer and the next command is not refused.
+# Frames 0 to 2 stay kept, frame 3 is not rendered (no header, no Z file, no temporary left),
+# frame 4 is never rendered, the failure is reported with the writer's answer and the next
+# command is not refused.
 set -euo pipefail
 . "$(dirname "$0")/check-lib.sh"
 fail=0
@@ -11,7 +12,7 @@ answer ok 2=on
 press 17
 expect message "rendering result saving error = 30"
 expect file $APP/TOLVEXTemp/QUENBRIXEL_0_0002.z bytes=19200
-expect file $APP/TOLVEXTemp/QUENBRIXEL_0_0003.txt
+expect no-file $APP/TOLVEXTemp/QUENBRIXEL_0_0003.txt
 expect no-file $APP/TOLVEXTemp/QUENBRIXEL_0_0003.z
 expect no-file $APP/TOLVEXTemp/QUENBRIXEL_0_0004.txt
 echo "marker: after the failure"
@@ -36,4 +37,6 @@ for k in 0 1 2; do
     [ -s "$APP/TOLVEXTemp/QUENBRIXEL_0_000$k$ext" ] || { echo "FAIL: kept frame $k lacks $ext" >&2; fail=1; }
   done
 done
+leftover=$(cd "$APP/TOLVEXTemp" && ls -A | grep '\.tmp$' || true)
+[ -z "$leftover" ] || { echo "FAIL: temporaries left: $leftover" >&2; fail=1; }
 exit $fail

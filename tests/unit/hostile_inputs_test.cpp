@@ -110,20 +110,25 @@ TEST_F(hostile, long_and_formatting_header_lines_load) {
     expect_earlier_intact();
 }
 
-// Short binaries leave zeros, long ones are read only as far as the image goes.
+// Short and long binaries are a damaged frame: refused with a box naming the frame and the file,
+// the image window left as it was.
 TEST_F(hostile, truncated_and_oversized_binaries) {
     render(8, 6);
     ASSERT_EQ(write(0, 5), kept_written);
     for (const char* suffix : {".z", ".i"}) {
         SCOPED_TRACE(suffix);
+        const std::string whole = contents(file(0, 5, suffix));
         for (size_t size : {size_t{0}, size_t{7}, size_t{8 * 6 * 4 + 1000000}}) {
             put(file(0, 5, suffix), std::string(size, '\x11'));
-            host->image_window().clear();
+            const auto before = host->image_window().pixels();
             clear_boxes();
-            EXPECT_TRUE(load(0, 5));
-            EXPECT_TRUE(boxes().empty());
+            EXPECT_FALSE(load(0, 5));
+            ASSERT_EQ(boxes().size(), 1u);
+            EXPECT_NE(boxes()[0].find(file(0, 5, suffix)), std::string::npos) << boxes()[0];
             EXPECT_EQ(host->image_window().pixels().size(), 8u * 6);
+            EXPECT_EQ(std::memcmp(host->image_window().pixels().data(), before.data(), before.size() * 4), 0);
         }
+        put(file(0, 5, suffix), whole);
     }
     expect_earlier_intact();
 }

@@ -99,7 +99,8 @@ TEST_F(results_host, real_color_question_answered_yes_loads_without_real_color) 
     const auto pixels = host->image_window().pixels();
     ASSERT_EQ(write(0, 0), kept_written);
     render(8, 6, false);
-    std::filesystem::remove(file(0, 0, ".r"));
+    // after yes the real-colour file is not read
+    std::ofstream(file(0, 0, ".r"), std::ios::binary) << std::string(8 * 6 * sizeof(real_color_value), '\x7f');
     io.queue(answer{answer_kind::yes, {}, {}});
     ASSERT_TRUE(load(0, 0));
     ASSERT_EQ(io.boxes().size(), 1u);

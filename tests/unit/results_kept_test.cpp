@@ -47,9 +47,15 @@ TEST_F(results_kept, a_frame_comes_back_bit_for_bit) {
     EXPECT_EQ(size_of(file(7, ".i")), 5u * 3 * 4);
     EXPECT_EQ(size_of(file(7, ".r")), 5u * 3 * 12);
     EXPECT_EQ(contents(file(7, ".z")), std::string(reinterpret_cast<const char*>(zs.data()), zs.size() * 4));
+    // The host writes the bitmap and the camera record under temporary names beside them, which
+    // then take their places.
     ASSERT_EQ(h.window().duplicates.size(), 1u);
-    EXPECT_EQ(h.window().duplicates[0]->saved, std::vector<std::string>{file(7, "_c.bmp")});
-    EXPECT_EQ(h.current.cam.saved, std::vector<std::string>{file(7, ".shdcmr")});
+    ASSERT_EQ(h.window().duplicates[0]->saved.size(), 1u);
+    EXPECT_EQ(h.window().duplicates[0]->saved[0].rfind(file(7, "_c.bmp."), 0), 0u);
+    ASSERT_EQ(h.current.cam.saved.size(), 1u);
+    EXPECT_EQ(h.current.cam.saved[0].rfind(file(7, ".shdcmr."), 0), 0u);
+    EXPECT_EQ(contents(file(7, ".shdcmr")), "camera record\n");
+    EXPECT_TRUE(exists(file(7, "_c.bmp")));
 
     const auto text = lines(contents(file(7, ".txt")));
     ASSERT_EQ(text.size(), 9u);
@@ -155,15 +161,14 @@ TEST_F(results_kept, early_failures_write_nothing) {
 }
 
 TEST_F(results_kept, files_that_cannot_be_created) {
+    // The answer names the file that failed; nothing of the frame is put in place and no
+    // temporary stays behind.
     struct create_case {
         const char* fail;
         int code;
-        bool header, camera, z;
     };
-    for (const create_case& c : {create_case{".txt", kept_header_failed, false, false, false},
-                                 create_case{".z", kept_z_failed, true, true, false},
-                                 create_case{".i", kept_image_failed, true, true, true},
-                                 create_case{".r", kept_header_failed, true, true, true}}) {
+    for (const create_case& c : {create_case{".txt", kept_header_failed}, create_case{".z", kept_z_failed},
+                                 create_case{".i", kept_image_failed}, create_case{".r", kept_header_failed}}) {
         SCOPED_TRACE(c.fail);
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -171,9 +176,8 @@ TEST_F(results_kept, files_that_cannot_be_created) {
         set_fail_writes(c.fail);
         EXPECT_EQ(write(1), c.code);
         set_fail_writes("");
-        EXPECT_EQ(exists(file(1, ".txt")), c.header);
-        EXPECT_EQ(exists(file(1, ".shdcmr")), c.camera);
-        EXPECT_EQ(exists(file(1, ".z")), c.z);
+        for (const auto& e : fs::directory_iterator(dir))
+            EXPECT_EQ(e.path().extension(), ".lock") << e.path();
     }
 }
 
@@ -276,7 +280,8 @@ TEST_F(results_kept, real_color_question) {
     h.render().width = 3;
     h.render().height = 2;
     h.window().make(3, 2, false); // complete, without real colour
-    fs::remove(file(0, ".r"));    // after yes the file is not read
+    // after yes the file is not read
+    std::ofstream(file(0, ".r"), std::ios::binary) << std::string(3 * 2 * sizeof(real_color_value), '\x7f');
 
     const std::string question = "Saved data has real color.\nBut this scene is not rendered with real color yet.\nDo "
                                  "you want to continue loading without real color?";
@@ -327,35 +332,44 @@ TEST_F(results_kept, after_the_real_color_question_a_window_without_kept_z_is_re
     EXPECT_FALSE(h.render().real_color);
 }
 
-TEST_F(results_kept, missing_binaries_answer_false_silently) {
+// A binary that is missing, short or long is a damaged frame: the load stops with a message
+// naming the frame and the file, and the image window stays as it was.
+TEST_F(results_kept, damaged_binaries_are_reported_and_leave_the_window_alone) {
     h.window().make(2, 2, true);
-    ASSERT_EQ(write(0), kept_written);
+    ASSERT_EQ(write(3), kept_written);
     h.render().width = h.render().height = 2;
-    for (const char* suffix : {".r", ".i", ".z"}) {
-        fs::remove(file(0, suffix));
-        h.out() = {};
-        EXPECT_FALSE(load(0)) << suffix;
-        EXPECT_TRUE(h.out().messages.empty());
-        EXPECT_TRUE(h.out().boxes.empty());
+    for (const char* suffix : {".z", ".i", ".r"}) {
+        const std::string whole = contents(file(3, suffix));
+        for (const long long size : {-1LL, 0LL, static_cast<long long>(whole.size()) - 1,
+                                     static_cast<long long>(whole.size()) + 4}) {
+            SCOPED_TRACE(std::string(suffix) + " of " + std::to_string(size) + " bytes");
+            fs::remove(file(3, suffix));
+            if (size >= 0) std::ofstream(file(3, suffix), std::ios::binary) << std::string(size_t(size), '\x55');
+            h.window().make(2, 2, true);
+            h.window().fill_pattern(9);
+            const auto pixels = h.window().pixels;
+            const auto zs = h.window().zs;
+            for (const bool english : {true, false}) {
+                english_texts = english;
+                h.out() = {};
+                EXPECT_FALSE(load(3));
+                ASSERT_EQ(h.out().boxes.size(), 1u);
+                const std::string& box = h.out().boxes[0];
+                EXPECT_NE(box.find("0003"), std::string::npos) << box;
+                EXPECT_NE(box.find(file(3, suffix)), std::string::npos) << box;
+                EXPECT_NE(box.find(english ? "is damaged" : "壊れています"), std::string::npos) << box;
+                EXPECT_EQ(h.out().messages, std::vector<std::string>{box});
+            }
+            english_texts = true;
+            EXPECT_EQ(h.render().renders, 0);
+            EXPECT_EQ(std::memcmp(h.window().pixels.data(), pixels.data(), pixels.size() * 4), 0);
+            EXPECT_EQ(h.window().zs, zs);
+        }
+        std::ofstream(file(3, suffix), std::ios::binary) << whole;
     }
-}
-
-TEST_F(results_kept, short_files_leave_zeros_and_long_files_are_read_only_to_the_image) {
-    write_header(0, "2\n2\n0\nt\nn\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n");
-    const float z[5] = {1.5f, 2.5f, 3.5f, 4.5f, 99.0f}; // one value too many
-    std::ofstream(file(0, ".z"), std::ios::binary).write(reinterpret_cast<const char*>(z), sizeof z);
-    const pixel_rgba one{1, 2, 3, 4};
-    std::ofstream(file(0, ".i"), std::ios::binary).write(reinterpret_cast<const char*>(&one), sizeof one);
-    h.render().width = h.render().height = 2;
-    h.window().make(2, 2, false);
-    h.window().fill_pattern(7);
-    ASSERT_TRUE(load(0));
-    EXPECT_EQ(h.window().zs, (std::vector<float>{1.5f, 2.5f, 3.5f, 4.5f}));
-    EXPECT_EQ(h.window().pixels[0].b, 3);
-    for (int i = 1; i < 4; ++i) {
-        const pixel_rgba& p = h.window().pixels[size_t(i)];
-        EXPECT_EQ(p.r | p.g | p.b | p.a, 0) << i;
-    }
+    h.out() = {};
+    EXPECT_TRUE(load(3));
+    EXPECT_TRUE(h.out().boxes.empty());
 }
 
 TEST_F(results_kept, not_rendered_boxes) {

@@ -264,7 +264,14 @@ int effect_frames(host_interface* host, scene_interface* scene, rendering_interf
         for (uint32_t r = 0; r < effectors.get_count() && command_running; ++r)
             platform::call_foreign([&] { effectors.frame_begin(r); });
         if (animation && first_frame >= -1) scene->set_scene_frame(static_cast<float>(i));
-        if (!load_kept_result(host, first_frame == -2 ? effected_pattern : kept_pattern, i, animation)) return -1;
+        // A damaged frame is reported and left out; the run goes on with the next one.
+        const load_answer loaded =
+            load_kept_frame(host, first_frame == -2 ? effected_pattern : kept_pattern, i, animation);
+        if (loaded == load_answer::damaged) {
+            if (first_frame >= 0 && last_frame == -1) break;
+            continue;
+        }
+        if (loaded != load_answer::shown) return -1;
         for_each_effector(effectors, [&](uint32_t r) {
             auto hand_over = reinterpret_cast<set_current_frame_TOLVEX_fn>(
                 effectors.get_function(r, "set_current_frame_TOLVEX"));

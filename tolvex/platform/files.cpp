@@ -1,9 +1,10 @@
-// Opening files, with the write-failure injection the tests use.
+// Opening, writing and replacing files, with the failure injection the tests use.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/file_system.h"
 #include "platform/platform.h"
 
 namespace tolvex::platform {
@@ -12,21 +13,104 @@ namespace {
 bool opens_for_writing(const char* mode) {
     return std::strchr(mode, 'w') || std::strchr(mode, 'a') || std::strchr(mode, '+');
 }
+
+// The injected failures of fail_file_steps.
+struct step_faults {
+    long counted = 0;
+    long first = 0;
+    long last = 0;
+};
+step_faults& faults() {
+    static step_faults f;
+    return f;
+}
+// Counts one file step; false when it is to fail.
+bool file_step() {
+    step_faults& f = faults();
+    const long n = ++f.counted;
+    return !(f.first > 0 && n >= f.first && n <= f.last);
+}
 } // namespace
+
+long fail_file_steps(long first, long last) {
+    step_faults& f = faults();
+    const long counted = f.counted;
+    f = step_faults{0, first, last};
+    return counted;
+}
 
 FILE* open_file(const char* path, const char* mode) {
     if (!path || !mode || !path[0]) return nullptr;
-    if (opens_for_writing(mode)) {
-        const char* fail = std::getenv("TOLVEX_FAIL_WRITES");
-        if (fail && fail[0] && std::strstr(path, fail)) {
-            errno = EACCES;
-            return nullptr;
-        }
+    if (!opens_for_writing(mode)) return fs_raw::open_regular_for_reading(path, mode);
+    const char* fail = std::getenv("TOLVEX_FAIL_WRITES");
+    if ((fail && fail[0] && std::strstr(path, fail)) || !file_step()) {
+        errno = EACCES;
+        return nullptr;
     }
-    return std::fopen(path, mode);
+    return fs_raw::create_for_writing(path, mode);
 }
 
-bool remove_file(const char* path) { return path && path[0] && std::remove(path) == 0; }
+bool file_exists(const char* path) {
+    FILE* file = open_file(path, "rb");
+    if (!file) return false;
+    std::fclose(file);
+    return true;
+}
+
+long long regular_file_size(const char* path) {
+    if (!path || !path[0]) return -1;
+    return fs_raw::regular_file_size(path);
+}
+
+bool write_file(FILE* file, const void* data, size_t size) {
+    if (!file || !file_step()) return false;
+    return size == 0 || std::fwrite(data, 1, size, file) == size;
+}
+
+bool close_file(FILE* file) {
+    if (!file) return false;
+    const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+    const bool closed = std::fclose(file) == 0;
+    return file_step() && flushed && closed;
+}
+
+bool replace_file(const char* from, const char* to) {
+    if (!from || !to || !from[0] || !to[0] || !file_step()) return false;
+    return fs_raw::rename_over(from, to);
+}
+
+bool remove_file(const char* path) {
+    if (!path || !path[0] || !file_step()) return false;
+    return fs_raw::unlink_file(path);
+}
+
+const char* process_token() { return fs_raw::process_token(); }
+
+std::string temporary_name(const std::string& path, const char* token) {
+    return path + "." + (token ? token : process_token()) + ".tmp";
+}
+
+bool replace_file_contents(const std::string& path, const std::string& bytes) {
+    const std::string temporary = temporary_name(path);
+    FILE* file = open_file(temporary.c_str(), "wb");
+    if (!file) return false;
+    const bool written = write_file(file, bytes.data(), bytes.size());
+    if (close_file(file) && written && replace_file(temporary.c_str(), path.c_str())) return true;
+    remove_file(temporary.c_str());
+    return false;
+}
+
+lock_handle lock_file(const char* path, bool wait) {
+    if (!path || !path[0] || !file_step()) return no_lock;
+    return fs_raw::lock_file(path, wait);
+}
+void unlock_file(lock_handle lock) {
+    if (lock != no_lock) fs_raw::unlock_file(lock);
+}
+std::string read_lock_note(lock_handle lock) { return lock == no_lock ? std::string() : fs_raw::read_lock_note(lock); }
+bool write_lock_note(lock_handle lock, const std::string& note) {
+    return lock != no_lock && file_step() && fs_raw::write_lock_note(lock, note);
+}
 
 bool folder_exists(const char* path) {
     if (!path) return false;

@@ -1,6 +1,7 @@
 // The operating-system services the controller needs, one implementation per target.
 #pragma once
 #include <cstdio>
+#include <string>
 #include <type_traits>
 
 namespace tolvex::platform {
@@ -40,13 +41,40 @@ void utf8_to_oem_text(const char* source, char* destination, int size);
 
 // Files. Every file the controller creates or reads goes through open_file, the one place where
 // tests inject a failure: with TOLVEX_FAIL_WRITES set to a text, opening for writing any path that
-// contains that text fails.
+// contains that text fails. Reading opens only a regular file: a folder, FIFO or device does not
+// open, and nothing waits for a writer. Writing never follows a symbolic link (native).
 FILE* open_file(const char* path, const char* mode);
-bool file_exists(const char* path); // can be opened for reading
-// Moves the file from onto to, replacing a file there; false when it could not.
+bool file_exists(const char* path); // a regular file that can be opened for reading
+// The size of the regular file at path; -1 when there is none.
+long long regular_file_size(const char* path);
+// Writing and closing with every error checked (a full disk may show only at the close).
+bool write_file(FILE* file, const void* data, size_t size);
+bool close_file(FILE* file);
+// Puts the file from in the place of to in one step. A link at to is replaced, its target left alone.
 bool replace_file(const char* from, const char* to);
-// Removes the file; false when there was none or it could not be removed.
+// Removes a file or a link, never a folder; true when nothing is left under the name.
 bool remove_file(const char* path);
+// A short text that no other running process on this machine uses (for temporary names).
+const char* process_token();
+// The temporary name beside path under which the process of token (this one when none) writes it.
+std::string temporary_name(const std::string& path, const char* token = nullptr);
+// Writes bytes to path's temporary name and puts it in place; false (and no temporary left) when
+// any step fails, the old file then stays as it was.
+bool replace_file_contents(const std::string& path, const std::string& bytes);
+// Test hook: the file steps (open for writing, write, close, rename, remove, lock) numbered first
+// to last from this call on fail, as a full disk or a killed process would make them fail.
+// fail_file_steps(0, 0) switches it off. Answers the number of steps counted since the last call.
+long fail_file_steps(long first, long last);
+
+// Advisory lock files: an exclusive lock on a lock file (created when missing), and a short note
+// the holder keeps in it for the next holder.
+using lock_handle = long long;
+inline constexpr lock_handle no_lock = -1;
+// wait false: answers no_lock at once when another holds the lock.
+lock_handle lock_file(const char* path, bool wait);
+void unlock_file(lock_handle lock);
+std::string read_lock_note(lock_handle lock); // at most 64 bytes
+bool write_lock_note(lock_handle lock, const std::string& note);
 
 // Libraries.
 using module_handle = void*;

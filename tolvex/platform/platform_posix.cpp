@@ -133,20 +133,6 @@ void utf8_to_oem_text(const char* source, char* destination, int size) {
     std::free(out);
 }
 
-bool file_exists(const char* path) {
-    if (!path || !path[0]) return false;
-    struct stat st;
-    if (::stat(path, &st) != 0 || S_ISDIR(st.st_mode)) return false;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
-}
-
-bool replace_file(const char* from, const char* to) {
-    return from && to && from[0] && to[0] && std::rename(from, to) == 0;
-}
-
 module_handle load_library(const char* path) {
     if (!path || !path[0]) return nullptr;
     return ::dlopen(path, RTLD_NOW | RTLD_LOCAL);

@@ -143,20 +143,6 @@ void utf8_to_oem_text(const char* source, char* destination, int size) {
     std::free(wide);
 }
 
-bool file_exists(const char* path) {
-    if (!path || !path[0]) return false;
-    const DWORD attributes = GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
-}
-
-bool replace_file(const char* from, const char* to) {
-    return from && to && from[0] && to[0] && MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != FALSE;
-}
-
 module_handle load_library(const char* path) {
     if (!path || !path[0]) return nullptr;
     // A library with a missing dependency fails quietly instead of showing a system box.

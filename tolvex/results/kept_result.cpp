@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "results/camera.h"
 #include "results/reload.h"
+#include "results/staged_result.h"
 #include "settings/naming.h"
 
 namespace tolvex {
@@ -42,6 +43,13 @@ std::string size_question(int current_width, int current_height, int width, int 
                            : "イメージサイズが異なります　現在(%dx%d)　保存(%dx%d)。強制的に表示しますか？",
                        current_width, current_height, width, height);
 }
+std::string damaged_frame(int frame, const std::string& file) {
+    return format_text(english_texts ? "Frame %04d is damaged: %s does not have the size its header gives. The frame is "
+                                       "not loaded."
+                                     : "%04d フレーム目の保存データが壊れています: %s の大きさがヘッダの示す大きさと違い"
+                                       "ます。このフレームは読み込まれません。",
+                       frame, file.c_str());
+}
 const char* real_color_question() {
     return tr("Saved data has real color.\nBut this scene is not rendered with real color yet.\nDo you want to "
               "continue loading without real color?",
@@ -49,18 +57,37 @@ const char* real_color_question() {
               "ん。\nリアルカラー情報を無視し表示しますか？");
 }
 
+// A header file read through a bound: nothing reads more than max_header_bytes of it, and a line
+// longer than max_header_line ends the reading as the end of the file would.
+constexpr long max_header_bytes = 32L << 20;
+constexpr long max_header_line = 16L << 20;
+struct bounded_input {
+    FILE* file;
+    long left = max_header_bytes;
+    int get() {
+        if (left <= 0) return EOF;
+        --left;
+        return std::getc(file);
+    }
+};
+
 // One line of a text file into buf (at most size - 1 bytes kept, the rest of the line skipped),
 // without its line feed and a carriage return before it. false at the end of the file.
-bool read_line(FILE* file, char* buf, int size) {
+bool read_line(bounded_input& in, char* buf, int size) {
     int used = 0;
-    int c = std::getc(file);
+    int c = in.get();
     if (c == EOF) {
         buf[0] = '\0';
         return false;
     }
+    long length = 0;
     while (c != EOF && c != '\n') {
+        if (++length > max_header_line) {
+            in.left = 0;
+            break;
+        }
         if (used + 1 < size) buf[used++] = static_cast<char>(c);
-        c = std::getc(file);
+        c = in.get();
     }
     if (used > 0 && buf[used - 1] == '\r') --used;
     buf[used] = '\0';
@@ -80,9 +107,9 @@ int line_number(const char* line) {
 }
 
 // The next whitespace-separated number of the file; false when there is none.
-bool read_float(FILE* file, float& value) {
-    int c = std::getc(file);
-    while (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f') c = std::getc(file);
+bool read_float(bounded_input& in, float& value) {
+    int c = in.get();
+    while (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f') c = in.get();
     if (c == EOF) return false;
     char token[64];
     int used = 0;
@@ -92,7 +119,7 @@ bool read_float(FILE* file, float& value) {
             token[used++] = static_cast<char>(c);
         else
             too_long = true;
-        c = std::getc(file);
+        c = in.get();
     }
     token[used] = '\0';
     if (too_long) return false;
@@ -119,7 +146,7 @@ int band_rows(int width) {
 // written whole. take(rect, band) fills a band from the image.
 template <class T, class Take>
 bool write_blocks(const std::string& path, int width, int height, Take take) {
-    file_ptr file(platform::open_file(path.c_str(), "wb"));
+    FILE* file = platform::open_file(path.c_str(), "wb");
     if (!file) return false;
     const int rows = band_rows(width);
     std::vector<T> band(static_cast<size_t>(rows) * static_cast<size_t>(width));
@@ -128,13 +155,21 @@ bool write_blocks(const std::string& path, int width, int height, Take take) {
         const int bottom = std::min(height, top + rows);
         const size_t count = static_cast<size_t>(width) * static_cast<size_t>(bottom - top);
         take(pixel_rect{0, top, width, bottom}, band.data());
-        ok = std::fwrite(band.data(), sizeof(T), count, file.get()) == count;
+        ok = platform::write_file(file, band.data(), sizeof(T) * count);
     }
-    return std::fclose(file.release()) == 0 && ok;
+    return platform::close_file(file) && ok;
 }
 
-// Puts a file's elements into the image, band by band; a short file leaves the missing elements
-// zero and a long one is not read past the image. put(rect, band) sets a band of the image.
+// A text file (text mode: CR LF line ends on Windows) written whole and closed.
+bool write_text_file(const std::string& path, const std::string& text) {
+    FILE* file = platform::open_file(path.c_str(), "w");
+    if (!file) return false;
+    const bool ok = platform::write_file(file, text.data(), text.size());
+    return platform::close_file(file) && ok;
+}
+
+// Puts a file's elements into the image, band by band; a file that became shorter after its size
+// was checked leaves the missing elements zero, and nothing is read past the image. put(rect, band) sets a band of the image.
 template <class T, class Put>
 void read_blocks(FILE* file, int width, int height, Put put) {
     const int rows = band_rows(width);
@@ -159,6 +194,22 @@ public:
 private:
     bool previous_;
 };
+
+// The first binary of a result whose size is not the one its header gives (a missing one
+// included); empty when every binary fits.
+std::string misfitting_binary(const companion_paths& files, const result_header& stored) {
+    const long long pixels = static_cast<long long>(stored.width) * stored.height;
+    const struct {
+        const std::string& path;
+        long long element;
+        bool wanted;
+    } binaries[] = {{files.z_file, sizeof(z_value), true},
+                    {files.image_file, sizeof(pixel_rgba), true},
+                    {files.real_color_file, sizeof(real_color_value), stored.real_color == 1}};
+    for (const auto& b : binaries)
+        if (b.wanted && platform::regular_file_size(b.path.c_str()) != pixels * b.element) return b.path;
+    return {};
+}
 
 void replace_line_breaks(char* text) {
     for (; *text; ++text)
@@ -222,8 +273,8 @@ int write_kept_result(host_interface* host, const char* header_pattern, char* he
         // reported with the bitmap below
     }
 
-    FILE* text = platform::open_file(header.c_str(), "w");
-    if (!text) return kept_header_failed;
+    staged_result staged(header);
+    if (!staged.begin()) return kept_header_failed;
 
     char time_stamp[header_text_size] = {};
     std::time_t now = std::time(nullptr);
@@ -231,56 +282,53 @@ int write_kept_result(host_interface* host, const char* header_pattern, char* he
     if (const std::tm* t = std::localtime(&now)) local = *t;
     std::snprintf(time_stamp, sizeof time_stamp, "%4d/%02d/%02d %02d:%02d:%02d", local.tm_year + 1900,
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    std::fprintf(text, "%d\n", width);
-    std::fprintf(text, "%d\n", height);
-    std::fprintf(text, "%d\n", real_color);
-    std::fputs(time_stamp, text);
-    std::fputs("\n", text);
-
     char scene_name[header_text_size] = {};
     header_scene_name(scene.get(), scene_name, static_cast<int>(sizeof scene_name));
     if (help_text) result_help_text(help_text, real_color, is_effected, time_stamp, scene_name, width, height);
-
-    std::fputs(scene_name, text);
-    std::fputs("\n", text);
     float camera[16];
     identity_matrix(camera);
     scene->get_camera_matrix(camera);
+    std::string text = format_text("%d\n%d\n%d\n", width, height, real_color);
+    text += time_stamp;
+    text += "\n";
+    text += scene_name;
+    text += "\n";
     for (int row = 0; row < 4; ++row)
-        std::fprintf(text, "%f\t%f\t%f\t%f\n", camera[row * 4], camera[row * 4 + 1], camera[row * 4 + 2],
-                     camera[row * 4 + 3]);
-    std::fclose(text);
+        text += format_text("%f\t%f\t%f\t%f\n", camera[row * 4], camera[row * 4 + 1], camera[row * 4 + 2],
+                            camera[row * 4 + 3]);
+    if (!write_text_file(staged.stage(header, kept_header_failed), text)) return kept_header_failed;
 
     if (ref_ptr<camera_interface> cam{scene->get_camera()}) {
         try {
-            cam->save_camera(files.camera_file.c_str());
+            cam->save_camera(staged.stage(files.camera_file, kept_written, true).c_str());
         } catch (const host_error&) {
             host->message("error camera record not saved");
         }
     }
 
-    if (!write_blocks<z_value>(files.z_file, width, height,
+    if (!write_blocks<z_value>(staged.stage(files.z_file, kept_z_failed), width, height,
                                [&](const pixel_rect& rect, z_value* band) { image->get_z_block(rect, band); }))
         return kept_z_failed;
-    if (!write_blocks<pixel_rgba>(files.image_file, width, height, [&](const pixel_rect& rect, pixel_rgba* band) {
+    if (!write_blocks<pixel_rgba>(staged.stage(files.image_file, kept_image_failed), width, height,
+                                  [&](const pixel_rect& rect, pixel_rgba* band) {
             const size_t count = static_cast<size_t>(rect.right - rect.left) * static_cast<size_t>(rect.bottom - rect.top);
             std::fill(band, band + count, pixel_rgba{0, 0, 0, 0});
             image->get_pixel_block(rect, band);
         }))
         return kept_image_failed;
-    if (real_color && !write_blocks<real_color_value>(files.real_color_file, width, height,
-                                                      [&](const pixel_rect& rect, real_color_value* band) {
+    if (real_color && !write_blocks<real_color_value>(staged.stage(files.real_color_file, kept_header_failed), width,
+                                                      height, [&](const pixel_rect& rect, real_color_value* band) {
                                                           image->get_real_color_block(rect, band);
                                                       }))
         return kept_header_failed;
 
     try {
         if (!bitmap) throw host_error("no 32-bit duplicate");
-        bitmap->save_image(files.bitmap_file.c_str());
+        bitmap->save_image(staged.stage(files.bitmap_file, kept_written, true).c_str());
     } catch (const host_error&) {
         host->message("カラー情報保存 error");
     }
-    return kept_written;
+    return staged.commit();
 }
 
 std::string saving_error_line(int written, bool is_effected) {
@@ -298,22 +346,23 @@ bool read_result_header(const char* path, char* time_stamp, char* scene_name, in
     if (!path) return false;
     FILE* file = platform::open_file(path, "r");
     if (!file) return false;
+    bounded_input in{file};
 
     char line[header_text_size];
     int* numbers[3] = {&width, &height, &real_color};
     bool more = true;
     for (int* number : numbers) {
-        if (more && (more = read_line(file, line, static_cast<int>(sizeof line)))) *number = line_number(line);
+        if (more && (more = read_line(in, line, static_cast<int>(sizeof line)))) *number = line_number(line);
     }
     char* texts[2] = {time_stamp, scene_name};
     for (char* out : texts) {
-        if (more && (more = read_line(file, line, static_cast<int>(sizeof line))) && out)
+        if (more && (more = read_line(in, line, static_cast<int>(sizeof line))) && out)
             copy_text(out, header_text_size, line);
     }
     if (more) {
         float read[16];
         int n = 0;
-        while (n < 16 && read_float(file, read[n])) ++n;
+        while (n < 16 && read_float(in, read[n])) ++n;
         if (n == 16 && camera) std::memcpy(camera, read, sizeof read);
     }
     std::fclose(file);
@@ -380,8 +429,12 @@ bool prepare_image_window(scene_interface* scene, rendering_interface* rendering
 }
 
 bool load_kept_result(host_interface* host, const char* header_pattern, int frame, bool name_frame_in_message) {
+    return load_kept_frame(host, header_pattern, frame, name_frame_in_message) == load_answer::shown;
+}
+
+load_answer load_kept_frame(host_interface* host, const char* header_pattern, int frame, bool name_frame_in_message) {
     ref_ptr<scene_interface> scene(host->get_scene_interface());
-    if (!scene || !scene->is_scene_available()) return false;
+    if (!scene || !scene->is_scene_available()) return load_answer::not_shown;
 
     const std::string header = header_path_from_pattern(header_pattern, frame);
     const companion_paths files = companion_names(header.c_str());
@@ -395,33 +448,41 @@ bool load_kept_result(host_interface* host, const char* header_pattern, int fram
             host->show_message_box(frame_not_rendered(frame).c_str(), false);
         else
             host->show_message_box(not_rendered_for_loading(), false);
-        return false;
+        return load_answer::not_shown;
+    }
+
+    // A result that is not whole is reported before the image window is touched.
+    if (const std::string damaged = misfitting_binary(files, stored); !damaged.empty()) {
+        const std::string text = damaged_frame(frame, damaged);
+        host->message(text.c_str());
+        host->show_message_box(text.c_str(), false);
+        return load_answer::damaged;
     }
 
     ref_ptr<rendering_interface> rendering(scene->get_rendering_interface());
     if (!rendering) {
         host->message("error no rendering interface");
         host->show_message_box(not_rendered_for_loading(), false);
-        return false;
+        return load_answer::not_shown;
     }
 
     int real_color = stored.real_color;
     int width = 0, height = 0;
     if (!prepare_image_window(scene.get(), rendering.get(), stored.width, stored.height, real_color,
                               size_mismatch_policy::ask, width, height))
-        return false;
+        return load_answer::not_shown;
 
     ref_ptr<image_interface> image(rendering->get_image_interface());
     if (!image) {
         host->message("error no image interface");
         host->show_message_box(not_rendered_for_loading(), false);
-        return false;
+        return load_answer::not_shown;
     }
-    // Every file must open before the image is touched.
+    // Every file must open before the image is touched; their sizes were checked above.
     file_ptr z_file(platform::open_file(files.z_file.c_str(), "rb"));
     file_ptr image_file(platform::open_file(files.image_file.c_str(), "rb"));
     file_ptr real_color_file(real_color == 1 ? platform::open_file(files.real_color_file.c_str(), "rb") : nullptr);
-    if (!z_file || !image_file || (real_color == 1 && !real_color_file)) return false;
+    if (!z_file || !image_file || (real_color == 1 && !real_color_file)) return load_answer::not_shown;
 
     read_blocks<z_value>(z_file.get(), width, height,
                          [&](const pixel_rect& rect, const z_value* band) { image->set_z_block(rect, band); });
@@ -433,7 +494,7 @@ bool load_kept_result(host_interface* host, const char* header_pattern, int fram
                                           image->set_real_color_block(rect, band);
                                       });
     rendering->update_image_window();
-    return true;
+    return load_answer::shown;
 }
 
 } // namespace tolvex

@@ -39,6 +39,10 @@ bool read_result_header(const char* path, char* time_stamp, char* scene_name, in
 bool load_kept_result(host_interface* host, const char* header_pattern, int frame, bool name_frame_in_message);
 // The message-output line for a result the writer could not keep, with its answer.
 std::string saving_error_line(int written, bool is_effected);
+// load_kept_result telling a damaged result (a binary whose size does not fit its header: reported
+// with a message naming the frame and the file, the image window left as it was) from the others.
+enum class load_answer { shown, damaged, not_shown };
+load_answer load_kept_frame(host_interface* host, const char* header_pattern, int frame, bool name_frame_in_message);
 
 // What check_kept_frames and load_kept_result share: makes the image window ready for a result of
 // the stored size and flag. Answers false when it cannot (messages as the callers' rules say).
