@@ -8,6 +8,7 @@
 #include "core/scene_impl.h"
 #include "core/text_codec.h"
 #include "tolvex/platform/fault_guard.h"
+#include "tolvex/platform/platform.h"
 
 namespace reference_host {
 
@@ -354,6 +355,16 @@ void rendering_impl::finish_rendering() {
     step_done_ = false;
 }
 
+namespace {
+// path with the process's temporary mark before its extension, which chooses the movie's format.
+std::string movie_temporary_name(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    const size_t separator = path.find_last_of("/\\");
+    const size_t end = dot == std::string::npos || (separator != std::string::npos && dot < separator) ? path.size() : dot;
+    return path.substr(0, end) + "." + tolvex::platform::process_token() + ".tmp" + path.substr(end);
+}
+} // namespace
+
 bool rendering_impl::begin_movie(const char* path, bool, uint32_t codec, int, int frame_rate, int, int& extra_1,
                                  int& extra_2) {
     extra_1 = extra_2 = 0;
@@ -363,13 +374,18 @@ bool rendering_impl::begin_movie(const char* path, bool, uint32_t codec, int, in
         host_.io().message("host: cannot make a movie without a file name");
         return false;
     }
+    // The movie is written under a temporary name and takes the old one's place only when it is
+    // finished, so that a host killed meanwhile leaves the previous movie playable.
+    const std::string temporary = movie_temporary_name(file);
     std::string error;
-    movie_ = movie_writer::open(file, codec, width_, height_, frame_rate > 0 ? frame_rate : 30, error);
+    movie_ = movie_writer::open(temporary, codec, width_, height_, frame_rate > 0 ? frame_rate : 30, error);
     if (!movie_) {
+        tolvex::platform::remove_file(temporary.c_str());
         host_.io().message("host: cannot make the movie " + plugin_to_utf8(path) + ": " + error);
         return false;
     }
     movie_path_ = file;
+    movie_temporary_ = temporary;
     movie_frames_ = 0;
     return true;
 }
@@ -390,8 +406,12 @@ void rendering_impl::add_movie_frame() {
 
 void rendering_impl::end_movie() {
     if (!movie_) return;
-    if (!movie_->close()) host_.io().message("host: cannot finish the movie " + plugin_to_utf8(movie_path_.c_str()));
+    const bool closed = movie_->close();
     movie_.reset();
+    if (!closed || !tolvex::platform::replace_file(movie_temporary_.c_str(), movie_path_.c_str())) {
+        tolvex::platform::remove_file(movie_temporary_.c_str());
+        host_.io().message("host: cannot finish the movie " + plugin_to_utf8(movie_path_.c_str()));
+    }
 }
 
 } // namespace reference_host

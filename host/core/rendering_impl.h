@@ -140,6 +140,7 @@ private:
     bool stepping_ = false, step_done_ = false;
     std::unique_ptr<movie_writer> movie_;
     std::string movie_path_;
+    std::string movie_temporary_; // where the open movie is written until end_movie
     int movie_frames_ = 0;
     int update_image_window_count_ = 0;
     std::vector<chain_call> chain_calls_;

@@ -1,3 +1,4 @@
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -319,4 +320,27 @@ TEST_F(HostCoreRender, MovieGetsEveryFrameOfTheImageWindow) {
     std::error_code ec;
     EXPECT_GT(std::filesystem::file_size(path, ec), 0u);
     EXPECT_FALSE(ec);
+}
+
+// Until the new movie is finished the previous one stays as it was: a host killed meanwhile
+// leaves it playable. Then the new one takes its place and no temporary stays behind.
+TEST_F(HostCoreRender, APreviousMovieStaysWholeUntilTheNewOneIsFinished) {
+    rendering().set_image_size(8, 6);
+    const std::string path = folder + "clip.mov";
+    const std::string previous = "a playable movie";
+    std::ofstream(path, std::ios::binary) << previous;
+    int e1 = 0, e2 = 0;
+    ASSERT_TRUE(rendering().begin_movie(path.c_str(), true, movie_codec_animation, 32, 24, 24, e1, e2));
+    rendering().render();
+    rendering().add_movie_frame();
+    auto bytes = [](const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(bytes(path), previous);
+    rendering().end_movie();
+    EXPECT_NE(bytes(path), previous);
+    EXPECT_GT(bytes(path).size(), previous.size());
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
 }

@@ -86,9 +86,13 @@ TEST_F(crash_safety, a_keep_interrupted_at_every_file_step_leaves_a_whole_frame_
             const long steps = platform::fail_file_steps(0, 0);
             finished = steps < n;
             // Some steps may fail without harm (clearing a temporary that is not there).
-            if (answer == kept_written) EXPECT_EQ(bytes_of(0, 0), later);
+            if (answer == kept_written) {
+                EXPECT_EQ(bytes_of(0, 0), later);
+            }
             expect_whole_or_absent(0, earlier, later);
-            if (!killed) EXPECT_EQ(temporaries(), std::vector<std::string>{});
+            if (!killed) {
+                EXPECT_EQ(temporaries(), std::vector<std::string>{});
+            }
 
             // The next keep of the frame clears what the interrupted one left.
             ASSERT_EQ(write(0, 0), kept_written);

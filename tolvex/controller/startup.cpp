@@ -1,7 +1,9 @@
 // The window's start-up pass: once per process the work folder, the plug-in inventory and the
 // effector and attribute popups; on every pass the scene's stored chain and section settings.
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "controller/attribute_controls.h"
 #include "controller/handler_guard.h"
@@ -11,6 +13,7 @@
 #include "registry/loaded_plugin.h"
 #include "registry/plugin_scan.h"
 #include "results/reload.h"
+#include "results/staged_result.h"
 #include "settings/naming.h"
 #include "settings/records.h"
 #include "settings/work_paths.h"
@@ -185,6 +188,21 @@ void load_section(scene_interface* scene, int s) {
     if (show_effected_button(s)) refresh_result_help(show_effected_button(s));
 }
 
+// What writes interrupted by a crash or a kill left in the sections' work folders.
+void clean_work_folders(scene_interface* scene) {
+    std::vector<std::string> cleaned;
+    for (int s = 0; s < section_count; ++s) {
+        try {
+            const std::string folder = section_folder(section_record(scene, s));
+            if (std::find(cleaned.begin(), cleaned.end(), folder) != cleaned.end()) continue;
+            cleaned.push_back(folder);
+            clean_interrupted_results(folder.c_str());
+        } catch (const host_error& e) {
+            report_to_host(e.what());
+        }
+    }
+}
+
 } // namespace
 
 void add_menu_item(char* menu, size_t size, const char* item) {
@@ -252,6 +270,7 @@ void first_pass(window_component& window) {
 void scene_pass(window_component& window, scene_interface* scene) {
     load_effector_chain(window, scene);
     for (int s = 0; s < section_count; ++s) load_section(scene, s);
+    clean_work_folders(scene);
 
     show_popup_item(effector_slot_menu, 0);
     effector_selection_record record = initial_effector_record(scene);

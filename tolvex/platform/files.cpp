@@ -90,7 +90,26 @@ std::string temporary_name(const std::string& path, const char* token) {
     return path + "." + (token ? token : process_token()) + ".tmp";
 }
 
+namespace {
+// Removes what writers of path killed before they put their temporaries in place left beside it.
+void remove_stale_temporaries(const std::string& path) {
+    const size_t last = path.rfind(path_separator);
+    if (last == std::string::npos) return;
+    const std::string folder = path.substr(0, last + 1);
+    const std::string prefix = path.substr(last + 1) + ".p";
+    for_each_entry(folder.c_str(), [&](const char* name, bool is_folder) {
+        const std::string entry(name);
+        if (is_folder || entry.size() <= prefix.size() + 4 || entry.compare(0, prefix.size(), prefix) != 0 ||
+            entry.compare(entry.size() - 4, 4, ".tmp") != 0)
+            return;
+        const std::string token = entry.substr(prefix.size(), entry.size() - prefix.size() - 4);
+        if (token.find_first_not_of("0123456789") == std::string::npos) remove_file((folder + entry).c_str());
+    });
+}
+} // namespace
+
 bool replace_file_contents(const std::string& path, const std::string& bytes) {
+    remove_stale_temporaries(path);
     const std::string temporary = temporary_name(path);
     FILE* file = open_file(temporary.c_str(), "wb");
     if (!file) return false;

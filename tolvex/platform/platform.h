@@ -59,7 +59,8 @@ const char* process_token();
 // The temporary name beside path under which the process of token (this one when none) writes it.
 std::string temporary_name(const std::string& path, const char* token = nullptr);
 // Writes bytes to path's temporary name and puts it in place; false (and no temporary left) when
-// any step fails, the old file then stays as it was.
+// any step fails, the old file then stays as it was. Temporaries of path that killed writers
+// left are removed first (for the few files that one process at a time writes).
 bool replace_file_contents(const std::string& path, const std::string& bytes);
 // Test hook: the file steps (open for writing, write, close, rename, remove, lock) numbered first
 // to last from this call on fail, as a full disk or a killed process would make them fail.

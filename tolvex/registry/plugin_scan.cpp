@@ -51,16 +51,14 @@ const char* file_name_of(const char* path) {
 void print(host_interface* host, const std::string& text) { host->message(text.c_str()); }
 
 void write_new_unload_file(const std::string& path) {
-    FILE* file = platform::open_file(path.c_str(), "wb");
-    if (!file) return;
-    std::fputs("# Orlan Plugins Unload File List\r\n", file);
-    std::fputs("# 相性の悪いまたは全く関係の無いプラグインのファイル名を以下に列挙してください。\r\n", file);
-    std::fputs("# シャープ(#)で始まる行は読み飛ばされます。\r\n", file);
+    std::string text = "# Orlan Plugins Unload File List\r\n"
+                       "# 相性の悪いまたは全く関係の無いプラグインのファイル名を以下に列挙してください。\r\n"
+                       "# シャープ(#)で始まる行は読み飛ばされます。\r\n";
     for (const char* name : built_in_unload_names) {
-        std::fputs(name, file);
-        std::fputs("\r\n", file);
+        text += name;
+        text += "\r\n";
     }
-    std::fclose(file);
+    platform::replace_file_contents(path, text);
 }
 
 void load_unload_list(const char* app_folder, pb_Obj& unload_list) {
@@ -71,22 +69,23 @@ void load_unload_list(const char* app_folder, pb_Obj& unload_list) {
         file = platform::open_file(path.c_str(), "rb");
         if (!file) return;
     }
-    const bool line_ended = read_unload_words(file, unload_list);
+    std::string text;
+    const bool line_ended = read_unload_words(file, unload_list, &text);
     std::fclose(file);
     // The built-in names are kept out also when the file cannot take them back.
-    FILE* append = platform::open_file(path.c_str(), "ab");
+    std::string added;
     bool need_line_end = !line_ended;
     for (const char* name : built_in_unload_names) {
         if (unload_list.find_text(name) >= 0) continue;
         unload_list.add_entry(0, name);
-        if (!append) continue;
         // A last line without its line end would otherwise run into the name.
-        if (need_line_end) std::fputs("\r\n", append);
+        if (need_line_end) added += "\r\n";
         need_line_end = false;
-        std::fputs(name, append);
-        std::fputs("\r\n", append);
+        added += name;
+        added += "\r\n";
     }
-    if (append) std::fclose(append);
+    // The names are added by putting a whole new list in the old one's place.
+    if (!added.empty()) platform::replace_file_contents(path, text + added);
 }
 
 bool skipped_by_name(const char* name, const pb_Obj& unload_list) {
@@ -245,18 +244,16 @@ private:
 };
 
 void write_inventory_file(const char* inventory_path, const pb_ID& ids) {
-    FILE* file = platform::open_file(inventory_path, "wb");
-    if (!file) return;
+    std::string text;
     for (uint32_t i = 0; i < ids.get_count(); ++i) {
         const id_record* r = ids.record_at(i);
         char iid_name[32];
         interface_name(r->iid, iid_name);
-        const std::string line = format_text("%s\t%d\t0x%x\t%d\t%s\t%d\t%s\r\n", iid_name, r->index,
-                                             static_cast<unsigned>(r->plugin_id), r->resident ? 1 : 0, r->name,
-                                             r->file_data, r->file_path);
-        std::fwrite(line.data(), 1, line.size(), file);
+        text += format_text("%s\t%d\t0x%x\t%d\t%s\t%d\t%s\r\n", iid_name, r->index,
+                            static_cast<unsigned>(r->plugin_id), r->resident ? 1 : 0, r->name, r->file_data,
+                            r->file_path);
     }
-    std::fclose(file);
+    platform::replace_file_contents(inventory_path, text);
 }
 
 } // namespace

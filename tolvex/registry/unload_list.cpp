@@ -5,7 +5,7 @@
 
 namespace tolvex {
 
-bool read_unload_words(FILE* file, pb_Obj& unload_list) {
+bool read_unload_words(FILE* file, pb_Obj& unload_list, std::string* text) {
     constexpr size_t entry_text_limit = sizeof(text_entry::text) - 1; // 299
     std::string word;
     bool in_comment = false;
@@ -20,7 +20,9 @@ bool read_unload_words(FILE* file, pb_Obj& unload_list) {
     };
     if (!file) return line_ended;
     int c;
-    while ((c = std::fgetc(file)) != EOF) {
+    long left = max_unload_list_bytes;
+    while (left-- > 0 && (c = std::fgetc(file)) != EOF) {
+        if (text) *text += static_cast<char>(c);
         line_ended = c == '\n';
         if (c == '\n' || c == '\r') {
             finish_word();

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "results/kept_result.h"
 #include "results/reload.h"
+#include "results/staged_result.h"
 #include "settings/naming.h"
 #include "settings/records.h"
 #include "settings/work_paths.h"
@@ -35,7 +36,7 @@ bool copy_bytes(FILE* from, FILE* to, size_t limit, size_t block) {
         const size_t want = limit < block ? limit : block;
         const size_t got = std::fread(buffer.data(), 1, want, from);
         if (got == 0) break;
-        if (std::fwrite(buffer.data(), 1, got, to) != got) return false;
+        if (!platform::write_file(to, buffer.data(), got)) return false;
         limit -= got;
     }
     return true;
@@ -53,7 +54,7 @@ int copy_binary(const std::string& source, const std::string& target, size_t byt
     }
     bool ok = copy_bytes(from, to, bytes, 1 << 16);
     std::fclose(from);
-    if (std::fclose(to) != 0) ok = false;
+    if (!platform::close_file(to)) ok = false;
     return ok ? copy_done : not_created;
 }
 
@@ -116,7 +117,10 @@ int copy_result(host_interface* host, int source_entry, int source_frame, int ta
         host->message(source_header.c_str());
         return copy_no_source_header;
     }
-    FILE* to = platform::open_file(target_header.c_str(), "w");
+    // The copy is put in place whole, header last, like a kept result.
+    staged_result staged(target_header);
+    FILE* to = staged.begin() ? platform::open_file(staged.stage(target_header, copy_target_header_failed).c_str(), "w")
+                              : nullptr;
     if (!to) {
         std::fclose(from);
         return copy_target_header_failed;
@@ -124,25 +128,27 @@ int copy_result(host_interface* host, int source_entry, int source_frame, int ta
     char line[1024];
     bool written = true;
     while (std::fgets(line, sizeof line, from))
-        if (std::fputs(line, to) < 0) written = false;
+        if (!platform::write_file(to, line, std::strlen(line))) written = false;
     std::fclose(from);
-    if (std::fclose(to) != 0) written = false;
+    if (!platform::close_file(to)) written = false;
     if (!written) return copy_target_header_failed;
 
     const companion_paths source = companion_names(source_header.c_str());
     const companion_paths target = companion_names(target_header.c_str());
     const size_t pixels = static_cast<size_t>(stored.width) * static_cast<size_t>(stored.height);
-    int code = copy_binary(source.z_file, target.z_file, pixels * sizeof(z_value), copy_no_source_z,
-                           copy_target_z_failed);
+    int code = copy_binary(source.z_file, staged.stage(target.z_file, copy_target_z_failed), pixels * sizeof(z_value),
+                           copy_no_source_z, copy_target_z_failed);
     if (code != copy_done) return code;
-    code = copy_binary(source.image_file, target.image_file, pixels * sizeof(pixel_rgba), copy_no_source_image,
-                       copy_target_image_failed);
+    code = copy_binary(source.image_file, staged.stage(target.image_file, copy_target_image_failed),
+                       pixels * sizeof(pixel_rgba), copy_no_source_image, copy_target_image_failed);
     if (code != copy_done) return code;
     if (stored.real_color == 1) {
-        code = copy_binary(source.real_color_file, target.real_color_file, pixels * sizeof(real_color_value),
-                           copy_no_source_real_color, copy_target_real_color_failed);
+        code = copy_binary(source.real_color_file, staged.stage(target.real_color_file, copy_target_real_color_failed),
+                           pixels * sizeof(real_color_value), copy_no_source_real_color, copy_target_real_color_failed);
         if (code != copy_done) return code;
     }
+    code = staged.commit();
+    if (code != copy_done) return code;
     copy_text(result_help_buffers[target_entry], path_size, result_help_buffers[source_entry]);
     return copy_done;
 }
