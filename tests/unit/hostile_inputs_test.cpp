@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -286,6 +287,79 @@ TEST_F(hostile, plugin_folder_with_a_link_loop_and_deep_folders) {
     plugin_folder_walk(plugins.c_str(), files, 10);
     ASSERT_EQ(files.get_count(), 1u);
     EXPECT_NE(std::string(files.get_text(0)).find("level9.dll"), std::string::npos);
+    expect_earlier_intact();
+}
+
+// Links planted in place of a frame's files, the inventory and the unload list are replaced by
+// the new files; the documents they point at are left alone.
+TEST_F(hostile, planted_links_are_replaced_never_written_through) {
+    if (platform::path_separator != '/') GTEST_SKIP() << "symbolic links: native only";
+    const std::string document = folder + "users_document.odt";
+    put(document, "precious");
+    kept_results_fixture::render(4, 3, true);
+    for (const char* suffix : {".txt", ".z", ".i", ".r", ".shdcmr", "_c.bmp"}) fs::create_symlink(document, file(0, 6, suffix));
+    set_host_folder_override(folder.c_str());
+    for (const char* name : {"PlugInIDFileName.txt", "OrlanPlugin_unload_list.txt"})
+        fs::create_symlink(document, folder + name);
+
+    EXPECT_EQ(write(0, 6), kept_written);
+    pb_ID ids(host.get());
+    pb_Obj bad(host.get());
+    plugin_scan(ids, bad, false, true, 0);
+    set_host_folder_override(nullptr);
+
+    EXPECT_EQ(contents(document), "precious");
+    for (const char* suffix : {".txt", ".z", ".i", ".r", ".shdcmr", "_c.bmp"}) {
+        EXPECT_FALSE(fs::is_symlink(file(0, 6, suffix))) << suffix;
+        EXPECT_TRUE(fs::is_regular_file(file(0, 6, suffix))) << suffix;
+    }
+    EXPECT_TRUE(load(0, 6));
+    for (const char* name : {"PlugInIDFileName.txt", "OrlanPlugin_unload_list.txt"})
+        EXPECT_FALSE(fs::is_symlink(folder + name)) << name;
+    EXPECT_NE(contents(folder + "OrlanPlugin_unload_list.txt").find("TOLVEX.dll"), std::string::npos);
+    expect_earlier_intact();
+}
+
+// A header that is a folder, a FIFO or a device is a frame not rendered, at once; an unload list
+// that is a FIFO or a device is replaced by a fresh list, and the scan ends.
+TEST_F(hostile, folders_fifos_and_devices_are_not_read) {
+    struct special {
+        const char* name;
+        bool native_only;
+        void (*make)(const std::string& path);
+    };
+    const special cases[] = {
+        {"folder", false, [](const std::string& p) { fs::create_directory(p); }},
+        {"FIFO", true, [](const std::string& p) { ASSERT_EQ(std::system(("mkfifo '" + p + "'").c_str()), 0); }},
+        {"/dev/zero", true, [](const std::string& p) { fs::create_symlink("/dev/zero", p); }},
+    };
+    put(file(0, 7, ".z"), std::string(8 * 6 * 4, '\1'));
+    put(file(0, 7, ".i"), std::string(8 * 6 * 4, '\2'));
+    for (const special& c : cases) {
+        if (c.native_only && platform::path_separator != '/') continue;
+        SCOPED_TRACE(c.name);
+        fs::remove_all(file(0, 7, ".txt"));
+        c.make(file(0, 7, ".txt"));
+        clear_boxes();
+        EXPECT_FALSE(load(0, 7));
+        ASSERT_EQ(boxes().size(), 1u);
+        EXPECT_NE(boxes()[0].find("The rendering of this scene is not done yet."), std::string::npos);
+        result_header h;
+        EXPECT_FALSE(read_result_header(file(0, 7, ".txt").c_str(), h.time_stamp, h.scene_name, h.width, h.height,
+                                        h.real_color, h.camera));
+
+        if (std::string(c.name) == "folder") continue; // a folder is not replaced by a list
+        const std::string list = folder + "OrlanPlugin_unload_list.txt";
+        fs::remove_all(list);
+        c.make(list);
+        set_host_folder_override(folder.c_str());
+        pb_ID ids(host.get());
+        pb_Obj bad(host.get());
+        plugin_scan(ids, bad, false, false, 0);
+        set_host_folder_override(nullptr);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(list)));
+        EXPECT_NE(contents(list).find("TOLVEX.dll"), std::string::npos);
+    }
     expect_earlier_intact();
 }
 
