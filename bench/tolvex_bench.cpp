@@ -31,6 +31,7 @@
 #include "registry/pb_id.h"
 #include "registry/plugin_scan.h"
 #include "results/kept_result.h"
+#include "results/staged_result.h"
 #include "tolvex/platform/platform.h"
 
 #ifdef TOLVEX_BENCH_OPENEXR
@@ -330,6 +331,23 @@ void bench_keep_and_load(const fs::path& work, int reps) {
         window.set_real_color_block(all, real_in.data());
         t_blocks.push_back(seconds_since(t));
     }
+    // What whole-or-absent keeping adds to the floor's writes: the frame's lock and its note, the
+    // old header's removal and the six renames, the header last (files of one byte each, so that
+    // only these steps are timed).
+    std::vector<double> t_stage;
+    for (int i = 0; i < reps * 20; ++i) {
+        tolvex::staged_result staged(folder + "staged_0000.txt");
+        auto t = clock_type::now();
+        if (!staged.begin()) fail("the frame's lock could not be taken");
+        double took = seconds_since(t);
+        const std::string stem = folder + "staged_0000";
+        for (const char* suffix : {".txt", ".z", ".i", ".r", ".shdcmr", "_c.bmp"})
+            write_bytes(staged.stage(stem + suffix, 40), "x", 1);
+        t = clock_type::now();
+        if (staged.commit() != 0) fail("the staged files could not be put in place");
+        took += seconds_since(t);
+        t_stage.push_back(took);
+    }
     // What was loaded is what was kept.
     if (std::memcmp(window.pixels().data(), pixels_in.data(), n * 4) != 0) fail("the floor read other pixels");
     const double tolvex_time = median(t_keep) + median(t_load);
@@ -337,6 +355,8 @@ void bench_keep_and_load(const fs::path& work, int reps) {
     const double ratio = tolvex_time / floor_time;
     add_row({"1", "keep + load 1920x1080 with real colour", ms(tolvex_time), "plain file I/O " + ms(floor_time),
              fixed(ratio, 2), "<= 1.20", met(ratio <= 1.2), reps});
+    add_row({"", "of the keep: lock + renames per frame", fixed(median(t_stage) * 1e6, 0) + " us", "", "", "", "",
+             reps * 20});
 #ifdef TOLVEX_BENCH_OPENEXR
     const double exr = median(t_exr), zip = median(t_zip);
     add_row({"", "", "", "OpenEXR uncompressed " + ms(exr), fixed(tolvex_time / exr, 2), "", ""});

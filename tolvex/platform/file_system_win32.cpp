@@ -45,10 +45,12 @@ long long regular_file_size(const char* path) {
     return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-bool rename_over(const char* from, const char* to) {
-    // A reader of the old file (another process) may hold it open for a moment.
+// A reader of the old file (another process) may hold it open for a moment, and Windows neither
+// replaces nor removes a file that is open: such a step is tried again for up to half a second.
+template <class Step>
+bool retried(Step step) {
     for (int attempt = 0; attempt < 50; ++attempt) {
-        if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return true;
+        if (step()) return true;
         const DWORD error = GetLastError();
         if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return false;
         Sleep(10);
@@ -56,8 +58,12 @@ bool rename_over(const char* from, const char* to) {
     return false;
 }
 
+bool rename_over(const char* from, const char* to) {
+    return retried([&] { return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0; });
+}
+
 bool unlink_file(const char* path) {
-    if (DeleteFileA(path)) return true;
+    if (retried([&] { return DeleteFileA(path) != 0; })) return true;
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
