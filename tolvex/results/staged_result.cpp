@@ -85,7 +85,9 @@ int staged_result::commit() {
     for (file& f : files_) {
         if (&f == header) continue;
         if (f.optional && platform::regular_file_size(f.temporary.c_str()) < 0) continue;
-        if (platform::replace_file(f.temporary.c_str(), f.final_path.c_str()))
+        // Removing the old file first spares the file system the forced flush that some (ext4)
+        // give a rename over an existing file; without its header the frame is absent meanwhile.
+        if (platform::remove_file(f.final_path.c_str()) && platform::replace_file(f.temporary.c_str(), f.final_path.c_str()))
             f.in_place = true;
         else if (!f.optional)
             return f.failure_code;
