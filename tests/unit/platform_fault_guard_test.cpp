@@ -10,6 +10,9 @@
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN // keeps COM's IID_IUnknown out; the host's own is used
 #include <windows.h>
+
+#include <csignal>
+#include <cstdlib>
 #else
 #include <signal.h>
 #endif
@@ -204,7 +207,38 @@ TEST(fault_guard, long_exception_text_is_cut) {
     EXPECT_EQ(std::string(report.what), std::string(sizeof report.what - 1, 'w'));
 }
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+// Besides processor faults, a guard on Windows takes what leaves foreign code unhandled: an
+// MSVC-built module's throw and an abort of a plug-in's own runtime. What the called code handles
+// itself never reaches it, and the process keeps its abort action.
+void abort_sentinel(int) {}
+
+TEST(fault_guard, foreign_throws_and_runtime_aborts_are_reported_and_own_handlers_keep_theirs) {
+    void (*const before)(int) = std::signal(SIGABRT, abort_sentinel);
+    const struct {
+        const char* name;
+        void (*raise)();
+        fault_kind kind;
+    } cases[] = {
+        {"MSVC throw", [] { RaiseException(0xE06D7363, EXCEPTION_NONCONTINUABLE, 0, nullptr); }, fault_kind::cxx_exception},
+        {"other exception code", [] { RaiseException(0xE0001234, 0, 0, nullptr); }, fault_kind::other},
+        {"abort", [] { std::abort(); }, fault_kind::runtime_abort},
+        {"abort in an inner guard's outer", [] { (void)guarded([] {}); std::abort(); }, fault_kind::runtime_abort},
+    };
+    for (const auto& c : cases) {
+        for (int round = 0; round < 2; ++round) {
+            fault_report report;
+            EXPECT_FALSE(guarded([&] { c.raise(); }, &report)) << c.name << " round " << round;
+            EXPECT_EQ(report.kind, c.kind) << c.name << " round " << round << ": "
+                                           << tolvex::platform::fault_kind_name(report.kind);
+        }
+    }
+    bool unreadable = false;
+    EXPECT_TRUE(guarded([&] { unreadable = IsBadReadPtr(reinterpret_cast<const void*>(uintptr_t(16)), 4) != 0; }));
+    EXPECT_TRUE(unreadable);
+    EXPECT_EQ(std::signal(SIGABRT, before), abort_sentinel);
+}
+#else
 // What the process had before a guard is back after it, fault or not.
 bool sentinel_called = false;
 void sentinel(int) { sentinel_called = true; }

@@ -12,6 +12,7 @@ enum class fault_kind {
     illegal_instruction,
     arithmetic,
     stack_overflow,
+    runtime_abort, // a plug-in's runtime gave up (abort)
     other,
 };
 
@@ -23,8 +24,11 @@ struct fault_report {
 const char* fault_kind_name(fault_kind kind);
 
 // Calls fn(context). true when it returned normally; false after a fault, described in report.
-// Guards nest: a fault is reported by the innermost guard. Signal handlers (native) or the
-// vectored handler (Windows) are in place only while a guard runs.
+// Guards nest: a fault is reported by the innermost guard. Signal handlers (native) are in place
+// only while a guard runs; on Windows the guard's handler sits in the exception chain on the guard's
+// own frame, so the called code's own handlers see every exception first. A fault leaves the
+// frames between the guard and the fault without their destructors: nothing that owns memory or
+// a reference may live in them.
 bool run_guarded(void (*fn)(void* context), void* context, fault_report* report);
 
 template <class F>

@@ -1,9 +1,12 @@
-// The fault guard on Windows: a vectored exception handler, in place only while a guard runs,
-// turns a processor exception into a jump back to the innermost guard. A thread that overflowed
-// its stack gets its guard page back before the guard returns.
+// The fault guard on Windows: a handler registered in the thread's exception chain (fs:[0]) on the
+// guard's own frame. Every handler of the called code, and the system loader's around a library's
+// DllMain, sees an exception first; only one that none of them took reaches the guard, which then
+// jumps back to where the guard began. An abort of a plug-in's runtime (msvcrt's SIGABRT) is
+// trapped the same way. A thread that overflowed its stack gets its guard page back.
 #define WIN32_LEAN_AND_MEAN // keeps COM's IID_IUnknown out; the host's own is used
 #include <windows.h>
 
+#include <csignal>
 #include <cstdint>
 #include <exception>
 
@@ -14,30 +17,31 @@ namespace tolvex::platform {
 
 namespace {
 
+constexpr DWORD msvc_cxx_exception = 0xE06D7363; // what an MSVC-built module's throw raises
+constexpr DWORD unwinding_flags = 0x2 | 0x4;     // EXCEPTION_UNWINDING, EXCEPTION_EXIT_UNWIND
+
+struct chain_record; // one entry of the fs:[0] chain
+using chain_handler = EXCEPTION_DISPOSITION(__cdecl*)(EXCEPTION_RECORD*, void*, CONTEXT*, void*);
+struct chain_record {
+    chain_record* previous;
+    chain_handler handler;
+};
+
 struct guard_frame {
-    void* jump[5]; // __builtin_setjmp buffer
+    chain_record record; // first: the handler finds its frame from the record it is called for
+    void* jump[5];       // __builtin_setjmp buffer
     guard_frame* outer;
-    void* seh_chain; // fs:[0] when the guard began
     volatile fault_kind kind;
 };
 
 thread_local guard_frame* innermost = nullptr;
 
-int guard_users = 0; // threads running a guard, under install_lock
-PVOID vectored_handler = nullptr;
-LPTOP_LEVEL_EXCEPTION_FILTER saved_filter = nullptr;
-CRITICAL_SECTION install_lock;
-bool install_lock_ready = [] {
-    InitializeCriticalSection(&install_lock);
-    return true;
-}();
-
-void* read_seh_chain() {
-    void* p;
+chain_record* read_chain() {
+    chain_record* p;
     __asm__ volatile("movl %%fs:0, %0" : "=r"(p));
     return p;
 }
-void write_seh_chain(void* p) { __asm__ volatile("movl %0, %%fs:0" : : "r"(p) : "memory"); }
+void write_chain(chain_record* p) { __asm__ volatile("movl %0, %%fs:0" : : "r"(p) : "memory"); }
 
 fault_kind kind_of(DWORD code) {
     switch (code) {
@@ -57,48 +61,61 @@ fault_kind kind_of(DWORD code) {
     case EXCEPTION_FLT_DENORMAL_OPERAND:
     case EXCEPTION_FLT_STACK_CHECK: return fault_kind::arithmetic;
     case EXCEPTION_STACK_OVERFLOW: return fault_kind::stack_overflow;
-    default: return fault_kind::none;
+    case msvc_cxx_exception: return fault_kind::cxx_exception;
+    default: return fault_kind::other;
     }
 }
 
+// Back to the guard: the chain as it was when the guard began, then the jump.
 [[noreturn]] void leave_to(guard_frame* frame, fault_kind kind) {
     frame->kind = kind;
+    write_chain(frame->record.previous);
     __builtin_longjmp(frame->jump, 1);
 }
 
-LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) {
+EXCEPTION_DISPOSITION __cdecl on_exception(EXCEPTION_RECORD* exception, void* establisher, CONTEXT*, void*) {
+    if (!exception || (exception->ExceptionFlags & unwinding_flags)) return ExceptionContinueSearch;
+    leave_to(static_cast<guard_frame*>(establisher), kind_of(exception->ExceptionCode));
+}
+
+// SIGABRT through msvcrt's signal is shared by every module of the process: installed while any
+// thread runs a guard, the handler that was there before is back when the last guard ends.
+CRITICAL_SECTION abort_lock;
+bool abort_lock_ready = [] {
+    InitializeCriticalSection(&abort_lock);
+    return true;
+}();
+int abort_users = 0;
+void (*abort_before)(int) = SIG_DFL;
+
+void on_abort(int signal_number) {
     guard_frame* frame = innermost;
-    if (!frame || !info || !info->ExceptionRecord) return EXCEPTION_CONTINUE_SEARCH;
-    const fault_kind kind = kind_of(info->ExceptionRecord->ExceptionCode);
-    if (kind == fault_kind::none) return EXCEPTION_CONTINUE_SEARCH; // notifications, foreign C++ throws
-    leave_to(frame, kind);
-}
-
-// Any other exception that no handler of the plug-in took.
-LONG WINAPI on_unhandled(EXCEPTION_POINTERS* info) {
-    guard_frame* frame = innermost;
-    if (!frame) return saved_filter ? saved_filter(info) : EXCEPTION_CONTINUE_SEARCH;
-    leave_to(frame, fault_kind::other);
-}
-
-void install() {
-    EnterCriticalSection(&install_lock);
-    if (guard_users++ == 0) {
-        vectored_handler = AddVectoredExceptionHandler(1, on_exception);
-        saved_filter = SetUnhandledExceptionFilter(on_unhandled);
+    EnterCriticalSection(&abort_lock);
+    // msvcrt has put the default action back before calling: the trap stays for the next abort.
+    void (*before)(int) = abort_before;
+    std::signal(signal_number, frame ? on_abort : before);
+    LeaveCriticalSection(&abort_lock);
+    if (!frame) {
+        // A thread that runs no guard aborts as it would without one.
+        std::raise(signal_number);
+        return;
     }
-    LeaveCriticalSection(&install_lock);
+    leave_to(frame, fault_kind::runtime_abort);
 }
 
-void uninstall() {
-    EnterCriticalSection(&install_lock);
-    if (--guard_users == 0) {
-        if (vectored_handler) RemoveVectoredExceptionHandler(vectored_handler);
-        vectored_handler = nullptr;
-        SetUnhandledExceptionFilter(saved_filter);
-        saved_filter = nullptr;
+void trap_aborts() {
+    EnterCriticalSection(&abort_lock);
+    if (abort_users++ == 0) abort_before = std::signal(SIGABRT, on_abort);
+    LeaveCriticalSection(&abort_lock);
+}
+
+void release_aborts() {
+    EnterCriticalSection(&abort_lock);
+    if (--abort_users == 0) {
+        std::signal(SIGABRT, abort_before == SIG_ERR ? SIG_DFL : abort_before);
+        abort_before = SIG_DFL;
     }
-    LeaveCriticalSection(&install_lock);
+    LeaveCriticalSection(&abort_lock);
 }
 
 // Puts the guard page back at the lowest committed page of this thread's stack.
@@ -131,11 +148,16 @@ void restore_stack_guard() {
     }
 }
 
+// The jump target and the chain record live in a frame of their own, below run_guarded's.
 __attribute__((noinline)) bool call_with_jump(guard_frame& frame, void (*fn)(void*), void* context,
                                               fault_report* report) {
-    if (__builtin_setjmp(frame.jump) != 0) return false;
+    if (__builtin_setjmp(frame.jump) != 0) return false; // the chain is back already
+    frame.record.previous = read_chain();
+    frame.record.handler = on_exception;
+    write_chain(&frame.record);
     try {
         fn(context);
+        write_chain(frame.record.previous);
         return true;
     } catch (const std::exception& e) {
         frame.kind = fault_kind::cxx_exception;
@@ -143,6 +165,7 @@ __attribute__((noinline)) bool call_with_jump(guard_frame& frame, void (*fn)(voi
     } catch (...) {
         frame.kind = fault_kind::cxx_exception;
     }
+    write_chain(frame.record.previous);
     return false;
 }
 
@@ -155,13 +178,11 @@ bool run_guarded(void (*fn)(void* context), void* context, fault_report* report)
     guard_frame frame;
     frame.outer = innermost;
     frame.kind = fault_kind::none;
-    frame.seh_chain = read_seh_chain();
-    install();
+    trap_aborts();
     innermost = &frame;
     const bool ok = call_with_jump(frame, fn, context, report);
     innermost = frame.outer;
-    if (!ok && frame.kind != fault_kind::cxx_exception) write_seh_chain(frame.seh_chain);
-    uninstall();
+    release_aborts();
     if (frame.kind == fault_kind::stack_overflow) restore_stack_guard();
     report->kind = ok ? fault_kind::none : frame.kind;
     return ok;

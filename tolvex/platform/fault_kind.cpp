@@ -11,6 +11,7 @@ const char* fault_kind_name(fault_kind kind) {
     case fault_kind::illegal_instruction: return "illegal instruction";
     case fault_kind::arithmetic: return "arithmetic fault";
     case fault_kind::stack_overflow: return "stack overflow";
+    case fault_kind::runtime_abort: return "runtime abort";
     case fault_kind::other: return "processor fault";
     }
     return "processor fault";
