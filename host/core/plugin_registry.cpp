@@ -144,36 +144,39 @@ bool plugin_registry::load(const std::string& path) {
         return false;
     }
 
+    // Each call into the plug-in runs under a guard of its own: nothing of ours lies between the
+    // guard and the plug-in's code when it faults.
     fault_report report;
     const char* entry = "get_interface_version";
     int version = 0;
     std::vector<implementation> found;
     host_interface* host = &host_;
-    bool ok = guarded(
-        [&] {
-            version = version_fn(nullptr);
-            if (version != host_interface_version) return;
-            for (const known_interface& k : known_interfaces()) {
-                entry = "has_interface";
-                int count = has_fn(&k.iid, host);
-                if (count < 0 || count > 1000) count = 0;
-                for (int j = 0; j < count; ++j) {
-                    // A fault leaves this frame without destructors: nothing owning memory may be
-                    // alive here across a call into the plug-in.
-                    implementation impl;
-                    impl.iid = k.iid;
-                    impl.index = j;
-                    entry = "get_id";
-                    impl.plugin_id = id_fn ? id_fn(&k.iid, j, nullptr) : 0;
-                    entry = "get_name";
-                    const char* name = name_fn ? name_fn(&k.iid, j, host, nullptr) : nullptr;
-                    if (name) impl.name = plugin_to_utf8(std::string(name, strnlen(name, 1024)).c_str());
-                    impl.library_path = path;
-                    found.push_back(std::move(impl));
-                }
+    bool ok = guarded([&] { version = version_fn(nullptr); }, &report);
+    if (ok && version == host_interface_version) {
+        for (const known_interface& k : known_interfaces()) {
+            const interface_id* iid = &k.iid;
+            entry = "has_interface";
+            int count = 0;
+            if (!(ok = guarded([&] { count = has_fn(iid, host); }, &report))) break;
+            if (count < 0 || count > 1000) count = 0;
+            for (int j = 0; j < count && ok; ++j) {
+                implementation impl;
+                impl.iid = k.iid;
+                impl.index = j;
+                entry = "get_id";
+                int plugin_id = 0;
+                if (id_fn && !(ok = guarded([&] { plugin_id = id_fn(iid, j, nullptr); }, &report))) break;
+                impl.plugin_id = plugin_id;
+                entry = "get_name";
+                const char* name = nullptr;
+                if (name_fn && !(ok = guarded([&] { name = name_fn(iid, j, host, nullptr); }, &report))) break;
+                if (name) impl.name = plugin_to_utf8(std::string(name, strnlen(name, 1024)).c_str());
+                impl.library_path = path;
+                found.push_back(std::move(impl));
             }
-        },
-        &report);
+            if (!ok) break;
+        }
+    }
     if (!ok) {
         host_.io().message("host: the plug-in " + shown + " faulted in " + entry + " (" + fault_kind_name(report.kind) +
                            (report.what[0] ? std::string(": ") + report.what : std::string()) + "); skipped");
@@ -228,9 +231,12 @@ unknown_interface* plugin_registry::create_component(const interface_id& iid, in
     host_interface* host = &host_;
     std::string where = plugin_to_utf8(impl->library_path.c_str());
     fault_report report;
-    if (!guarded([&] { made = create(&id, index, &out, host, nullptr); }, &report))
+    if (!guarded([&] { made = create(&id, index, &out, host, nullptr); }, &report)) {
+        // What the plug-in stored before the fault is given back.
+        if (unknown_interface* stored = out) (void)guarded([stored] { stored->Release(); });
         throw host_error("the plug-in " + where + " faulted in create_interface (" + fault_kind_name(report.kind) +
                          (report.what[0] ? std::string(": ") + report.what : std::string()) + ")");
+    }
     return out ? out : made;
 }
 

@@ -388,6 +388,58 @@ TEST_F(loaded_plugin_test, destroying_unloaded_records_frees_only_the_block) {
     EXPECT_EQ(log(), "");
 }
 
+// A plug-in that faults in a call comes back as host_error (or a failed load), and every
+// reference the call took on the host's objects is given back, as is the plug-in's own component.
+TEST_F(loaded_plugin_test, a_fault_in_each_plugin_call_leaves_no_reference_held) {
+    struct fault_case {
+        const char* library;
+        int plugin_id;
+        bool settings_in_rendering; // else in the scene's effector streams
+        bool throws;                // host_error, else a failed load
+        void (*call)(pb_Loaded_PLUGIN&);
+    };
+    const fault_case cases[] = {
+        {"tp_ask_faults", 0x51001200, true, true, [](pb_Loaded_PLUGIN& l) { l.effector_ask(0); }},
+        {"tp_ask_faults", 0x51001200, false, true, [](pb_Loaded_PLUGIN& l) { l.effector_ask(0); }},
+        {"tp_begin_faults", 0x51001100, false, true, [](pb_Loaded_PLUGIN& l) { (void)l.prepare_effect_any(0); }},
+        {"tp_begin_faults", 0x51001100, true, true, [](pb_Loaded_PLUGIN& l) { (void)l.prepare_effect(0); }},
+        {"tp_begin_faults", 0x51001100, true, true, [](pb_Loaded_PLUGIN& l) { l.begin_effect_with_settings(0, nullptr); }},
+        {"tp_apply_faults", 0x51000b00, true, true, [](pb_Loaded_PLUGIN& l) { l.apply_effect(0); }},
+        {"tp_create_stores_faults", 0x51001300, true, false, [](pb_Loaded_PLUGIN& l) { EXPECT_FALSE(l.load(0)); }},
+    };
+    for (const fault_case& c : cases) {
+        SCOPED_TRACE(std::string(c.library) + (c.settings_in_rendering ? ", rendering stream" : ", scene stream"));
+        auto own = platform::load_library(test_plugin(c.library).c_str());
+        ASSERT_NE(own, nullptr);
+        auto library_log = reinterpret_cast<log_fn>(platform::find_export(own, "test_call_log"));
+        reinterpret_cast<clear_fn>(platform::find_export(own, "test_clear_log"))();
+        rendering.streams.clear();
+        store.streams.clear();
+        (c.settings_in_rendering ? rendering.streams : store.streams)[c.plugin_id] = &rendering_stream;
+        ids.append(effector_iid, 0, c.plugin_id, 7, c.library, 0, test_plugin(c.library).c_str(), 0);
+        {
+            pb_Loaded_PLUGIN list(&host);
+            list.append(effector_iid, c.plugin_id, 0, ids);
+            bool thrown = false;
+            try {
+                c.call(list);
+            } catch (const host_error&) {
+                thrown = true;
+            }
+            EXPECT_EQ(thrown, c.throws);
+            EXPECT_EQ(scene.refs(), 0);
+            EXPECT_EQ(rendering.refs(), 0);
+            EXPECT_EQ(store.refs(), 0);
+        }
+        EXPECT_EQ(rendering_stream.refs(), 0);
+        EXPECT_EQ(scene.refs(), 0);
+        // The component was given back: made, then released exactly once.
+        const std::string calls = library_log();
+        EXPECT_EQ(calls.substr(calls.size() - 9), "released ") << calls;
+        platform::free_library(own);
+    }
+}
+
 #if defined(_WIN32)
 TEST_F(loaded_plugin_test, decorated_only_exports_are_found_under_their_plain_names) {
     ids.append(effector_iid, 0, 0x51000f00, 9, "Decorated", 0, test_plugin("tp_decorated").c_str(), 0);

@@ -307,6 +307,39 @@ TEST_F(scan_test, fault_outside_the_guarded_calls_reports_the_trap_stage) {
     EXPECT_EQ(host.messages.back(), "  the information is not gotten from " + good);
 }
 
+// Plug-ins as they are written for Windows (built for the win32 target only): one probes memory
+// with its own handler, one faults in DllMain, one has its own C++ runtime and throws; afterwards
+// a plug-in that starts a thread still gets it running.
+TEST_F(scan_test, plugins_with_their_own_handlers_loader_faults_and_runtimes) {
+    if (!fs::exists(test_plugin("tp_probes_memory"))) GTEST_SKIP() << "Windows plug-ins only";
+    const std::string probes = installed("tp_probes_memory");
+    const std::string dllmain = installed("tp_dllmain_faults");
+    const std::string throws = installed("tp_static_throws");
+    {
+        pb_ID ids(&host);
+        pb_Obj bad(&host);
+        plugin_scan(ids, bad, false, false, 0);
+        std::map<int, std::string> found;
+        for (uint32_t i = 0; i < ids.get_count(); ++i) found[ids.record_at(i)->plugin_id] = ids.record_at(i)->file_path;
+        // Listed without a box: the probe's access violation stays the plug-in's own.
+        EXPECT_EQ(found, (std::map<int, std::string>{{0x51001400, probes}, {0x51001701, throws}}));
+        // The throw ends in its runtime's abort: reported, and the scan went on with the attribute.
+        ASSERT_EQ(host.boxes.size(), 1u);
+        EXPECT_EQ(host.boxes[0].text, "get has_interface error error at " + throws + " ");
+        // A library whose DllMain faults is not loaded: skipped, not bad.
+        EXPECT_EQ(bad.get_count(), 0u);
+        EXPECT_TRUE(host.messages.empty());
+    }
+    for (const std::string& p : {probes, dllmain, throws}) fs::remove(p);
+    const std::string thread = installed("tp_starts_thread");
+    pb_ID ids(&host);
+    pb_Obj bad(&host);
+    plugin_scan(ids, bad, false, false, 0);
+    ASSERT_EQ(ids.get_count(), 1u);
+    EXPECT_EQ(ids.record_at(0)->plugin_id, 0x51001600);
+    EXPECT_EQ(std::string(ids.record_at(0)->file_path), thread);
+}
+
 TEST_F(scan_test, unload_list_file_keeps_names_out_restores_built_ins_and_reads_comments) {
     const std::string good = installed("tp_good");
     const std::string listed = install("tp_good", "Listed.dll");

@@ -2,7 +2,6 @@
 #include "controller/attribute_controls.h"
 
 #include "controller/handler_guard.h"
-#include "platform/fault_guard.h"
 #include "registry/loaded_plugin.h"
 #include "settings/records.h"
 
@@ -34,7 +33,7 @@ void ask_attribute(const interface_id& iid, const id_record& entry) {
     pb_Loaded_PLUGIN list(host_app);
     list.append(iid, entry.plugin_id, entry.index, *attribute_list_ref);
     if (list.get_count() == 0 || !list.load(0)) return;
-    platform::call_foreign([&] { list.attribute_ask_shape(0); });
+    list.attribute_ask_shape(0);
 }
 
 int slot_of_menu() {
@@ -194,7 +193,7 @@ void but_pref_button_class::handle() {
         pb_Loaded_PLUGIN list(host_app);
         list.append(effector_iid, entry->plugin_id, entry->index, *effector_list_ref);
         if (list.get_count() == 0) return;
-        platform::call_foreign([&] { list.effector_ask(0); });
+        list.effector_ask(0);
     });
 }
 

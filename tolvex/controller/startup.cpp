@@ -55,12 +55,13 @@ bool probe_cooperation(const id_record& record, pb_ID& plugin_list) {
     probe.append(record.iid, record.plugin_id, record.index, plugin_list);
     if (probe.get_count() == 0) return false; // append adds nothing without a scene
     const uint32_t last = probe.get_count() - 1;
+    if (!probe.load(last)) return false;
+    auto response = reinterpret_cast<get_response_to_TOLVEX_fn>(probe.get_function(last, "get_response_to_TOLVEX"));
+    if (!response) return false;
     bool answer = false;
-    platform::guarded([&] {
-        if (!probe.load(last)) return;
-        auto response = reinterpret_cast<get_response_to_TOLVEX_fn>(probe.get_function(last, "get_response_to_TOLVEX"));
-        if (response) answer = response(&record.iid, record.index, nullptr);
-    });
+    const interface_id* iid = &record.iid;
+    const int index = record.index;
+    (void)platform::guarded([&] { answer = response(iid, index, nullptr); });
     return answer;
 }
 

@@ -79,7 +79,7 @@ bool prepare_chain(scene_interface* scene, pb_Loaded_PLUGIN& list) {
     bool all_prepared = true;
     for (uint32_t r = 0; r < list.get_count(); ++r) {
         bool prepared = false;
-        platform::call_foreign([&] { prepared = list.prepare_effect_any(r); });
+        prepared = list.prepare_effect_any(r);
         if (!prepared) {
             std::string text = format_text("[%s] のエフェクタ設定が行われていません", list.record_at(r)->name);
             scene->show_message_box(text.c_str(), false);
@@ -91,7 +91,7 @@ bool prepare_chain(scene_interface* scene, pb_Loaded_PLUGIN& list) {
 
 template <class F>
 void for_each_effector(pb_Loaded_PLUGIN& list, F&& call) {
-    for (uint32_t r = 0; r < list.get_count(); ++r) platform::call_foreign([&] { call(r); });
+    for (uint32_t r = 0; r < list.get_count(); ++r) call(r);
 }
 
 // The user picks the movie file, starting from path; the section's movie button says so meanwhile.
@@ -262,7 +262,7 @@ int effect_frames(host_interface* host, scene_interface* scene, rendering_interf
                 continue;
         }
         for (uint32_t r = 0; r < effectors.get_count() && command_running; ++r)
-            platform::call_foreign([&] { effectors.frame_begin(r); });
+            effectors.frame_begin(r);
         if (animation && first_frame >= -1) scene->set_scene_frame(static_cast<float>(i));
         // A damaged frame is reported and left out; the run goes on with the next one.
         const load_answer loaded =
@@ -275,12 +275,12 @@ int effect_frames(host_interface* host, scene_interface* scene, rendering_interf
         for_each_effector(effectors, [&](uint32_t r) {
             auto hand_over = reinterpret_cast<set_current_frame_TOLVEX_fn>(
                 effectors.get_function(r, "set_current_frame_TOLVEX"));
-            if (hand_over) hand_over(i, 0);
+            if (hand_over) platform::call_foreign([&] { hand_over(i, 0); });
         });
         for_each_effector(effectors, [&](uint32_t r) { effectors.frame_ready(r); });
         bool stopped = false;
         for (uint32_t r = 0; r < effectors.get_count() && !stopped; ++r) {
-            platform::call_foreign([&] { effectors.apply_effect(r); });
+            effectors.apply_effect(r);
             stopped = !command_running;
         }
         if (stopped) break;

@@ -33,6 +33,16 @@ effector_interface* as_effector(const loaded_record* r) {
 
 bool is_effector(const loaded_record* r) { return r->iid == effector_iid; }
 
+// The calls into a plug-in's objects run under the guard with nothing of ours between the guard and
+// the plug-in's code; a fault comes out as host_error, so the references held here are released.
+void ask_settings(effector_interface* e, stream_interface* stream) {
+    platform::call_foreign([&] { e->effector_ask_settings(stream); });
+}
+
+void begin(effector_interface* e, render_object_interface* image, stream_interface* stream) {
+    platform::call_foreign([&] { e->effector_begin(image, stream); });
+}
+
 } // namespace
 
 void* GET_Extern_Function(platform::module_handle module, const char* name, int max_bytes) {
@@ -111,29 +121,33 @@ bool pb_Loaded_PLUGIN::load(uint32_t i) {
     loaded_record* r = record_at(i);
     if (!r->found) return false;
     if (r->loaded) return true;
-    bool done = false;
-    (void)platform::guarded([&] {
-        if (!r->module) {
-            r->library_module = platform::load_library(r->file_path);
-            r->module = r->library_module;
-            // There is no second loader on these platforms: framework_module stays empty.
+    if (!r->module) {
+        platform::module_handle module = nullptr;
+        if (!platform::guarded([&] { module = platform::load_library(r->file_path); })) module = nullptr;
+        // There is no second loader on these platforms: framework_module stays empty.
+        r->library_module = module;
+        r->module = module;
+    }
+    if (!r->module) return false;
+    auto create = reinterpret_cast<create_interface_fn>(GET_Extern_Function(r->module, "create_interface"));
+    if (!create) {
+        host_app->message("fail to GET_Extern_Function create_interface function point)");
+        return false;
+    }
+    if (!r->interface) {
+        unknown_interface* made = nullptr;
+        const interface_id* iid = &r->iid;
+        const int32_t index = r->index;
+        host_interface* host = host_app;
+        if (!platform::guarded([&] { create(iid, index, &made, host, nullptr); })) {
+            // What a faulting create_interface stored before the fault is given back.
+            if (made) (void)platform::guarded([made] { made->Release(); });
+            return false;
         }
-        if (!r->module) return;
-        auto create = reinterpret_cast<create_interface_fn>(GET_Extern_Function(r->module, "create_interface"));
-        if (!create) {
-            host_app->message("fail to GET_Extern_Function create_interface function point)");
-            return;
-        }
-        if (!r->interface) create(&r->iid, r->index, &r->interface, host_app, nullptr);
-        if (!r->interface) {
-            host_app->message("fail to create_interface)");
-            return;
-        }
-        done = true;
-    });
-    if (!done) {
-        // What a faulting create_interface left behind is not trusted.
-        if (r->interface && !r->loaded) r->interface = nullptr;
+        r->interface = made;
+    }
+    if (!r->interface) {
+        host_app->message("fail to create_interface)");
         return false;
     }
     r->loaded = 1;
@@ -155,20 +169,21 @@ void pb_Loaded_PLUGIN::effector_ask(uint32_t i) {
         host_app->message("fail to conv to effector_interface at effector_ask");
         return;
     }
-    const int plugin_id = effector->get_plugin_id();
+    int plugin_id = 0;
+    platform::call_foreign([&] { plugin_id = effector->get_plugin_id(); });
     ref_ptr<rendering_interface> rendering(scene->get_rendering_interface());
     if (!rendering) {
         host_app->message("fail to get_rendering_interface at effector_ask");
         return;
     }
     if (ref_ptr<stream_interface> stream(rendering->get_effector_stream(plugin_id)); stream) {
-        effector->effector_ask_settings(stream.get());
+        ask_settings(effector, stream.get());
         return;
     }
     ref_ptr<effector_stream_store_interface> store(scene->get_effector_stream_store());
     if (store) {
         if (ref_ptr<stream_interface> stream(store->find_effector_stream(plugin_id)); stream) {
-            effector->effector_ask_settings(stream.get());
+            ask_settings(effector, stream.get());
             return;
         }
     }
@@ -179,7 +194,7 @@ void pb_Loaded_PLUGIN::effector_ask(uint32_t i) {
     if (!host_app->show_message_box(question.c_str(), true)) return;
     if (!store) return;
     ref_ptr<stream_interface> created(store->create_effector_stream(plugin_id, plugin_id, plugin_id));
-    if (created) effector->effector_ask_settings(created.get());
+    if (created) ask_settings(effector, created.get());
 }
 
 void pb_Loaded_PLUGIN::attribute_ask_shape(uint32_t i) {
@@ -188,15 +203,15 @@ void pb_Loaded_PLUGIN::attribute_ask_shape(uint32_t i) {
     ref_ptr<scene_interface> scene(host_app->get_scene_interface());
     if (!scene) return;
     shape_interface* shape = scene->get_active_shape(); // borrowed
-    if (r->interface)
-        static_cast<attribute_interface*>(r->interface)->ask_shape(shape);
+    if (auto* attribute = static_cast<attribute_interface*>(r->interface))
+        platform::call_foreign([&] { attribute->ask_shape(shape); });
     else
         host_app->message("fail to conv to attribute_interface at attribute_ask_shape");
 }
 
 void pb_Loaded_PLUGIN::begin_effect(uint32_t i, render_object_interface* image, stream_interface* stream) {
     if (!is_effector(record_at(i)) || !load(i)) return;
-    if (effector_interface* e = as_effector(record_at(i))) e->effector_begin(image, stream);
+    if (effector_interface* e = as_effector(record_at(i))) begin(e, image, stream);
 }
 
 void pb_Loaded_PLUGIN::begin_effect_with_settings(uint32_t i, render_object_interface* image) {
@@ -209,7 +224,7 @@ void pb_Loaded_PLUGIN::begin_effect_with_settings(uint32_t i, render_object_inte
     ref_ptr<rendering_interface> rendering(scene->get_rendering_interface());
     if (!rendering) return;
     ref_ptr<stream_interface> stream(rendering->get_effector_stream(r->plugin_id));
-    if (stream) e->effector_begin(image, stream.get());
+    if (stream) begin(e, image, stream.get());
 }
 
 namespace {
@@ -238,7 +253,7 @@ static bool prepare_with(pb_Loaded_PLUGIN& list, host_interface* host, uint32_t 
     stream_interface* previous = r->settings_stream;
     r->settings_stream = stream.release_ownership();
     if (previous) previous->Release();
-    e->effector_begin(nullptr, r->settings_stream);
+    begin(e, nullptr, r->settings_stream);
     return true;
 }
 
@@ -248,23 +263,24 @@ bool pb_Loaded_PLUGIN::prepare_effect_any(uint32_t i) { return prepare_with(*thi
 
 void pb_Loaded_PLUGIN::frame_begin(uint32_t i) {
     if (!is_effector(record_at(i)) || !load(i)) return;
-    if (effector_interface* e = as_effector(record_at(i))) e->effector_frame_begin();
+    if (effector_interface* e = as_effector(record_at(i))) platform::call_foreign([e] { e->effector_frame_begin(); });
 }
 
 void pb_Loaded_PLUGIN::frame_ready(uint32_t i) {
     if (!is_effector(record_at(i)) || !load(i)) return;
-    if (effector_interface* e = as_effector(record_at(i))) e->effector_frame_ready();
+    if (effector_interface* e = as_effector(record_at(i))) platform::call_foreign([e] { e->effector_frame_ready(); });
 }
 
 void pb_Loaded_PLUGIN::apply_effect(uint32_t i) {
     if (!is_effector(record_at(i)) || !load(i)) return;
-    if (effector_interface* e = as_effector(record_at(i))) e->effector_apply();
+    if (effector_interface* e = as_effector(record_at(i))) platform::call_foreign([e] { e->effector_apply(); });
 }
 
 int pb_Loaded_PLUGIN::finish_effect(uint32_t i) {
     if (!is_effector(record_at(i)) || !load(i)) return 0;
-    if (effector_interface* e = as_effector(record_at(i))) return e->effector_finish();
-    return 0;
+    int value = 0;
+    if (effector_interface* e = as_effector(record_at(i))) platform::call_foreign([&] { value = e->effector_finish(); });
+    return value;
 }
 
 } // namespace tolvex

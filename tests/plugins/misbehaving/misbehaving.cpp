@@ -40,10 +40,15 @@ public:
                     ") ";
 #if defined(TP_BEGIN_THROWS)
         throw std::runtime_error("effector_begin gave up");
+#elif defined(TP_BEGIN_FAULTS)
+        *nowhere = 3;
 #endif
     }
     bool effector_ask_settings(stream_interface* settings) override {
         call_log += std::string("ask(") + (settings ? "stream" : "null") + ") ";
+#if defined(TP_ASK_FAULTS)
+        *nowhere = 4;
+#endif
         return true;
     }
     void effector_apply() override {
@@ -76,6 +81,8 @@ public:
         return recurse(0);
 #elif defined(TP_TWO_EFFECTORS)
         return 2;
+#elif defined(TP_HAS_INTERFACE_THROWS)
+        throw std::runtime_error("has_interface gave up");
 #endif
         return 1;
     }
@@ -139,6 +146,9 @@ TP_EXPORT unknown_interface* HOST_STDCALL create_interface(const interface_id* i
     if (index == 0 && same(iid, attribute_iid)) made = new test_attribute;
     if (made) made->AddRef();
     if (out) *out = made;
+#if defined(TP_CREATE_STORES_FAULTS)
+    *nowhere = 5; // after the component was handed over
+#endif
     return made;
 #endif
 }
