@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/fault_guard.h"
-#include "plugin/texts.h"
+#include "core/texts.h"
 
 namespace tolvex {
 

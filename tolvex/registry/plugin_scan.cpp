@@ -9,7 +9,7 @@
 
 #include "platform/fault_guard.h"
 #include "platform/platform.h"
-#include "plugin/texts.h"
+#include "core/texts.h"
 #include "registry/loaded_plugin.h"
 #include "registry/unload_list.h"
 #include "sdk/plugin.h"

@@ -1,6 +1,6 @@
 // Putting kept results back into the image window, and the result buttons' help texts.
 #pragma once
-#include "controller/state.h"
+#include "core/state.h"
 
 namespace tolvex {
 
