@@ -126,7 +126,7 @@ void refresh_movie_button(host_interface* host, file_button_class* button, const
     if (!button || !button->services) return;
     const char* p = path ? path : "";
     const char* sep = platform::last_separator(p);
-    const bool japanese = host ? host->is_japanese_mode() : !english_texts;
+    const bool japanese = host ? host->is_japanese_mode() : japanese_texts();
     const std::string help = format_text(tr(japanese, "FULL PATH %s  ", "保存ファイルフルパス名 %s  "), p);
     button->services->set_control_label(button->id, sep ? sep + 1 : p);
     button->services->set_control_help(button->id, help.c_str());

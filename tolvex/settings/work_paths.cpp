@@ -98,7 +98,7 @@ void folder_button_caption(const char* folder, int section, char* caption, int s
         }
     }
     if (section >= 0 && section < section_count && p == default_work_folder)
-        text = tr("use default folder", "デフォルトを使用");
+        text = tr(japanese_texts(), "use default folder", "デフォルトを使用");
     copy_text(caption, static_cast<size_t>(size), text.c_str());
 }
 
@@ -109,12 +109,12 @@ void refresh_folder_button(work_folder_button_class* button) {
     folder_button_caption(folder, button->section, caption, path_size);
     std::string help;
     if (button->section < 0)
-        help = format_text(tr("default work folder for new scene %s  ", "新規シーン用のデフォルトワークフォルダです %s  "),
+        help = format_text(tr(japanese_texts(), "default work folder for new scene %s  ", "新規シーン用のデフォルトワークフォルダです %s  "),
                            folder);
     else if (std::strcmp(folder, default_work_folder) == 0)
-        help = tr("use default work folder", "現在、デフォルトワークフォルダを使用しています");
+        help = tr(japanese_texts(), "use default work folder", "現在、デフォルトワークフォルダを使用しています");
     else
-        help = format_text(tr("work folder %s  ", "ワークフォルダ %s  "), folder);
+        help = format_text(tr(japanese_texts(), "work folder %s  ", "ワークフォルダ %s  "), folder);
     button->services->set_control_label(button->id, caption);
     button->services->set_control_help(button->id, help.c_str());
 }
