@@ -108,6 +108,22 @@ void img_exe_button_class::handle() {
     });
 }
 
+void img_load_button_class::handle() {
+    run_handler([&] {
+        ref_ptr<scene_interface> scene = current_scene();
+        if (!scene || !host_app) return;
+        reload_result(host_app, pattern, settings_id);
+    });
+}
+
+void img_save_button_class::handle() {
+    run_handler([&] {
+        ref_ptr<scene_interface> scene = current_scene();
+        if (!scene || !host_app) return;
+        save_section_image(host_app, kept_pattern, reload_help, settings_id, section);
+    });
+}
+
 void file_button_class::handle() {
     run_handler([&] {
         ref_ptr<scene_interface> scene = current_scene(host);

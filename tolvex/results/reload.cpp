@@ -4,7 +4,6 @@
 #include <string>
 
 #include "controller/controls.h"
-#include "controller/handler_guard.h"
 #include "platform/platform.h"
 #include "results/kept_result.h"
 #include "settings/naming.h"
@@ -146,15 +145,6 @@ void reload_result(host_interface* host, const char* pattern, int record_id) {
         }
         if (!host->show_message_box(format_text(tr(japanese_texts(), "present frame %d", "現在のフレーム %d"), i).c_str(), true)) return;
     }
-}
-
-// Host errors end the command, never the host: run_handler reports them on the message output.
-void img_load_button_class::handle() {
-    run_handler([&] {
-        ref_ptr<scene_interface> scene = current_scene();
-        if (!scene || !host_app) return;
-        reload_result(host_app, pattern, settings_id);
-    });
 }
 
 } // namespace tolvex

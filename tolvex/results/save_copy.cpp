@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "controller/controls.h"
-#include "controller/handler_guard.h"
 #include "platform/platform.h"
 #include "results/kept_result.h"
 #include "results/reload.h"
@@ -303,15 +302,6 @@ bool save_section_image(host_interface* host, const char* pattern, char* help_te
     else
         build_result_help(folder, pattern, help_text, false);
     return true;
-}
-
-// Host errors end the command, never the host: run_handler reports them on the message output.
-void img_save_button_class::handle() {
-    run_handler([&] {
-        ref_ptr<scene_interface> scene = current_scene();
-        if (!scene || !host_app) return;
-        save_section_image(host_app, kept_pattern, reload_help, settings_id, section);
-    });
 }
 
 } // namespace tolvex
