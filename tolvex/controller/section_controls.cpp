@@ -104,7 +104,17 @@ void render_button_class::handle() {
 
 void img_exe_button_class::handle() {
     run_handler([&] {
-        if (run_effectors(host, section) == 0) refresh_help(show_effected_button(section));
+        const auto refresh_movie = [&](movie_button_change change, bool japanese) {
+            file_button_class* button = section_movie_buttons[section];
+            if (!button) return;
+            if (change == movie_button_change::new_file) {
+                refresh_movie_button(host, button, section_movie_path[section]);
+                return;
+            }
+            button->services->set_control_label(button->id, tr(japanese, "Creating movie file", "ムービーファイル作成中"));
+            button->services->refresh_control(button->id);
+        };
+        if (run_effectors(host, section, refresh_movie) == 0) refresh_help(show_effected_button(section));
     });
 }
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "controller/controls.h"
 #include "platform/platform.h"
 #include "results/kept_result.h"
 #include "results/reload.h"
