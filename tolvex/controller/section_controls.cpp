@@ -5,6 +5,7 @@
 #include "controller/section_controls.h"
 #include "controller/handler_guard.h"
 #include "controller/window_component.h"
+#include "core/window_view.h"
 #include "effects/effector_run.h"
 #include "platform/platform.h"
 #include "results/camera.h"

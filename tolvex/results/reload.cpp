@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "controller/controls.h"
 #include "platform/platform.h"
 #include "results/kept_result.h"
 #include "settings/naming.h"
@@ -60,18 +59,6 @@ void build_result_help(const char* folder, const char* pattern, char* help_text,
     if (stored.real_color == 1 && !platform::file_exists(files.real_color_file.c_str())) return;
     result_help_text(help_text, stored.real_color, is_effected, stored.time_stamp, stored.scene_name, stored.width,
                      stored.height);
-}
-
-void refresh_result_help(img_load_button_class* button) {
-    if (!button || !host_app) return;
-    ref_ptr<scene_interface> scene(host_app->get_scene_interface());
-    if (!scene) return;
-    const section_settings_record record = read_record(scene.get(), button->settings_id);
-    build_result_help(section_folder(record).c_str(), button->pattern, button->help, button->is_effected());
-    if (button->services) {
-        button->services->set_control_help(button->id, button->help);
-        button->services->refresh_control(button->id);
-    }
 }
 
 void append_frame_range_items(dialog_interface* dialog, int first_id, int total_frames, bool japanese) {

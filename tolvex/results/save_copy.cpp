@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/window_view.h"
 #include "platform/platform.h"
 #include "results/kept_result.h"
 #include "results/reload.h"

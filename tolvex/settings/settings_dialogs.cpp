@@ -1,6 +1,6 @@
 #include "settings/settings_dialogs.h"
 
-#include "controller/controls.h"
+#include "core/window_view.h"
 #include "settings/controller_settings.h"
 #include "settings/records.h"
 #include "settings/work_paths.h"
@@ -128,23 +128,7 @@ void edit_defaults(scene_interface* scene) {
         },
         [scene] { return initial_effector_record(scene); });
 
-    // The default folder follows the stored controller settings.
-    ref_ptr<scene_interface> button_scene;
-    if (default_folder_button && default_folder_button->host)
-        button_scene.reset(default_folder_button->host->get_scene_interface());
-    scene_interface* from = button_scene ? button_scene.get() : scene;
-    section_settings_record defaults = initial_section_record(from);
-    try {
-        read_section_record(from, defaults, controller_settings_id);
-    } catch (const host_error&) {
-        // the scene has no record of this id in the usual case; what was read stays
-    }
-    copy_text(default_work_folder, with_final_separator(defaults.work_folder).c_str());
-    if (default_folder_button) {
-        refresh_folder_button(default_folder_button);
-        default_folder_button->services->refresh_control(default_folder_button->id);
-    }
-    show_section_paths(from);
+    show_default_folder(scene);
 }
 
 void edit_section_settings(scene_interface* scene, int settings_id, int section) {
@@ -163,17 +147,7 @@ void edit_section_settings(scene_interface* scene, int settings_id, int section)
         },
         [scene, section] { return initial_section_record(scene, section); });
 
-    work_folder_button_class* button = section_folder_buttons[section];
-    if (!button) return;
-    ref_ptr<scene_interface> button_scene(button->host ? button->host->get_scene_interface() : nullptr);
-    scene_interface* from = button_scene ? button_scene.get() : scene;
-    section_settings_record stored = initial_section_record(from, section);
-    try {
-        read_section_record(from, stored, button->settings_id);
-    } catch (const host_error&) {
-    }
-    show_section_paths(stored, section);
-    button->services->refresh_control(button->id);
+    show_section_folder(scene, section);
 }
 
 void edit_warning_options(scene_interface* scene) {
