@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "controller/state.h"
+#include "core/state.h"
 #include "controller/window_component.h"
 #include "core/host_application.h"
 #include "effects/own_effector.h"

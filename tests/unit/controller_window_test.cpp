@@ -9,7 +9,7 @@
 
 #include "controller/attribute_controls.h"
 #include "controller/section_controls.h"
-#include "controller/state.h"
+#include "core/state.h"
 #include "controller/window_component.h"
 #include "core/renderer.h"
 #include "core/host_application.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/texts.h"
+#include "core/texts.h"
 #include "registry/loaded_plugin.h"
 #include "unit/support/plugin_paths.h"
 #include "unit/support/test_host.h"

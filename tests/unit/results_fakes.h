@@ -335,7 +335,7 @@ struct host : counted<host_interface> {
 #include <fstream>
 #include <sstream>
 
-#include "controller/state.h"
+#include "core/state.h"
 #include "platform/platform.h"
 
 namespace results_fakes {

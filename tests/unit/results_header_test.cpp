@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "plugin/texts.h"
+#include "core/texts.h"
 #include "results/kept_result.h"
 #include "results/reload.h"
 

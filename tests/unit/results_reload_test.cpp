@@ -1,5 +1,6 @@
 // The reload buttons: still picture, frame dialog, stepping and slide preview; camera restore.
 #include "controller/controls.h"
+#include "core/window_view.h"
 #include "results/camera.h"
 #include "results/kept_result.h"
 #include "results/reload.h"

@@ -16,7 +16,7 @@
 
 #include "unit/support/environment.h"
 #include "platform/fault_guard.h"
-#include "plugin/texts.h"
+#include "core/texts.h"
 #include "registry/plugin_scan.h"
 #include "unit/support/plugin_paths.h"
 #include "unit/support/test_host.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "controller/controls.h"
+#include "core/window_view.h"
 #include "settings/naming.h"
 #include "settings/records.h"
 #include "settings/work_paths.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "controller/state.h"
+#include "core/state.h"
 #include "platform/platform.h"
 #include "sdk/sdk.h"
 

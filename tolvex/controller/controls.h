@@ -1,7 +1,7 @@
 // The control classes of the controller window. Handlers live with the Part of the window they
 // serve: section and window controls, attribute and effector-chain controls, settings buttons.
 #pragma once
-#include "controller/state.h"
+#include "core/state.h"
 
 namespace tolvex {
 

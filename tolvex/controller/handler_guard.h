@@ -3,7 +3,7 @@
 #pragma once
 #include <exception>
 
-#include "controller/state.h"
+#include "core/state.h"
 
 namespace tolvex {
 

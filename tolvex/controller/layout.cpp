@@ -6,6 +6,7 @@
 #include "controller/attribute_controls.h"
 #include "controller/handler_guard.h"
 #include "controller/startup.h"
+#include "core/window_view.h"
 #include "platform/platform.h"
 #include "settings/naming.h"
 #include "settings/records.h"

@@ -5,6 +5,7 @@
 #include "controller/section_controls.h"
 #include "controller/handler_guard.h"
 #include "controller/window_component.h"
+#include "core/window_view.h"
 #include "effects/effector_run.h"
 #include "platform/platform.h"
 #include "results/camera.h"
@@ -104,7 +105,33 @@ void render_button_class::handle() {
 
 void img_exe_button_class::handle() {
     run_handler([&] {
-        if (run_effectors(host, section) == 0) refresh_help(show_effected_button(section));
+        const auto refresh_movie = [&](movie_button_change change, bool japanese) {
+            file_button_class* button = section_movie_buttons[section];
+            if (!button) return;
+            if (change == movie_button_change::new_file) {
+                refresh_movie_button(host, button, section_movie_path[section]);
+                return;
+            }
+            button->services->set_control_label(button->id, tr(japanese, "Creating movie file", "ムービーファイル作成中"));
+            button->services->refresh_control(button->id);
+        };
+        if (run_effectors(host, section, refresh_movie) == 0) refresh_help(show_effected_button(section));
+    });
+}
+
+void img_load_button_class::handle() {
+    run_handler([&] {
+        ref_ptr<scene_interface> scene = current_scene();
+        if (!scene || !host_app) return;
+        reload_result(host_app, pattern, settings_id);
+    });
+}
+
+void img_save_button_class::handle() {
+    run_handler([&] {
+        ref_ptr<scene_interface> scene = current_scene();
+        if (!scene || !host_app) return;
+        save_section_image(host_app, kept_pattern, reload_help, settings_id, section);
     });
 }
 

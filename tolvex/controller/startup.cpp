@@ -8,6 +8,7 @@
 #include "controller/attribute_controls.h"
 #include "controller/handler_guard.h"
 #include "controller/startup.h"
+#include "core/window_view.h"
 #include "platform/fault_guard.h"
 #include "platform/platform.h"
 #include "registry/loaded_plugin.h"

@@ -1,6 +1,6 @@
 // The controller window: the host's window interface and the lists it owns.
 #pragma once
-#include "controller/state.h"
+#include "core/state.h"
 #include "registry/pb_id.h"
 #include "registry/pb_obj.h"
 

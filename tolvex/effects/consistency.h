@@ -1,6 +1,6 @@
 // Resolving a difference between the controller's effector slots and the rendering options' chain.
 #pragma once
-#include "controller/state.h"
+#include "core/state.h"
 
 namespace tolvex {
 

@@ -4,7 +4,6 @@
 #include <memory>
 #include <optional>
 
-#include "controller/controls.h"
 #include "effects/pending_movie.h"
 #include "platform/fault_guard.h"
 #include "platform/platform.h"
@@ -94,15 +93,6 @@ void for_each_effector(pb_Loaded_PLUGIN& list, F&& call) {
     for (uint32_t r = 0; r < list.get_count(); ++r) call(r);
 }
 
-// The user picks the movie file, starting from path; the section's movie button says so meanwhile.
-void pick_movie_file(int section, char* path, bool ja) {
-    if (file_button_class* button = section_movie_buttons[section]) {
-        button->services->set_control_label(button->id, tr(ja, "Creating movie file", "ムービーファイル作成中"));
-        button->services->refresh_control(button->id);
-    }
-    choose_movie_file(path);
-}
-
 std::string movie_not_made(const char* path, bool ja) {
     return format_text(tr(ja, "Cannot create movie file %s", "ムービーファイル %s を作成できません。"), path);
 }
@@ -112,7 +102,8 @@ std::string movie_not_made(const char* path, bool ja) {
 // every frame went into it.
 int effect_checked_frames(host_interface* host, scene_interface* scene, rendering_interface* rendering, int section,
                           const effector_selection_record& effectors, section_settings_record& record,
-                          const effect_request& request, const char* kept_pattern, const char* effected_pattern) {
+                          const effect_request& request, const char* kept_pattern, const char* effected_pattern,
+                          const movie_button_refresh& refresh_movie) {
     const bool ja = scene->is_japanese_mode();
     const bool animation = record.settings.mode == 1;
     const int first_frame = request.frames.first_frame;
@@ -129,7 +120,9 @@ int effect_checked_frames(host_interface* host, scene_interface* scene, renderin
             if (animation && first_frame < 0) {
                 copy_text(movie_path, section_movie_file(record, section).c_str());
                 if (request.new_movie_file) {
-                    pick_movie_file(section, movie_path, ja);
+                    // The user picks the movie file; the section's movie button says so meanwhile.
+                    refresh_movie(movie_button_change::choosing_file, ja);
+                    choose_movie_file(movie_path);
                     copy_text(record.movie_file, movie_path);
                     new_movie_picked = true;
                 }
@@ -164,8 +157,7 @@ int effect_checked_frames(host_interface* host, scene_interface* scene, renderin
         record.specify_movie_file = true;
         write_section_record(scene, record, section_record_id_base + section);
         copy_text(section_movie_path[section], movie_path);
-        if (section_movie_buttons[section])
-            refresh_movie_button(host, section_movie_buttons[section], section_movie_path[section]);
+        refresh_movie(movie_button_change::new_file, ja);
     }
     command_running = false;
     return (looped != 0 || movie_failed) ? -1 : 0;
@@ -299,7 +291,7 @@ int effect_frames(host_interface* host, scene_interface* scene, rendering_interf
     return 0;
 }
 
-int run_effectors(host_interface* host, int section) {
+int run_effectors(host_interface* host, int section, const movie_button_refresh& refresh_movie) {
     ref_ptr<scene_interface> scene = command_scene(host, section);
     if (!scene) return -1;
     const bool ja = scene->is_japanese_mode();
@@ -340,7 +332,7 @@ int run_effectors(host_interface* host, int section) {
             if (!still_camera_confirmed(scene.get(), kept_pattern, ja, header_read)) return -1;
         }
         return effect_checked_frames(host, scene.get(), rendering.get(), section, effectors, record, request,
-                                     kept_pattern, effected_pattern);
+                                     kept_pattern, effected_pattern, refresh_movie);
     } catch (...) {
         // A host error outside the frame loop: the lock is released (a begun movie was ended and
         // its temporary removed on the way out).

@@ -1,5 +1,6 @@
 // Running the effector chain over kept results, and making movies.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "registry/loaded_plugin.h"
@@ -16,7 +17,12 @@ struct effect_request {
 // Appends, in slot order, the effector_list record of every slot that holds an effector.
 void append_effector_chain(pb_Loaded_PLUGIN& list, const effector_selection_record& effectors);
 
-int run_effectors(host_interface* host, int section);
+// What a run asks the window to show on the section's movie button: that its file is being chosen
+// (in the scene's language), or the section's new movie file.
+enum class movie_button_change { choosing_file, new_file };
+using movie_button_refresh = std::function<void(movie_button_change change, bool japanese)>;
+
+int run_effectors(host_interface* host, int section, const movie_button_refresh& refresh_movie);
 effect_request ask_effect_frames(scene_interface* scene, int total_frames);
 bool check_kept_frames(scene_interface* scene, const char* pattern, int n);
 int effect_frames(host_interface* host, scene_interface* scene, rendering_interface* rendering,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/window_view.h"
 #include "platform/platform.h"
 #include "results/kept_result.h"
 #include "results/reload.h"

@@ -1,6 +1,6 @@
 // "Save each image(TOLVEX)": keeps every frame the host renders with its effector chain.
 #pragma once
-#include "controller/state.h"
+#include "core/state.h"
 
 namespace tolvex {
 

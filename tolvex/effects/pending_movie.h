@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "controller/state.h"
+#include "core/state.h"
 
 namespace tolvex {
 

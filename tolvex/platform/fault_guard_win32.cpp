@@ -11,7 +11,7 @@
 #include <exception>
 
 #include "platform/fault_guard.h"
-#include "plugin/texts.h"
+#include "platform/bounded_text.h"
 
 namespace tolvex::platform {
 
@@ -161,7 +161,7 @@ __attribute__((noinline)) bool call_with_jump(guard_frame& frame, void (*fn)(voi
         return true;
     } catch (const std::exception& e) {
         frame.kind = fault_kind::cxx_exception;
-        copy_text(report->what, e.what());
+        copy_bounded(report->what, e.what());
     } catch (...) {
         frame.kind = fault_kind::cxx_exception;
     }

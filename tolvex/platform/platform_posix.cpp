@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "plugin/texts.h"
+#include "platform/bounded_text.h"
 #include "sdk/host.h"
 
 namespace tolvex::platform {
@@ -67,8 +67,8 @@ bool make_folder_path(const char* path) {
 bool choose_folder(void* owner, char* path) {
     if (!owner || !path) return false;
     auto* picker = static_cast<file_picker_interface*>(owner);
-    char chosen[path_size] = {};
-    copy_text(chosen, path);
+    char chosen[260] = {}; // a path of at most 259 characters
+    copy_bounded(chosen, path);
     if (!picker->pick_folder("フォルダを選択してください。", chosen, static_cast<int>(sizeof chosen))) return false;
     chosen[sizeof chosen - 1] = '\0';
     if (!chosen[0]) return false;
@@ -84,8 +84,8 @@ bool choose_save_file(void* owner, const char* filter, const char* title, char* 
     if (!owner || !folder || !file_name) return false;
     auto* picker = static_cast<file_picker_interface*>(owner);
     char initial[520];
-    copy_text(initial, folder);
-    append_text(initial, file_name);
+    copy_bounded(initial, folder);
+    append_bounded(initial, file_name);
     char chosen[520] = {};
     if (!picker->pick_save_file(title ? title : "", initial, chosen, static_cast<int>(sizeof chosen))) return false;
     chosen[sizeof chosen - 1] = '\0';
@@ -101,13 +101,13 @@ void utf8_to_oem_text(const char* source, char* destination, int size) {
     }
     const char* codeset = nl_langinfo(CODESET);
     if (!codeset || !codeset[0] || strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0) {
-        copy_text(destination, static_cast<size_t>(size), source);
+        copy_bounded(destination, static_cast<size_t>(size), source);
         return;
     }
     const size_t in_length = std::strlen(source);
     iconv_t cd = iconv_open(codeset, "UTF-8");
     if (cd == reinterpret_cast<iconv_t>(-1)) {
-        copy_text(destination, static_cast<size_t>(size), source);
+        copy_bounded(destination, static_cast<size_t>(size), source);
         return;
     }
     const size_t out_capacity = in_length * 4 + 16;
@@ -126,9 +126,9 @@ void utf8_to_oem_text(const char* source, char* destination, int size) {
     iconv_close(cd);
     if (ok) {
         out[out_used] = '\0';
-        copy_text(destination, static_cast<size_t>(size), out);
+        copy_bounded(destination, static_cast<size_t>(size), out);
     } else {
-        copy_text(destination, static_cast<size_t>(size), source);
+        copy_bounded(destination, static_cast<size_t>(size), source);
     }
     std::free(out);
 }

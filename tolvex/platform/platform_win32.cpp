@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "plugin/texts.h"
+#include "platform/bounded_text.h"
 
 namespace tolvex::platform {
 
@@ -101,8 +101,8 @@ bool choose_folder(void* owner, char* path) {
 bool choose_save_file(void* owner, const char* filter, const char* title, char* folder, char* file_name) {
     if (!folder || !file_name) return false;
     char file[520];
-    copy_text(file, folder);
-    append_text(file, file_name);
+    copy_bounded(file, folder);
+    append_bounded(file, file_name);
     char file_title[520] = {};
     OPENFILENAMEA ofn;
     std::memset(&ofn, 0, sizeof ofn);
@@ -138,7 +138,7 @@ void utf8_to_oem_text(const char* source, char* destination, int size) {
             }
         }
     }
-    copy_text(destination, static_cast<size_t>(size), out ? out : source);
+    copy_bounded(destination, static_cast<size_t>(size), out ? out : source);
     std::free(out);
     std::free(wide);
 }

@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "controller/state.h"
+#include "core/state.h"
 #include "controller/window_component.h"
 #include "effects/own_effector.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/fault_guard.h"
-#include "plugin/texts.h"
+#include "core/texts.h"
 
 namespace tolvex {
 
@@ -188,7 +188,7 @@ void pb_Loaded_PLUGIN::effector_ask(uint32_t i) {
         }
     }
     const std::string question =
-        format_text(tr("Dont select '%s' at effector menu in redering option! May I create effector setting by TOLVEX?",
+        format_text(tr(japanese_texts(), "Dont select '%s' at effector menu in redering option! May I create effector setting by TOLVEX?",
                        "レンダリングオプションのエフェクタメニューで「%s」が選択されていません。TOLVEX独自でエフェクタ設定しますか？"),
                     r->name);
     if (!host_app->show_message_box(question.c_str(), true)) return;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "plugin/texts.h"
+#include "core/texts.h"
 
 namespace tolvex {
 

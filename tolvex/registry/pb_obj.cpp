@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "plugin/texts.h"
+#include "core/texts.h"
 
 namespace tolvex {
 

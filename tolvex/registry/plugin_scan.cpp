@@ -9,7 +9,7 @@
 
 #include "platform/fault_guard.h"
 #include "platform/platform.h"
-#include "plugin/texts.h"
+#include "core/texts.h"
 #include "registry/loaded_plugin.h"
 #include "registry/unload_list.h"
 #include "sdk/plugin.h"
@@ -328,7 +328,7 @@ void plugin_scan(pb_ID& PlugInID, pb_Obj& bad_list, bool verbose, bool write_inv
                                 file_count, static_cast<int>(PlugInID.get_count()),
                                 static_cast<int>(bad_list.get_count())));
         for (uint32_t b = 0; b < bad_list.get_count(); ++b)
-            print(host, format_text(tr("  the information is not gotten from %s", "  %s からは情報取得できませんでした"),
+            print(host, format_text(tr(japanese_texts(), "  the information is not gotten from %s", "  %s からは情報取得できませんでした"),
                                     bad_list.get_text(b)));
     }
     if (write_inventory) {

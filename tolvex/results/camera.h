@@ -1,6 +1,6 @@
 // Comparing and restoring the camera of a kept result.
 #pragma once
-#include "controller/state.h"
+#include "core/state.h"
 
 namespace tolvex {
 

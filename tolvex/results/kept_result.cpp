@@ -22,36 +22,36 @@ namespace {
 
 // Texts of the writer's and the loader's boxes.
 const char* not_rendered_for_keeping() {
-    return tr("The rendering of this scene is not done yet.",
+    return tr(japanese_texts(), "The rendering of this scene is not done yet.",
               "このシーンはレンダリングされていません。退避には、1度はレンダリングされている必要があります。");
 }
 const char* no_z_for_keeping() {
-    return tr("The rendering of this scene is not done with z value yet.",
+    return tr(japanese_texts(), "The rendering of this scene is not done with z value yet.",
               "このシーンはz値を保持してレンダリングされていません。退避には、1度はz値を保持してレンダリングされている必要があります。");
 }
 const char* not_rendered_for_loading() {
-    return tr("The rendering of this scene is not done yet.",
+    return tr(japanese_texts(), "The rendering of this scene is not done yet.",
               "このシーンはレンダリングされていません。1度はレンダリングされている必要があります。");
 }
 std::string frame_not_rendered(int frame) {
-    if (english_texts) return "The rendering of this scene is not done yet.";
-    return format_text("%04d フレーム目はレンダリングされていません。1度はレンダリングされている必要があります。", frame);
+    return format_text(tr(japanese_texts(), "The rendering of this scene is not done yet.",
+                          "%04d フレーム目はレンダリングされていません。1度はレンダリングされている必要があります。"),
+                       frame);
 }
 std::string size_question(int current_width, int current_height, int width, int height) {
-    return format_text(english_texts
-                           ? "Image size is miss-match now(%dx%d) saved(%dx%d). May I continue to display?"
-                           : "イメージサイズが異なります　現在(%dx%d)　保存(%dx%d)。強制的に表示しますか？",
+    return format_text(tr(japanese_texts(), "Image size is miss-match now(%dx%d) saved(%dx%d). May I continue to display?",
+                          "イメージサイズが異なります　現在(%dx%d)　保存(%dx%d)。強制的に表示しますか？"),
                        current_width, current_height, width, height);
 }
 std::string damaged_frame(int frame, const std::string& file) {
-    return format_text(english_texts ? "Frame %04d is damaged: %s does not have the size its header gives. The frame is "
-                                       "not loaded."
-                                     : "%04d フレーム目の保存データが壊れています: %s の大きさがヘッダの示す大きさと違い"
-                                       "ます。このフレームは読み込まれません。",
+    return format_text(tr(japanese_texts(),
+                          "Frame %04d is damaged: %s does not have the size its header gives. The frame is not loaded.",
+                          "%04d フレーム目の保存データが壊れています: %s の大きさがヘッダの示す大きさと違い"
+                          "ます。このフレームは読み込まれません。"),
                        frame, file.c_str());
 }
 const char* real_color_question() {
-    return tr("Saved data has real color.\nBut this scene is not rendered with real color yet.\nDo you want to "
+    return tr(japanese_texts(), "Saved data has real color.\nBut this scene is not rendered with real color yet.\nDo you want to "
               "continue loading without real color?",
               "待避されているデータにはリアルカラーが含まれますが、\nこのシーンはリアルカラー指定でレンダリングされていませ"
               "ん。\nリアルカラー情報を無視し表示しますか？");
@@ -234,7 +234,7 @@ void header_scene_name(scene_interface* scene, char* out, int size) {
         else
             copy_text(name, raw);
     } catch (const host_error&) {
-        copy_text(name, tr("untitled", "無題"));
+        copy_text(name, tr(japanese_texts(), "untitled", "無題"));
     }
     // The name is one line of the header.
     replace_line_breaks(name);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "controller/controls.h"
-#include "controller/handler_guard.h"
 #include "platform/platform.h"
 #include "results/kept_result.h"
 #include "settings/naming.h"
@@ -26,8 +24,8 @@ section_settings_record read_record(scene_interface* scene, int record_id) {
 void result_help_text(char* help_text, int real_color, bool is_effected, const char* time_stamp,
                       const char* scene_name, int width, int height) {
     if (!help_text) return;
-    const char* kind = is_effected ? tr("Display effectored", "エフェクタ結果")
-                                   : tr("Reload rendering", "退避されていたレンダリング結果");
+    const char* kind = is_effected ? tr(japanese_texts(), "Display effectored", "エフェクタ結果")
+                                   : tr(japanese_texts(), "Reload rendering", "退避されていたレンダリング結果");
     const char* stamp = time_stamp ? time_stamp : "";
     const char* name = scene_name ? scene_name : "";
     std::string text;
@@ -48,8 +46,8 @@ void result_help_text(char* help_text, int real_color, bool is_effected, const c
 void build_result_help(const char* folder, const char* pattern, char* help_text, bool is_effected) {
     if (!help_text) return;
     copy_text(help_text, path_size,
-              is_effected ? tr("Display effected result on rendering image", "エフェクタ結果をレンダリングイメージに表示します。")
-                          : tr("Reload redering result(RGB and Z value) to image window",
+              is_effected ? tr(japanese_texts(), "Display effected result on rendering image", "エフェクタ結果をレンダリングイメージに表示します。")
+                          : tr(japanese_texts(), "Reload redering result(RGB and Z value) to image window",
                                "退避していたレンダリング結果をレンダリングイメージに復帰します。\nRGB値とz値が復帰されます。"));
     const std::string header = header_path(folder, pattern, 0);
     result_header stored;
@@ -61,18 +59,6 @@ void build_result_help(const char* folder, const char* pattern, char* help_text,
     if (stored.real_color == 1 && !platform::file_exists(files.real_color_file.c_str())) return;
     result_help_text(help_text, stored.real_color, is_effected, stored.time_stamp, stored.scene_name, stored.width,
                      stored.height);
-}
-
-void refresh_result_help(img_load_button_class* button) {
-    if (!button || !host_app) return;
-    ref_ptr<scene_interface> scene(host_app->get_scene_interface());
-    if (!scene) return;
-    const section_settings_record record = read_record(scene.get(), button->settings_id);
-    build_result_help(section_folder(record).c_str(), button->pattern, button->help, button->is_effected());
-    if (button->services) {
-        button->services->set_control_help(button->id, button->help);
-        button->services->refresh_control(button->id);
-    }
 }
 
 void append_frame_range_items(dialog_interface* dialog, int first_id, int total_frames, bool japanese) {
@@ -90,10 +76,10 @@ frame_selection ask_preview_frames(scene_interface* scene, int record_id, int to
     slide = false;
     ref_ptr<dialog_interface> dialog(scene->create_dialog(record_id));
     if (!dialog) return chosen;
-    dialog->set_title(tr("Input Frame number", "表示したいフレーム番号を入力"));
-    dialog->append_item(0, dialog_item_kind::check_box, tr("Slide Preview", "スライドプレビュー"));
-    append_frame_range_items(dialog.get(), 1, total_frames, !english_texts);
-    dialog->append_item(3, dialog_item_kind::check_box, tr("All frames", "全フレーム"));
+    dialog->set_title(tr(japanese_texts(), "Input Frame number", "表示したいフレーム番号を入力"));
+    dialog->append_item(0, dialog_item_kind::check_box, tr(japanese_texts(), "Slide Preview", "スライドプレビュー"));
+    append_frame_range_items(dialog.get(), 1, total_frames, japanese_texts());
+    dialog->append_item(3, dialog_item_kind::check_box, tr(japanese_texts(), "All frames", "全フレーム"));
     dialog->finish_items();
     dialog->set_bool(0, false);
     dialog->set_int(1, 0);
@@ -144,17 +130,8 @@ void reload_result(host_interface* host, const char* pattern, int record_id) {
             scene->update_views();
             continue;
         }
-        if (!host->show_message_box(format_text(tr("present frame %d", "現在のフレーム %d"), i).c_str(), true)) return;
+        if (!host->show_message_box(format_text(tr(japanese_texts(), "present frame %d", "現在のフレーム %d"), i).c_str(), true)) return;
     }
-}
-
-// Host errors end the command, never the host: run_handler reports them on the message output.
-void img_load_button_class::handle() {
-    run_handler([&] {
-        ref_ptr<scene_interface> scene = current_scene();
-        if (!scene || !host_app) return;
-        reload_result(host_app, pattern, settings_id);
-    });
 }
 
 } // namespace tolvex

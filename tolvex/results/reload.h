@@ -1,6 +1,6 @@
 // Putting kept results back into the image window, and the result buttons' help texts.
 #pragma once
-#include "controller/state.h"
+#include "core/state.h"
 
 namespace tolvex {
 
@@ -16,7 +16,6 @@ int clamp_start_frame(int start, int total_frames);
 
 void reload_result(host_interface* host, const char* pattern, int record_id);
 frame_selection ask_preview_frames(scene_interface* scene, int record_id, int total_frames, bool& slide);
-void refresh_result_help(img_load_button_class* button);
 void build_result_help(const char* folder, const char* pattern, char* help_text, bool is_effected);
 void result_help_text(char* help_text, int real_color, bool is_effected, const char* time_stamp,
                       const char* scene_name, int width, int height);

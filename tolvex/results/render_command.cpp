@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/window_view.h"
 #include "effects/consistency.h"
 #include "effects/effector_run.h"
 #include "platform/fault_guard.h"

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "controller/controls.h"
-#include "controller/handler_guard.h"
+#include "core/window_view.h"
 #include "platform/platform.h"
 #include "results/kept_result.h"
 #include "results/reload.h"
@@ -66,11 +65,6 @@ void refresh_help_at(int index, const char* folder) {
     }
     build_result_help(folder, entry_pattern(index), result_help_buffers[index], index >= effected_index_base);
 }
-
-struct save_texts {
-    bool ja;
-    const char* pick(const char* english, const char* japanese) const { return tr(ja, english, japanese); }
-};
 
 // Asks for a value of the save dialog; a value the host does not give keeps its default.
 int choice_of(dialog_interface* dialog, int id) {
@@ -201,21 +195,21 @@ bool save_section_image(host_interface* host, const char* pattern, char* help_te
     ref_ptr<scene_interface> scene(host->get_scene_interface());
     if (!scene || !scene->is_scene_available()) return false;
     if (section < 0 || section >= section_count) return false;
-    const save_texts t{host->is_japanese_mode()};
+    const bool ja = host->is_japanese_mode();
 
     section_settings_record record = initial_section_record(scene.get(), section);
     read_section_record(scene.get(), record, record_id);
     const std::string folder_text = section_folder(record);
     const char* folder = folder_text.c_str();
     if (!platform::folder_exists(folder)) {
-        host->show_message_box(t.pick("Not found work folder.", "ワークフォルダが存在しません。処理を中止します。"), false);
+        host->show_message_box(tr(ja, "Not found work folder.", "ワークフォルダが存在しません。処理を中止します。"), false);
         return false;
     }
     char full_pattern[path_size];
     join_pattern(full_pattern, folder, pattern);
 
     auto refuse = [&](const char* english, const char* japanese) {
-        host->show_message_box(t.pick(english, japanese), false);
+        host->show_message_box(tr(ja, english, japanese), false);
         return false;
     };
     const char* bad_source_section_en = "Source Section Number is bad.";
@@ -224,21 +218,21 @@ bool save_section_image(host_interface* host, const char* pattern, char* help_te
     int last_written = 0;
     ref_ptr<dialog_interface> dialog(scene->create_dialog(0));
     if (!dialog) return false;
-    dialog->set_title(t.pick("Saving rendering image", "レンダリング画像の保存"));
+    dialog->set_title(tr(ja, "Saving rendering image", "レンダリング画像の保存"));
     if (record.settings.mode == 1) {
         const int total_frames = record.settings.total_frames;
         dialog->append_item(0, dialog_item_kind::choice,
-                            t.pick("Method/Save present image to Dest. Frame/Save present image to ALL Frames/Save "
+                            tr(ja, "Method/Save present image to Dest. Frame/Save present image to ALL Frames/Save "
                                    "from Source Section to Dest. frame /Save ALL frames from Source Section",
                                    "保存方法/現在の画像を指定したフレームに保存する/現在の画像を全てのフレームに保存す"
                                    "る/他のセクションの指定したフレームからコピーする/他のセクションの全フレームからコ"
                                    "ピーする"));
         dialog->append_item(
             1, dialog_item_kind::integer,
-            format_text(t.pick("Destination Frame Number(0-%d)", "保存先フレーム番号(0-%d)"), total_frames - 1).c_str());
+            format_text(tr(ja, "Destination Frame Number(0-%d)", "保存先フレーム番号(0-%d)"), total_frames - 1).c_str());
         dialog->append_item(2, dialog_item_kind::choice,
-                            t.pick("Source Section Number/0/1/2/3/4/5", "コピー元セクション番号/0/1/2/3/4/5"));
-        dialog->append_item(3, dialog_item_kind::integer, t.pick("Source Frame Number", "コピー元フレーム番号"));
+                            tr(ja, "Source Section Number/0/1/2/3/4/5", "コピー元セクション番号/0/1/2/3/4/5"));
+        dialog->append_item(3, dialog_item_kind::integer, tr(ja, "Source Frame Number", "コピー元フレーム番号"));
         dialog->finish_items();
         if (!dialog->ask()) return false;
         const int method = choice_of(dialog.get(), 0);
@@ -278,10 +272,10 @@ bool save_section_image(host_interface* host, const char* pattern, char* help_te
         }
     } else {
         dialog->append_item(0, dialog_item_kind::choice,
-                            t.pick("Method/Save present image/Save from other section",
+                            tr(ja, "Method/Save present image/Save from other section",
                                    "保存方法/現在の画像を保存する/他のセクションからコピーする"));
         dialog->append_item(1, dialog_item_kind::choice,
-                            t.pick("Source Section Number/0/1/2/3/4/5", "コピー元セクション番号/0/1/2/3/4/5"));
+                            tr(ja, "Source Section Number/0/1/2/3/4/5", "コピー元セクション番号/0/1/2/3/4/5"));
         dialog->finish_items();
         if (!dialog->ask()) return false;
         const int method = choice_of(dialog.get(), 0);
@@ -308,15 +302,6 @@ bool save_section_image(host_interface* host, const char* pattern, char* help_te
     else
         build_result_help(folder, pattern, help_text, false);
     return true;
-}
-
-// Host errors end the command, never the host: run_handler reports them on the message output.
-void img_save_button_class::handle() {
-    run_handler([&] {
-        ref_ptr<scene_interface> scene = current_scene();
-        if (!scene || !host_app) return;
-        save_section_image(host_app, kept_pattern, reload_help, settings_id, section);
-    });
 }
 
 } // namespace tolvex

@@ -1,6 +1,6 @@
 // Saving the current image into a section, and copying results between frames and sections.
 #pragma once
-#include "controller/state.h"
+#include "core/state.h"
 
 namespace tolvex {
 

@@ -9,7 +9,7 @@ namespace {
 struct text_pair {
     const char* english;
     const char* japanese;
-    const char* text() const { return tr(english, japanese); }
+    const char* text() const { return tr(japanese_texts(), english, japanese); }
 };
 
 constexpr text_pair still_group{"Setting for Still Picture", "静止画設定"};

@@ -1,6 +1,6 @@
 // The controller settings dialog (defaults for new scenes) and the settings dialog items.
 #pragma once
-#include "controller/state.h"
+#include "core/state.h"
 
 namespace tolvex {
 

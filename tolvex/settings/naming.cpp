@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "controller/controls.h"
 #include "platform/platform.h"
 #include "settings/work_paths.h"
 
@@ -120,17 +119,6 @@ std::string kept_movie_path(const char* folder, int section) {
 std::string section_movie_file(const section_settings_record& record, int section) {
     if (record.specify_movie_file && record.movie_file[0]) return record.movie_file;
     return kept_movie_path(section_folder(record).c_str(), section);
-}
-
-void refresh_movie_button(host_interface* host, file_button_class* button, const char* path) {
-    if (!button || !button->services) return;
-    const char* p = path ? path : "";
-    const char* sep = platform::last_separator(p);
-    const bool japanese = host ? host->is_japanese_mode() : !english_texts;
-    const std::string help = format_text(tr(japanese, "FULL PATH %s  ", "保存ファイルフルパス名 %s  "), p);
-    button->services->set_control_label(button->id, sep ? sep + 1 : p);
-    button->services->set_control_help(button->id, help.c_str());
-    button->services->refresh_control(button->id);
 }
 
 void choose_movie_file(char* path) {

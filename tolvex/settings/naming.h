@@ -2,11 +2,9 @@
 #pragma once
 #include <string>
 
-#include "controller/state.h"
+#include "core/state.h"
 
 namespace tolvex {
-
-class file_button_class;
 
 // folder followed by the pattern with frame put into its one conversion; a '%' in the folder is
 // copied as it is. The pattern's conversion is "%04d". A result longer than 259 characters is
@@ -32,7 +30,6 @@ std::string kept_movie_path(const char* folder, int section);
 // movie_file when the record names one, otherwise kept_movie_path in the section's folder.
 std::string section_movie_file(const section_settings_record& record, int section);
 
-void refresh_movie_button(host_interface* host, file_button_class* button, const char* path);
 void choose_movie_file(char* path);
 
 } // namespace tolvex

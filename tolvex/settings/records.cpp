@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "controller/window_component.h"
+#include "core/window_view.h"
 #include "settings/controller_settings.h"
 #include "settings/work_paths.h"
 
@@ -73,7 +73,7 @@ ref_ptr<stream_interface> stream_for_writing(scene_interface* scene, int id) {
 }
 
 host_interface* preference_host() {
-    if (controller_window && controller_window->host) return controller_window->host;
+    if (host_interface* host = window_host()) return host;
     return host_app;
 }
 

@@ -1,6 +1,6 @@
 // The records stored with the scene and the "preference" dialog.
 #pragma once
-#include "controller/state.h"
+#include "core/state.h"
 
 namespace tolvex {
 

@@ -1,6 +1,6 @@
 #include "settings/settings_dialogs.h"
 
-#include "controller/controls.h"
+#include "core/window_view.h"
 #include "settings/controller_settings.h"
 #include "settings/records.h"
 #include "settings/work_paths.h"
@@ -120,31 +120,15 @@ void edit_defaults(scene_interface* scene) {
     effector_selection_record record;
     read_controller_settings(scene, record, controller_settings_id);
     settings_loop(
-        scene, record, tr("Default setting for new scene", "新規シーン用デフォルト設定を設定"),
-        tr("Initialize", "インストール時の初期状態にする"), true,
+        scene, record, tr(japanese_texts(), "Default setting for new scene", "新規シーン用デフォルト設定を設定"),
+        tr(japanese_texts(), "Initialize", "インストール時の初期状態にする"), true,
         [scene](effector_selection_record& r) {
             if (!r.specify_work_folder) copy_text(r.record_folder, base_work_folder);
             write_controller_settings(scene, r, controller_settings_id);
         },
         [scene] { return initial_effector_record(scene); });
 
-    // The default folder follows the stored controller settings.
-    ref_ptr<scene_interface> button_scene;
-    if (default_folder_button && default_folder_button->host)
-        button_scene.reset(default_folder_button->host->get_scene_interface());
-    scene_interface* from = button_scene ? button_scene.get() : scene;
-    section_settings_record defaults = initial_section_record(from);
-    try {
-        read_section_record(from, defaults, controller_settings_id);
-    } catch (const host_error&) {
-        // the scene has no record of this id in the usual case; what was read stays
-    }
-    copy_text(default_work_folder, with_final_separator(defaults.work_folder).c_str());
-    if (default_folder_button) {
-        refresh_folder_button(default_folder_button);
-        default_folder_button->services->refresh_control(default_folder_button->id);
-    }
-    show_section_paths(from);
+    show_default_folder(scene);
 }
 
 void edit_section_settings(scene_interface* scene, int settings_id, int section) {
@@ -156,40 +140,30 @@ void edit_section_settings(scene_interface* scene, int settings_id, int section)
         // a damaged record: the dialog shows what could be read, confirming stores it whole
     }
     settings_loop(
-        scene, record, "TOLVEX", tr("Read default setting", "デフォルト設定を読み込む"), false,
+        scene, record, "TOLVEX", tr(japanese_texts(), "Read default setting", "デフォルト設定を読み込む"), false,
         [scene, settings_id](section_settings_record& r) {
             if (!r.specify_work_folder) copy_text(r.work_folder, default_work_folder);
             write_section_record(scene, r, settings_id);
         },
         [scene, section] { return initial_section_record(scene, section); });
 
-    work_folder_button_class* button = section_folder_buttons[section];
-    if (!button) return;
-    ref_ptr<scene_interface> button_scene(button->host ? button->host->get_scene_interface() : nullptr);
-    scene_interface* from = button_scene ? button_scene.get() : scene;
-    section_settings_record stored = initial_section_record(from, section);
-    try {
-        read_section_record(from, stored, button->settings_id);
-    } catch (const host_error&) {
-    }
-    show_section_paths(stored, section);
-    button->services->refresh_control(button->id);
+    show_section_folder(scene, section);
 }
 
 void edit_warning_options(scene_interface* scene) {
     if (!scene) return;
     ref_ptr<dialog_interface> dialog(scene->create_dialog(warning_options_id));
     if (!dialog) return;
-    const char* rendering_group = tr("Still Picture Rendering(render)", "静止画のレンダリング(render)");
-    const char* effector_group = tr("Still Picture Effectoring(exe)", "静止画のエフェクタ処理(exe)");
-    dialog->set_title(tr("TOLVEX Warning Options", "TOLVEX 警告オプション設定"));
+    const char* rendering_group = tr(japanese_texts(), "Still Picture Rendering(render)", "静止画のレンダリング(render)");
+    const char* effector_group = tr(japanese_texts(), "Still Picture Effectoring(exe)", "静止画のエフェクタ処理(exe)");
+    dialog->set_title(tr(japanese_texts(), "TOLVEX Warning Options", "TOLVEX 警告オプション設定"));
     dialog->append_item(0, dialog_item_kind::group_begin, rendering_group);
-    dialog->append_item(1, dialog_item_kind::check_box, tr("Different scene file", "以前と異なるシーンファイルのとき警告"));
-    dialog->append_item(2, dialog_item_kind::check_box, tr("Different camera setting", "以前と異なるカメラ設定のとき警告"));
+    dialog->append_item(1, dialog_item_kind::check_box, tr(japanese_texts(), "Different scene file", "以前と異なるシーンファイルのとき警告"));
+    dialog->append_item(2, dialog_item_kind::check_box, tr(japanese_texts(), "Different camera setting", "以前と異なるカメラ設定のとき警告"));
     dialog->append_item(3, dialog_item_kind::group_end, rendering_group);
     dialog->append_item(4, dialog_item_kind::group_begin, effector_group);
     dialog->append_item(5, dialog_item_kind::check_box,
-                        tr("Different camera setting at rendering", "レンダリング時と異なるカメラ設定のとき警告"));
+                        tr(japanese_texts(), "Different camera setting at rendering", "レンダリング時と異なるカメラ設定のとき警告"));
     dialog->append_item(6, dialog_item_kind::group_end, effector_group);
     dialog->finish_items();
     const struct {

@@ -1,6 +1,6 @@
 // The settings buttons' dialogs: defaults for new scenes, a section's settings, warning options.
 #pragma once
-#include "controller/state.h"
+#include "core/state.h"
 
 namespace tolvex {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "controller/controls.h"
+#include "core/window_view.h"
 #include "platform/platform.h"
 #include "settings/naming.h"
 #include "settings/records.h"
@@ -98,25 +98,8 @@ void folder_button_caption(const char* folder, int section, char* caption, int s
         }
     }
     if (section >= 0 && section < section_count && p == default_work_folder)
-        text = tr("use default folder", "デフォルトを使用");
+        text = tr(japanese_texts(), "use default folder", "デフォルトを使用");
     copy_text(caption, static_cast<size_t>(size), text.c_str());
-}
-
-void refresh_folder_button(work_folder_button_class* button) {
-    if (!button || !button->services) return;
-    const char* folder = button->folder ? button->folder : "";
-    char caption[path_size];
-    folder_button_caption(folder, button->section, caption, path_size);
-    std::string help;
-    if (button->section < 0)
-        help = format_text(tr("default work folder for new scene %s  ", "新規シーン用のデフォルトワークフォルダです %s  "),
-                           folder);
-    else if (std::strcmp(folder, default_work_folder) == 0)
-        help = tr("use default work folder", "現在、デフォルトワークフォルダを使用しています");
-    else
-        help = format_text(tr("work folder %s  ", "ワークフォルダ %s  "), folder);
-    button->services->set_control_label(button->id, caption);
-    button->services->set_control_help(button->id, help.c_str());
 }
 
 } // namespace tolvex

@@ -2,11 +2,9 @@
 #pragma once
 #include <string>
 
-#include "controller/state.h"
+#include "core/state.h"
 
 namespace tolvex {
-
-class work_folder_button_class;
 
 // Fills the folder and file-name table once per process.
 void init_work_paths(const char* folder);
@@ -26,7 +24,5 @@ void show_section_paths(scene_interface* scene);
 // The caption a work-folder button shows for folder P (section -1 for the default button), cut to
 // size - 1 bytes.
 void folder_button_caption(const char* folder, int section, char* caption, int size);
-// Caption and help text of a work-folder button from its folder.
-void refresh_folder_button(work_folder_button_class* button);
 
 } // namespace tolvex

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "controller/state.h"
+#include "core/state.h"
 #include "unit/host_core_fixture.h"
 #include "results/kept_result.h"
 

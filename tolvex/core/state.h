@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "plugin/texts.h"
+#include "core/texts.h"
 #include "sdk/sdk.h"
 
 namespace tolvex {

@@ -1,4 +1,4 @@
-#include "plugin/texts.h"
+#include "core/texts.h"
 
 #include <cstdarg>
 #include <cstdio>

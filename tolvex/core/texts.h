@@ -34,14 +34,14 @@ inline void append_text(char (&dst)[N], const char* src) {
     append_text(dst, N, src);
 }
 
-// true selects the English text of a pair (the host's is_japanese_mode answered false).
+// true selects the English texts (the host's is_japanese_mode answered false).
 extern bool english_texts;
+// Whether the library's own texts are the Japanese ones.
+inline bool japanese_texts() { return !english_texts; }
 
-// The text of a pair in the language english_texts selects.
-inline const char* tr(const char* english, const char* japanese) { return english_texts ? english : japanese; }
-// The text of a pair for a host that answered is_japanese_mode.
-inline const char* tr(bool japanese_mode, const char* english, const char* japanese) {
-    return japanese_mode ? japanese : english;
+// The text of a pair in a language: japanese is japanese_texts() or a host's is_japanese_mode.
+inline const char* tr(bool japanese, const char* english_text, const char* japanese_text) {
+    return japanese ? japanese_text : english_text;
 }
 
 } // namespace tolvex

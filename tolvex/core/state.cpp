@@ -1,4 +1,4 @@
-#include "controller/state.h"
+#include "core/state.h"
 
 namespace tolvex {
 

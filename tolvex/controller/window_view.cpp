@@ -1,0 +1,93 @@
+// The window's side of what the layers below show on its controls.
+#include "core/window_view.h"
+
+#include <cstring>
+#include <string>
+
+#include "controller/controls.h"
+#include "controller/window_component.h"
+#include "platform/platform.h"
+#include "results/reload.h"
+#include "settings/naming.h"
+#include "settings/records.h"
+#include "settings/work_paths.h"
+
+namespace tolvex {
+
+void refresh_result_help(img_load_button_class* button) {
+    if (!button || !host_app) return;
+    ref_ptr<scene_interface> scene(host_app->get_scene_interface());
+    if (!scene) return;
+    const section_settings_record record = section_record(scene.get(), button->settings_id - section_record_id_base);
+    build_result_help(section_folder(record).c_str(), button->pattern, button->help, button->is_effected());
+    if (button->services) {
+        button->services->set_control_help(button->id, button->help);
+        button->services->refresh_control(button->id);
+    }
+}
+
+void refresh_folder_button(work_folder_button_class* button) {
+    if (!button || !button->services) return;
+    const char* folder = button->folder ? button->folder : "";
+    char caption[path_size];
+    folder_button_caption(folder, button->section, caption, path_size);
+    std::string help;
+    if (button->section < 0)
+        help = format_text(tr(japanese_texts(), "default work folder for new scene %s  ", "新規シーン用のデフォルトワークフォルダです %s  "),
+                           folder);
+    else if (std::strcmp(folder, default_work_folder) == 0)
+        help = tr(japanese_texts(), "use default work folder", "現在、デフォルトワークフォルダを使用しています");
+    else
+        help = format_text(tr(japanese_texts(), "work folder %s  ", "ワークフォルダ %s  "), folder);
+    button->services->set_control_label(button->id, caption);
+    button->services->set_control_help(button->id, help.c_str());
+}
+
+void refresh_movie_button(host_interface* host, file_button_class* button, const char* path) {
+    if (!button || !button->services) return;
+    const char* p = path ? path : "";
+    const char* sep = platform::last_separator(p);
+    const bool japanese = host ? host->is_japanese_mode() : japanese_texts();
+    const std::string help = format_text(tr(japanese, "FULL PATH %s  ", "保存ファイルフルパス名 %s  "), p);
+    button->services->set_control_label(button->id, sep ? sep + 1 : p);
+    button->services->set_control_help(button->id, help.c_str());
+    button->services->refresh_control(button->id);
+}
+
+void show_default_folder(scene_interface* scene) {
+    // The default folder follows the stored controller settings.
+    ref_ptr<scene_interface> button_scene;
+    if (default_folder_button && default_folder_button->host)
+        button_scene.reset(default_folder_button->host->get_scene_interface());
+    scene_interface* from = button_scene ? button_scene.get() : scene;
+    section_settings_record defaults = initial_section_record(from);
+    try {
+        read_section_record(from, defaults, controller_settings_id);
+    } catch (const host_error&) {
+        // the scene has no record of this id in the usual case; what was read stays
+    }
+    copy_text(default_work_folder, with_final_separator(defaults.work_folder).c_str());
+    if (default_folder_button) {
+        refresh_folder_button(default_folder_button);
+        default_folder_button->services->refresh_control(default_folder_button->id);
+    }
+    show_section_paths(from);
+}
+
+void show_section_folder(scene_interface* scene, int section) {
+    work_folder_button_class* button = section_folder_buttons[section];
+    if (!button) return;
+    ref_ptr<scene_interface> button_scene(button->host ? button->host->get_scene_interface() : nullptr);
+    scene_interface* from = button_scene ? button_scene.get() : scene;
+    section_settings_record stored = initial_section_record(from, section);
+    try {
+        read_section_record(from, stored, button->settings_id);
+    } catch (const host_error&) {
+    }
+    show_section_paths(stored, section);
+    button->services->refresh_control(button->id);
+}
+
+host_interface* window_host() { return controller_window ? controller_window->host : nullptr; }
+
+} // namespace tolvex
