@@ -20,6 +20,7 @@
 #include "registry/plugin_scan.h"
 #include "registry/unload_list.h"
 #include "results/kept_result.h"
+#include "unit/support/keep_result.h"
 #include "settings/naming.h"
 #include "settings/records.h"
 #include "settings/work_paths.h"
@@ -158,8 +159,8 @@ TEST_F(hostile, conversions_and_long_texts_in_folders_and_names) {
     fs::create_directories(percent_folder);
     scene().set_name("%n%s%s%s %p");
     render(8, 6);
-    ASSERT_EQ(write_kept_result(host.get(), (percent_folder + kept_name_pattern[2]).c_str(), result_help_buffers[2], 0,
-                                false, false),
+    ASSERT_EQ(test_support::keep_result(host.get(), (percent_folder + kept_name_pattern[2]).c_str(),
+                                        result_help_buffers[2], 0, false, false),
               kept_written);
     EXPECT_TRUE(fs::exists(percent_folder + "QUENBRIXEL_2_0000.z"));
     result_header h;
@@ -172,8 +173,8 @@ TEST_F(hostile, conversions_and_long_texts_in_folders_and_names) {
     const std::string long_folder = folder + std::string(300, 'L') + platform::path_separator;
     const auto before = snapshot(folder);
     scene().set_name(std::string(400, 'N').c_str());
-    const int answer = write_kept_result(host.get(), (long_folder + kept_name_pattern[3]).c_str(),
-                                         result_help_buffers[3], 0, false, false);
+    const int answer = test_support::keep_result(host.get(), (long_folder + kept_name_pattern[3]).c_str(),
+                                                 result_help_buffers[3], 0, false, false);
     EXPECT_NE(answer, kept_written);
     EXPECT_EQ(snapshot(folder), before);
 

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "results/kept_result.h"
+#include "unit/support/keep_result.h"
 #include "results_fakes.h"
 
 namespace {
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 class results_kept : public fixture {
 protected:
     int write(int frame, bool boxes = false, bool effected = false) {
-        return write_kept_result(&h, kept_pattern(0).c_str(), help, frame, boxes, effected);
+        return test_support::keep_result(&h, kept_pattern(0).c_str(), help, frame, boxes, effected);
     }
     bool load(int frame, bool name_frame = false) { return load_kept_result(&h, kept_pattern(0).c_str(), frame, name_frame); }
     std::string file(int frame, const char* suffix) const {
@@ -149,7 +150,7 @@ TEST_F(results_kept, early_failures_write_nothing) {
                 english_texts = !japanese;
                 x.window().make(2, 2, false);
                 c.arrange(x);
-                EXPECT_EQ(write_kept_result(&x, kept_pattern(0).c_str(), help, 0, boxes, false), kept_nothing);
+                EXPECT_EQ(test_support::keep_result(&x, kept_pattern(0).c_str(), help, 0, boxes, false), kept_nothing);
                 EXPECT_EQ(x.out().messages, std::vector<std::string>{c.message});
                 EXPECT_EQ(x.out().boxes,
                           boxes ? std::vector<std::string>{japanese ? c.japanese : c.english} : std::vector<std::string>{});

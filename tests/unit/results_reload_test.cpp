@@ -3,6 +3,7 @@
 #include "core/window_view.h"
 #include "results/camera.h"
 #include "results/kept_result.h"
+#include "unit/support/keep_result.h"
 #include "results/reload.h"
 #include "results_fakes.h"
 
@@ -20,7 +21,7 @@ protected:
         for (int f : frames) {
             h.window().make(2, 2, false);
             h.window().pixels[0].r = uint8_t(f);
-            ASSERT_EQ(write_kept_result(&h, kept_pattern(0).c_str(), help, f, false, false), kept_written);
+            ASSERT_EQ(test_support::keep_result(&h, kept_pattern(0).c_str(), help, f, false, false), kept_written);
         }
         h.render().width = h.render().height = 2;
         h.out() = {};

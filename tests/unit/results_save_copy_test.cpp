@@ -1,5 +1,6 @@
 // The save button's methods and copying results between frames and sections.
 #include "results/kept_result.h"
+#include "unit/support/keep_result.h"
 #include "results/save_copy.h"
 #include "results_fakes.h"
 
@@ -21,7 +22,7 @@ protected:
         char help[path_size];
         h.window().make(3, 2, real);
         h.window().fill_pattern(mark);
-        ASSERT_EQ(write_kept_result(&h, kept_pattern(section).c_str(), help, frame, false, false), kept_written);
+        ASSERT_EQ(test_support::keep_result(&h, kept_pattern(section).c_str(), help, frame, false, false), kept_written);
     }
     bool save(int section) {
         return save_section_image(&h, kept_name_pattern[section], result_help_buffers[section],
@@ -193,7 +194,7 @@ TEST_F(results_save_copy, copy_result_codes) {
 TEST_F(results_save_copy, effected_entries_and_copies_onto_themselves) {
     char help[path_size];
     h.window().make(3, 2, false);
-    ASSERT_EQ(write_kept_result(&h, (folder + effected_name_pattern[0]).c_str(), help, 2, false, true), kept_written);
+    ASSERT_EQ(test_support::keep_result(&h, (folder + effected_name_pattern[0]).c_str(), help, 2, false, true), kept_written);
     EXPECT_EQ(copy_result(&h, effected_index_base + 0, 2, effected_index_base + 5, 2), copy_done);
     EXPECT_EQ(contents(name(5, 2, ".i", true)), contents(name(0, 2, ".i", true)));
 
@@ -215,7 +216,7 @@ TEST_F(results_save_copy, copy_section_copies_frames_and_the_camera_record) {
     animation(3);
     for (int f = 0; f < 3; ++f) keep(1, f, false, uint8_t(f));
     char help[path_size];
-    ASSERT_EQ(write_kept_result(&h, (folder + effected_name_pattern[1]).c_str(), help, 1, false, true), kept_written);
+    ASSERT_EQ(test_support::keep_result(&h, (folder + effected_name_pattern[1]).c_str(), help, 1, false, true), kept_written);
     h.out() = {};
     copy_section(&h, 1, 4);
     ASSERT_FALSE(h.out().messages.empty());

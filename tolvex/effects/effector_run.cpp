@@ -279,7 +279,9 @@ int effect_frames(host_interface* host, scene_interface* scene, rendering_interf
         rendering->update_image_window();
         if (to_movie) rendering->add_movie_frame();
         if (first_frame != -2 && first_frame != -3) {
-            int written = write_kept_result(host, effected_pattern, help_text, i, false, true);
+            result_header header;
+            int written = write_kept_result(host, effected_pattern, i, false, header);
+            result_help_text(help_text, header, true);
             if (written != kept_written) {
                 scene->message(saving_error_line(written, true).c_str());
                 return -1;

@@ -79,8 +79,9 @@ bool effector_component::effector_ask_settings(stream_interface* dialog_object) 
 void effector_component::effector_apply() {
     if (!render_object || skip_run) return;
     current_frame = render_object->get_frame_number();
-    const int written =
-        write_kept_result(host, kept_path_pattern, result_help_buffers[section], current_frame, false, false);
+    result_header header;
+    const int written = write_kept_result(host, kept_path_pattern, current_frame, false, header);
+    result_help_text(result_help_buffers[section], header, false);
     if (written != kept_written) host->message(saving_error_line(written, false).c_str());
     if (current_frame == 0 && reload_kept_button(section)) refresh_result_help(reload_kept_button(section));
     ++apply_count;
@@ -99,8 +100,9 @@ int effector_component::effector_finish() {
 
 // Keeps the image as the whole chain left it, under the frame of the last apply.
 void effector_component::keep_effected() {
-    const int written = write_kept_result(host, effected_path_pattern,
-                                          result_help_buffers[effected_index_base + section], current_frame, false, true);
+    result_header header;
+    const int written = write_kept_result(host, effected_path_pattern, current_frame, false, header);
+    result_help_text(result_help_buffers[effected_index_base + section], header, true);
     if (written != kept_written) host->message(saving_error_line(written, true).c_str());
     if (current_frame == 0 && show_effected_button(section)) refresh_result_help(show_effected_button(section));
 }

@@ -12,7 +12,6 @@
 
 #include "platform/platform.h"
 #include "results/camera.h"
-#include "results/reload.h"
 #include "results/staged_result.h"
 #include "settings/naming.h"
 
@@ -241,8 +240,9 @@ void header_scene_name(scene_interface* scene, char* out, int size) {
     copy_text(out, static_cast<size_t>(size), name);
 }
 
-int write_kept_result(host_interface* host, const char* header_pattern, char* help_text, int frame, bool show_boxes,
-                      bool is_effected) {
+int write_kept_result(host_interface* host, const char* header_pattern, int frame, bool show_boxes,
+                      result_header& written) {
+    written = result_header{};
     const std::string header = header_path_from_pattern(header_pattern, frame);
     const companion_paths files = companion_names(header.c_str());
 
@@ -276,16 +276,18 @@ int write_kept_result(host_interface* host, const char* header_pattern, char* he
     staged_result staged(header);
     if (!staged.begin()) return kept_header_failed;
 
-    char time_stamp[header_text_size] = {};
+    char* time_stamp = written.time_stamp;
     std::time_t now = std::time(nullptr);
     std::tm local{};
     if (const std::tm* t = std::localtime(&now)) local = *t;
-    std::snprintf(time_stamp, sizeof time_stamp, "%4d/%02d/%02d %02d:%02d:%02d", local.tm_year + 1900,
+    std::snprintf(time_stamp, header_text_size, "%4d/%02d/%02d %02d:%02d:%02d", local.tm_year + 1900,
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    char scene_name[header_text_size] = {};
-    header_scene_name(scene.get(), scene_name, static_cast<int>(sizeof scene_name));
-    if (help_text) result_help_text(help_text, real_color, is_effected, time_stamp, scene_name, width, height);
-    float camera[16];
+    char* scene_name = written.scene_name;
+    header_scene_name(scene.get(), scene_name, header_text_size);
+    written.width = width;
+    written.height = height;
+    written.real_color = real_color;
+    float* camera = written.camera;
     identity_matrix(camera);
     scene->get_camera_matrix(camera);
     std::string text = format_text("%d\n%d\n%d\n", width, height, real_color);

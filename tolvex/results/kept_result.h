@@ -32,8 +32,10 @@ struct result_header {
 // "untitled"/"無題" when the host cannot give it).
 void header_scene_name(scene_interface* scene, char* out, int size);
 
-int write_kept_result(host_interface* host, const char* header_pattern, char* help_text, int frame,
-                      bool show_boxes, bool is_effected);
+// Keeps the current image as frame's result; written gets what its header file holds, from the
+// point the writer has the image and its files are begun (width 0 before: nothing was kept).
+int write_kept_result(host_interface* host, const char* header_pattern, int frame, bool show_boxes,
+                      result_header& written);
 bool read_result_header(const char* path, char* time_stamp, char* scene_name, int& width, int& height,
                         int& real_color, float camera[16]);
 bool load_kept_result(host_interface* host, const char* header_pattern, int frame, bool name_frame_in_message);

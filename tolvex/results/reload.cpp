@@ -43,6 +43,12 @@ void result_help_text(char* help_text, int real_color, bool is_effected, const c
     copy_text(help_text, path_size, text.c_str());
 }
 
+void result_help_text(char* help_text, const result_header& written, bool is_effected) {
+    if (written.width == 0) return;
+    result_help_text(help_text, written.real_color, is_effected, written.time_stamp, written.scene_name, written.width,
+                     written.height);
+}
+
 void build_result_help(const char* folder, const char* pattern, char* help_text, bool is_effected) {
     if (!help_text) return;
     copy_text(help_text, path_size,

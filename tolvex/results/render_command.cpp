@@ -98,7 +98,9 @@ int render_frames(host_interface* host, scene_interface* scene, rendering_interf
             if (animation) scene->set_scene_frame(static_cast<float>(i));
             hand_over_rendering(host, effectors);
             rendering->render();
-            int written = write_kept_result(host, header_pattern, result_help_buffers[section], i, false, false);
+            result_header header;
+            int written = write_kept_result(host, header_pattern, i, false, header);
+            result_help_text(result_help_buffers[section], header, false);
             if (written != kept_written) {
                 scene->message(saving_error_line(written, false).c_str());
                 command_running = false;

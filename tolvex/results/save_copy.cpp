@@ -66,6 +66,14 @@ void refresh_help_at(int index, const char* folder) {
     build_result_help(folder, entry_pattern(index), result_help_buffers[index], index >= effected_index_base);
 }
 
+// Keeps the current image as a kept frame, its help text into help_text (null: none).
+int keep_image(host_interface* host, const char* full_pattern, char* help_text, int frame) {
+    result_header header;
+    const int written = write_kept_result(host, full_pattern, frame, true, header);
+    result_help_text(help_text, header, false);
+    return written;
+}
+
 // Asks for a value of the save dialog; a value the host does not give keeps its default.
 int choice_of(dialog_interface* dialog, int id) {
     int value = 0;
@@ -245,11 +253,11 @@ bool save_section_image(host_interface* host, const char* pattern, char* help_te
         case 0:
             if (!destination_ok)
                 return refuse("Destination Frame Number is bad.", "保存先フレーム番号が不正です。処理を中止しました。");
-            last_written = write_kept_result(host, full_pattern, help_text, destination, true, false);
+            last_written = keep_image(host, full_pattern, help_text, destination);
             break;
         case 1:
             for (int frame = 0; frame < total_frames; ++frame) {
-                last_written = write_kept_result(host, full_pattern, help_text, frame, true, false);
+                last_written = keep_image(host, full_pattern, help_text, frame);
                 if (last_written > 0) break;
             }
             break;
@@ -287,7 +295,7 @@ bool save_section_image(host_interface* host, const char* pattern, char* help_te
             if (source < 0 || source >= section_count) return refuse(bad_source_section_en, bad_source_section_ja);
             copy_result(host, source, 0, section, 0);
         } else if (method == 0) {
-            last_written = write_kept_result(host, full_pattern, help_text, 0, true, false);
+            last_written = keep_image(host, full_pattern, help_text, 0);
         } else {
             return false;
         }

@@ -10,6 +10,7 @@
 #include "core/state.h"
 #include "unit/host_core_fixture.h"
 #include "results/kept_result.h"
+#include "unit/support/keep_result.h"
 
 namespace host_core_test {
 
@@ -52,8 +53,8 @@ protected:
         rendering().render();
     }
     int write(int section, int frame) {
-        return tolvex::write_kept_result(host.get(), pattern(section).c_str(), tolvex::result_help_buffers[section],
-                                         frame, false, false);
+        return tolvex::test_support::keep_result(host.get(), pattern(section).c_str(),
+                                                 tolvex::result_help_buffers[section], frame, false, false);
     }
     bool load(int section, int frame) {
         return tolvex::load_kept_result(host.get(), pattern(section).c_str(), frame, true);
