@@ -28,17 +28,14 @@ void result_help_text(char* help_text, int real_color, bool is_effected, const c
                                    : tr(japanese_texts(), "Reload rendering", "退避されていたレンダリング結果");
     const char* stamp = time_stamp ? time_stamp : "";
     const char* name = scene_name ? scene_name : "";
-    std::string text;
-    if (english_texts)
-        text = format_text(real_color == 1
-                               ? "%s result(RGB and Z value) to image window\n  %s\n  %s\n  image size : %d x %d\nwith real color"
-                               : "%s result(RGB and Z value) to image window\n  %s\n  %s\n  image size : %d x %d",
-                           kind, stamp, name, width, height);
-    else
-        text = format_text(real_color == 1
-                               ? "%s\n  %s\n  %s\n  イメージサイズ : %d x %d\nwith real color\nをレンダリングイメージに復帰します。\nRGB値とz値が復帰されます。"
-                               : "%s\n  %s\n  %s\n  イメージサイズ : %d x %d\nをレンダリングイメージに復帰します。\nRGB値とz値が復帰されます。",
-                           kind, stamp, name, width, height);
+    const bool real = real_color == 1;
+    const std::string text = format_text(
+        tr(japanese_texts(),
+           real ? "%s result(RGB and Z value) to image window\n  %s\n  %s\n  image size : %d x %d\nwith real color"
+                : "%s result(RGB and Z value) to image window\n  %s\n  %s\n  image size : %d x %d",
+           real ? "%s\n  %s\n  %s\n  イメージサイズ : %d x %d\nwith real color\nをレンダリングイメージに復帰します。\nRGB値とz値が復帰されます。"
+                : "%s\n  %s\n  %s\n  イメージサイズ : %d x %d\nをレンダリングイメージに復帰します。\nRGB値とz値が復帰されます。"),
+        kind, stamp, name, width, height);
     // Every help buffer is a 260-byte text.
     copy_text(help_text, path_size, text.c_str());
 }
