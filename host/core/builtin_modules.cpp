@@ -5,6 +5,7 @@
 
 #include "core/host_application.h"
 #include "core/text_codec.h"
+#include "tolvex/platform/host_boundary.h"
 
 namespace reference_host {
 
@@ -86,7 +87,7 @@ private:
         if (!settings) return 1.0f;
         try {
             settings->rewind();
-            float a = settings->read_float();
+            float a = tolvex::platform::host_call([settings] { return settings->read_float(); });
             return a >= 0 && a <= 10 ? a : 1.0f;
         } catch (const host_error&) {
             return 1.0f; // no settings yet

@@ -4,6 +4,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "tolvex/platform/host_boundary.h"
+
 namespace reference_host {
 
 namespace {
@@ -49,6 +51,14 @@ void interaction::question(const std::string& text) {
 
 void interaction::print(const std::string& line) { out_line(quiet, line); }
 
+// Noted first, so the run ends with it even where it leaves as a Windows exception (inside a call
+// into plug-in code on Windows).
+void interaction::unanswerable(const std::string& text) {
+    note_unanswered(missing_answer{2, text});
+    tolvex::platform::raise_host_exception_across_modules();
+    throw missing_answer{2, text};
+}
+
 answer interaction::next_for_question(const std::string& text) {
     if (!answers_.empty() && is_question_answer(answers_.front().kind)) {
         answer a = std::move(answers_.front());
@@ -62,9 +72,7 @@ answer interaction::next_for_question(const std::string& text) {
             if (line == "n" || line == "no" || std::cin.eof()) return answer{answer_kind::no, {}, {}};
         }
     }
-    missing_answer m{2, "unexpected question: " + text};
-    note_unanswered(m);
-    throw m;
+    unanswerable("unexpected question: " + text);
 }
 
 answer interaction::next_for_dialog(const std::string& title) {
@@ -93,9 +101,7 @@ answer interaction::next_for_dialog(const std::string& title) {
         }
         return a;
     }
-    missing_answer m{2, "unexpected dialog: " + title};
-    note_unanswered(m);
-    throw m;
+    unanswerable("unexpected dialog: " + title);
 }
 
 answer interaction::next_for_picker(const std::string& title) {
@@ -110,9 +116,7 @@ answer interaction::next_for_picker(const std::string& title) {
         bool folder = line.back() == '/' || line.back() == '\\';
         return answer{folder ? answer_kind::folder : answer_kind::file, {}, line};
     }
-    missing_answer m{2, "unexpected picker: " + title};
-    note_unanswered(m);
-    throw m;
+    unanswerable("unexpected picker: " + title);
 }
 
 } // namespace reference_host

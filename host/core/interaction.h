@@ -53,6 +53,8 @@ public:
     bool quiet = false; // keep lines without printing them
 
 private:
+    [[noreturn]] void unanswerable(const std::string& text);
+
     std::deque<answer> answers_;
     missing_answer unanswered_{0, {}};
     std::vector<std::string> messages_;

@@ -8,6 +8,7 @@
 #include "core/scene_impl.h"
 #include "core/text_codec.h"
 #include "tolvex/platform/fault_guard.h"
+#include "tolvex/platform/host_boundary.h"
 #include "tolvex/platform/platform.h"
 
 namespace reference_host {
@@ -217,17 +218,21 @@ void rendering_impl::update_image_window() {
     if (host_.on_image_update) host_.on_image_update(update_image_window_count_);
 }
 
+// Raised as the host raises across modules: nothing in this frame owns memory.
+void rendering_impl::check_position(int position) {
+    if (position >= 0 && position < count_effectors()) return;
+    char text[80];
+    std::snprintf(text, sizeof text, "effector position %d outside the chain of %d", position, count_effectors());
+    tolvex::platform::raise_host_error(text);
+}
+
 int rendering_impl::get_effector_plugin_id(int position) {
-    if (position < 0 || position >= count_effectors())
-        throw host_error("effector position " + std::to_string(position) + " outside the chain of " +
-                         std::to_string(count_effectors()));
+    check_position(position);
     return chain_[static_cast<size_t>(position)];
 }
 
 void rendering_impl::set_effector_plugin_id(int position, int plugin_id) {
-    if (position < 0 || position >= count_effectors())
-        throw host_error("effector position " + std::to_string(position) + " outside the chain of " +
-                         std::to_string(count_effectors()));
+    check_position(position);
     chain_[static_cast<size_t>(position)] = plugin_id;
     if (scene_) scene_->set_modified(true);
 }

@@ -125,6 +125,7 @@ public:
     void detach() { scene_ = nullptr; }
 
 private:
+    void check_position(int position); // a position outside the chain is a host error
     struct chain_member;
     scene_impl& scene() const;
     void render_frame_into_window(int frame);

@@ -1,8 +1,10 @@
 #include "core/streams.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/host_application.h"
+#include "tolvex/platform/host_boundary.h"
 
 namespace reference_host {
 
@@ -24,8 +26,12 @@ void stream_impl::set_content(std::vector<uint8_t> content) {
 void stream_impl::rewind() { position_ = 0; }
 
 void stream_impl::read(void* out, size_t n) {
-    if (position_ > bytes_.size() || bytes_.size() - position_ < n)
-        throw host_error("stream: read past the end (" + std::to_string(bytes_.size()) + " bytes)");
+    if (position_ > bytes_.size() || bytes_.size() - position_ < n) {
+        // Raised as the host raises across modules: nothing in this frame owns memory.
+        char text[80];
+        std::snprintf(text, sizeof text, "stream: read past the end (%lu bytes)", static_cast<unsigned long>(bytes_.size()));
+        tolvex::platform::raise_host_error(text);
+    }
     std::memcpy(out, bytes_.data() + position_, n);
     position_ += n;
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_boundary.h"
 #include "sdk/plugin.h"
 
 namespace sample {
@@ -57,9 +58,9 @@ bool read_floats(stream_interface* stream, int32_t tag, float (&values)[N]) {
     if (!stream) return false;
     try {
         stream->rewind();
-        if (stream->read_int() != tag) return false;
+        if (tolvex::platform::host_call([stream] { return stream->read_int(); }) != tag) return false;
         float read[N];
-        for (size_t i = 0; i < N; ++i) read[i] = stream->read_float();
+        for (size_t i = 0; i < N; ++i) read[i] = tolvex::platform::host_call([stream] { return stream->read_float(); });
         for (size_t i = 0; i < N; ++i)
             if (!(read[i] == read[i])) return false; // NaN: not ours
         std::copy(read, read + N, values);

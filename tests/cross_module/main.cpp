@@ -1,20 +1,28 @@
-// Loads cross_module_library.dll as the host loads a plug-in and checks that host_error crosses
-// the module boundary in both directions. Exit status 0 when every case holds.
+// Loads cross_module_library.dll as the host loads a plug-in and calls it under the fault guard,
+// raising host errors as the host does (on Windows a Windows exception: every module has a C++
+// runtime of its own). Checks that a host error comes back as host_error inside the library, that
+// one the library does not take reaches the guard with its text, and that the library's own throw
+// is caught by the guard. Exit status 0 when every case holds.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "callback.h"
+#include "platform/fault_guard.h"
+#include "platform/host_boundary.h"
 
 void* load_module(const char* path);
 void* find_entry(void* module, const char* name);
 
 namespace {
 
+using tolvex::platform::fault_kind;
+using tolvex::platform::fault_report;
+
 class thrower : public thrower_interface {
 public:
     void call(bool fail, const char* text) override {
-        if (fail) throw host_error(text);
+        if (fail) tolvex::platform::raise_host_error(text);
     }
 };
 
@@ -48,30 +56,26 @@ int main(int argc, char** argv) {
     t.AddRef();
 
     char what[64] = {};
-    int caught = catch_in_library(&t, "thrown in the program", what, sizeof what);
-    check(caught == 1 && std::strcmp(what, "thrown in the program") == 0,
-          "host_error thrown in the program is caught as host_error in the library");
+    int caught = -1;
+    fault_report report;
+    bool ok = tolvex::platform::guarded([&] { caught = catch_in_library(&t, "raised in the program", what, sizeof what); },
+                                        &report);
+    check(ok && caught == 1 && std::strcmp(what, "raised in the program") == 0,
+          "a host error raised in the program is caught as host_error in the library");
+    check(t.references() == 1, "the library released its reference after catching");
 
-    std::string passed;
-    try {
-        pass_through_library(&t, "passed through the library");
-    } catch (const host_error& e) {
-        passed = e.what();
-    } catch (...) {
-        passed = "(not a host_error)";
-    }
-    check(passed == "passed through the library", "host_error unwinds through the library back to the program");
-    check(t.references() == 1, "the library's frames released their reference while unwinding");
+    ok = tolvex::platform::guarded([&] { pass_through_library(&t, "passed through the library"); }, &report);
+    check(!ok && report.kind == fault_kind::cxx_exception && std::strcmp(report.what, "passed through the library") == 0,
+          "a host error the library does not take reaches the program's guard with its text");
 
-    std::string raised;
-    try {
-        throw_from_library("thrown in the library");
-    } catch (const host_error& e) {
-        raised = e.what();
-    } catch (...) {
-        raised = "(not a host_error)";
-    }
-    check(raised == "thrown in the library", "host_error thrown in the library is caught as host_error in the program");
+    ok = tolvex::platform::guarded([&] { throw_from_library("thrown in the library"); }, &report);
+    // One runtime for both modules (native): the exception itself arrives; a runtime of the
+    // library's own (win32) finds no handler and aborts, which the guard traps.
+    check(!ok && (report.kind == fault_kind::cxx_exception || report.kind == fault_kind::runtime_abort),
+          "a throw from the library is caught by the program's guard");
+
+    ok = tolvex::platform::guarded([&] { caught = catch_in_library(&t, "again", what, sizeof what); }, &report);
+    check(ok && caught == 1 && std::strcmp(what, "again") == 0, "the program goes on after the faults");
 
     return failures == 0 ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include "core/builtin_modules.h"
 #include "core/image_files.h"
 #include "host_core_fixture.h"
+#include "platform/host_boundary.h"
 
 using namespace reference_host;
 using host_core_test::host_fixture;
@@ -32,7 +33,7 @@ public:
             text += scene && dialog ? "+services" : "-services";
             settings->rewind();
             try {
-                text += "+settings" + std::to_string(settings->read_int());
+                text += "+settings" + std::to_string(tolvex::platform::host_call([settings] { return settings->read_int(); }));
             } catch (const host_error&) {
                 text += "+empty";
             }
@@ -228,9 +229,9 @@ TEST_F(HostCoreRender, AThrowingEffectorBecomesAHostErrorAndIsReleased) {
 
 TEST_F(HostCoreRender, ChainPositionsOutsideTheChainThrow) {
     EXPECT_EQ(rendering().count_effectors(), 10);
-    EXPECT_THROW(rendering().get_effector_plugin_id(10), host_error);
-    EXPECT_THROW(rendering().get_effector_plugin_id(-1), host_error);
-    EXPECT_THROW(rendering().set_effector_plugin_id(10, 1), host_error);
+    EXPECT_THROW(tolvex::platform::host_call([&] { return rendering().get_effector_plugin_id(10); }), host_error);
+    EXPECT_THROW(tolvex::platform::host_call([&] { return rendering().get_effector_plugin_id(-1); }), host_error);
+    EXPECT_THROW(tolvex::platform::host_call([&] { rendering().set_effector_plugin_id(10, 1); }), host_error);
     rendering().set_effector_plugin_id(9, 0x55);
     EXPECT_EQ(rendering().get_effector_plugin_id(9), 0x55);
 }

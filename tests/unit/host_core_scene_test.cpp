@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "host_core_fixture.h"
+#include "platform/host_boundary.h"
 
 using namespace reference_host;
 using host_core_test::host_fixture;
@@ -18,7 +19,7 @@ std::vector<int> read_stream(stream_interface* s) {
     std::vector<int> out;
     s->rewind();
     try {
-        for (;;) out.push_back(s->read_int());
+        for (;;) out.push_back(tolvex::platform::host_call([s] { return s->read_int(); }));
     } catch (const host_error&) {
     }
     return out;

@@ -22,6 +22,7 @@ __declspec(dllimport) int __stdcall FreeLibrary(void* module);
 #endif
 
 #include "sdk/plugin.h"
+#include "platform/host_boundary.h"
 
 namespace {
 
@@ -248,7 +249,7 @@ public:
     }
     void write_float(float v) override { write(&v, 4); }
     void read(void* out, size_t n) {
-        if (pos + n > bytes.size()) throw host_error("read past the end of the stream");
+        if (pos + n > bytes.size()) tolvex::platform::raise_host_error("read past the end of the stream");
         std::memcpy(out, bytes.data() + pos, n);
         pos += n;
     }

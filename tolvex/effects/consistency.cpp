@@ -1,5 +1,6 @@
 #include "effects/consistency.h"
 
+#include "platform/host_boundary.h"
 #include "registry/pb_id.h"
 #include "settings/records.h"
 
@@ -50,7 +51,7 @@ bool resolve_effector_mismatch(scene_interface* scene, effector_selection_record
     case 1: // the controller's slots into the rendering options
         for (int p = first_position; p < slot_count; ++p) {
             try {
-                rendering->set_effector_plugin_id(p, record.slot_plugin_id[p]);
+                platform::host_call([&] { rendering->set_effector_plugin_id(p, record.slot_plugin_id[p]); });
             } catch (const host_error&) {
                 break; // the chain has no such position
             }

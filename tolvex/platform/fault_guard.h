@@ -31,6 +31,9 @@ const char* fault_kind_name(fault_kind kind);
 // a reference may live in them.
 bool run_guarded(void (*fn)(void* context), void* context, fault_report* report);
 
+// True while this thread runs a guard.
+bool guard_running();
+
 template <class F>
 bool guarded(F&& f, fault_report* report = nullptr) {
     fault_report local;

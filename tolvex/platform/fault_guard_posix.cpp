@@ -160,6 +160,8 @@ __attribute__((noinline)) bool call_with_jump(guard_frame& frame, void (*fn)(voi
 
 } // namespace
 
+bool guard_running() { return state.innermost != nullptr; }
+
 bool run_guarded(void (*fn)(void* context), void* context, fault_report* report) {
     fault_report local;
     if (!report) report = &local;

@@ -3,45 +3,30 @@
 // DllMain, sees an exception first; only one that none of them took reaches the guard, which then
 // jumps back to where the guard began. An abort of a plug-in's runtime (msvcrt's SIGABRT) is
 // trapped the same way. A thread that overflowed its stack gets its guard page back.
-#define WIN32_LEAN_AND_MEAN // keeps COM's IID_IUnknown out; the host's own is used
-#include <windows.h>
-
 #include <csignal>
 #include <cstdint>
 #include <exception>
 
-#include "platform/fault_guard.h"
 #include "platform/bounded_text.h"
+#include "platform/exception_chain_win32.h"
+#include "platform/fault_guard.h"
+#include "platform/host_boundary.h"
 
 namespace tolvex::platform {
 
 namespace {
 
 constexpr DWORD msvc_cxx_exception = 0xE06D7363; // what an MSVC-built module's throw raises
-constexpr DWORD unwinding_flags = 0x2 | 0x4;     // EXCEPTION_UNWINDING, EXCEPTION_EXIT_UNWIND
-
-struct chain_record; // one entry of the fs:[0] chain
-using chain_handler = EXCEPTION_DISPOSITION(__cdecl*)(EXCEPTION_RECORD*, void*, CONTEXT*, void*);
-struct chain_record {
-    chain_record* previous;
-    chain_handler handler;
-};
 
 struct guard_frame {
-    chain_record record; // first: the handler finds its frame from the record it is called for
-    void* jump[5];       // __builtin_setjmp buffer
+    chain::record record; // first: the handler finds its frame from the record it is called for
+    void* jump[5];        // __builtin_setjmp buffer
     guard_frame* outer;
+    fault_report* report;
     volatile fault_kind kind;
 };
 
 thread_local guard_frame* innermost = nullptr;
-
-chain_record* read_chain() {
-    chain_record* p;
-    __asm__ volatile("movl %%fs:0, %0" : "=r"(p));
-    return p;
-}
-void write_chain(chain_record* p) { __asm__ volatile("movl %0, %%fs:0" : : "r"(p) : "memory"); }
 
 fault_kind kind_of(DWORD code) {
     switch (code) {
@@ -61,7 +46,9 @@ fault_kind kind_of(DWORD code) {
     case EXCEPTION_FLT_DENORMAL_OPERAND:
     case EXCEPTION_FLT_STACK_CHECK: return fault_kind::arithmetic;
     case EXCEPTION_STACK_OVERFLOW: return fault_kind::stack_overflow;
-    case msvc_cxx_exception: return fault_kind::cxx_exception;
+    case msvc_cxx_exception:
+    case host_error_code: // a host error no one in the called code took
+    case host_exception_code: return fault_kind::cxx_exception;
     default: return fault_kind::other;
     }
 }
@@ -69,13 +56,17 @@ fault_kind kind_of(DWORD code) {
 // Back to the guard: the chain as it was when the guard began, then the jump.
 [[noreturn]] void leave_to(guard_frame* frame, fault_kind kind) {
     frame->kind = kind;
-    write_chain(frame->record.previous);
+    chain::pop(frame->record);
     __builtin_longjmp(frame->jump, 1);
 }
 
 EXCEPTION_DISPOSITION __cdecl on_exception(EXCEPTION_RECORD* exception, void* establisher, CONTEXT*, void*) {
-    if (!exception || (exception->ExceptionFlags & unwinding_flags)) return ExceptionContinueSearch;
-    leave_to(static_cast<guard_frame*>(establisher), kind_of(exception->ExceptionCode));
+    if (!exception || (exception->ExceptionFlags & chain::unwinding_flags)) return ExceptionContinueSearch;
+    auto* frame = static_cast<guard_frame*>(establisher);
+    if (exception->ExceptionCode == host_error_code && exception->NumberParameters >= 1 &&
+        exception->ExceptionInformation[0])
+        copy_bounded(frame->report->what, reinterpret_cast<const char*>(exception->ExceptionInformation[0]));
+    leave_to(frame, kind_of(exception->ExceptionCode));
 }
 
 // SIGABRT through msvcrt's signal is shared by every module of the process: installed while any
@@ -152,12 +143,10 @@ void restore_stack_guard() {
 __attribute__((noinline)) bool call_with_jump(guard_frame& frame, void (*fn)(void*), void* context,
                                               fault_report* report) {
     if (__builtin_setjmp(frame.jump) != 0) return false; // the chain is back already
-    frame.record.previous = read_chain();
-    frame.record.handler = on_exception;
-    write_chain(&frame.record);
+    chain::push(frame.record, on_exception);
     try {
         fn(context);
-        write_chain(frame.record.previous);
+        chain::pop(frame.record);
         return true;
     } catch (const std::exception& e) {
         frame.kind = fault_kind::cxx_exception;
@@ -165,11 +154,13 @@ __attribute__((noinline)) bool call_with_jump(guard_frame& frame, void (*fn)(voi
     } catch (...) {
         frame.kind = fault_kind::cxx_exception;
     }
-    write_chain(frame.record.previous);
+    chain::pop(frame.record);
     return false;
 }
 
 } // namespace
+
+bool guard_running() { return innermost != nullptr; }
 
 bool run_guarded(void (*fn)(void* context), void* context, fault_report* report) {
     fault_report local;
@@ -178,6 +169,7 @@ bool run_guarded(void (*fn)(void* context), void* context, fault_report* report)
     guard_frame frame;
     frame.outer = innermost;
     frame.kind = fault_kind::none;
+    frame.report = report;
     trap_aborts();
     innermost = &frame;
     const bool ok = call_with_jump(frame, fn, context, report);

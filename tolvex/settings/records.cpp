@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/window_view.h"
+#include "platform/host_boundary.h"
 #include "settings/controller_settings.h"
 #include "settings/work_paths.h"
 
@@ -10,19 +11,24 @@ namespace tolvex {
 
 namespace {
 
+// The stream's reads: a short stream is a host error.
+int32_t read_int(stream_interface* stream) { return platform::host_call([stream] { return stream->read_int(); }); }
+uint8_t read_byte(stream_interface* stream) { return platform::host_call([stream] { return stream->read_byte(); }); }
+float read_float(stream_interface* stream) { return platform::host_call([stream] { return stream->read_float(); }); }
+
 // Any non-zero byte in memory is stored as 1.
 void write_bool(stream_interface* stream, const bool& value) {
     uint8_t byte;
     std::memcpy(&byte, &value, 1);
     stream->write_byte(byte != 0 ? 1 : 0);
 }
-bool read_bool(stream_interface* stream) { return stream->read_byte() != 0; }
+bool read_bool(stream_interface* stream) { return read_byte(stream) != 0; }
 
 void write_text(stream_interface* stream, const char (&text)[path_size]) {
     for (char c : text) stream->write_byte(static_cast<uint8_t>(c));
 }
 void read_text(stream_interface* stream, char (&text)[path_size]) {
-    for (char& c : text) c = static_cast<char>(stream->read_byte());
+    for (char& c : text) c = static_cast<char>(read_byte(stream));
     text[path_size - 1] = '\0'; // a stored text is untrusted: always terminated
 }
 
@@ -49,17 +55,17 @@ void write_settings_part(stream_interface* stream, const Record& r) {
 template <class Record>
 void read_settings_part(stream_interface* stream, Record& r) {
     settings_block& b = r.settings;
-    b.mode = stream->read_int();
+    b.mode = read_int(stream);
     b.object = read_bool(stream);
     b.time_code = read_bool(stream);
     b.drop_frame = read_bool(stream);
     b.auto_scaling = read_bool(stream);
     for (int32_t* v : {&b.rows, &b.leading_frames, &b.total_frames, &b.trailing_frames, &b.start_frame,
                        &b.end_frame, &b.unlabelled_setting})
-        *v = stream->read_int();
-    b.step = stream->read_float();
-    b.frame_rate = stream->read_int();
-    stream->read_int(); // reserved
+        *v = read_int(stream);
+    b.step = read_float(stream);
+    b.frame_rate = read_int(stream);
+    read_int(stream); // reserved
     r.specify_work_folder = read_bool(stream);
     r.save_image_files = read_bool(stream);
     r.specify_movie_file = read_bool(stream);
@@ -99,12 +105,12 @@ bool read_effector_record(scene_interface* scene, effector_selection_record& rec
     if (!stream) return false;
     try {
         stream->rewind();
-        stream->read_int(); // version: every version has this layout
-        for (int32_t& p : record.slot_position) p = stream->read_int();
-        for (int32_t& id : record.slot_plugin_id) id = stream->read_int();
+        read_int(stream.get()); // version: every version has this layout
+        for (int32_t& p : record.slot_position) p = read_int(stream.get());
+        for (int32_t& id : record.slot_plugin_id) id = read_int(stream.get());
         read_settings_part(stream.get(), record);
         read_text(stream.get(), record.record_folder);
-        for (int i = 0; i < 32; ++i) stream->read_byte(); // reserved
+        for (int i = 0; i < 32; ++i) read_byte(stream.get()); // reserved
     } catch (const host_error&) {
         // A short or damaged record: what was read stays, the rest keeps its initial values.
     }
@@ -148,7 +154,7 @@ bool read_section_record(scene_interface* scene, section_settings_record& record
     if (!stream) return false;
     // A host error while reading passes to the caller (the fields read so far stay in record).
     stream->rewind();
-    stream->read_int(); // version
+    read_int(stream.get()); // version
     read_text(stream.get(), record.work_folder);
     read_text(stream.get(), record.movie_file);
     read_settings_part(stream.get(), record);

@@ -1,0 +1,44 @@
+// Host errors across module boundaries. On Windows every module has a C++ runtime of its own, so no
+// C++ exception leaves a module: the host raises the errors of its objects' operations as a Windows
+// exception carrying the text, as a host built with another compiler does, and the caller makes the
+// calls that may fail through host_call, which turns that exception back into host_error. On other
+// targets both are plain C++: raise_host_error throws, host_call calls.
+#pragma once
+#include <type_traits>
+
+#include "sdk/unknown.h"
+
+namespace tolvex::platform {
+
+// Exception codes of ours (customer bit set): a host_error with its text, and any other exception
+// of the host (it has no text and means nothing to a plug-in).
+inline constexpr unsigned long host_error_code = 0xE0544C01;
+inline constexpr unsigned long host_exception_code = 0xE0544C02;
+
+// Raises host_error(what): on Windows host_error_code with the text (the caller's frames between
+// host_call and the raise are left without their destructors: keep nothing that owns memory there).
+[[noreturn]] void raise_host_error(const char* what);
+// On Windows while this thread runs a fault guard (inside a call into another module's code),
+// raises host_exception_code; returns otherwise, and the caller throws its own exception.
+void raise_host_exception_across_modules();
+
+// Calls fn(context); false when a host error came back, its text in what (size bytes).
+bool run_host_call(void (*fn)(void* context), void* context, char* what, int size);
+
+// Calls f, a call into the host that may fail: a host error raised across the module boundary
+// comes back as host_error, as a host_error thrown within the module does.
+template <class F>
+decltype(auto) host_call(F&& f) {
+    using result = std::invoke_result_t<F&>;
+    if constexpr (std::is_void_v<result>) {
+        char what[200];
+        auto call = [](void* c) { (*static_cast<std::remove_reference_t<F>*>(c))(); };
+        if (!run_host_call(call, &f, what, sizeof what)) throw host_error(what);
+    } else {
+        result value{};
+        host_call([&] { value = f(); });
+        return value;
+    }
+}
+
+} // namespace tolvex::platform

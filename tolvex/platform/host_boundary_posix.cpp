@@ -1,0 +1,15 @@
+// Host errors stay C++ exceptions: every module shares one C++ runtime.
+#include "platform/host_boundary.h"
+
+namespace tolvex::platform {
+
+void raise_host_error(const char* what) { throw host_error(what); }
+
+void raise_host_exception_across_modules() {}
+
+bool run_host_call(void (*fn)(void* context), void* context, char*, int) {
+    fn(context);
+    return true;
+}
+
+} // namespace tolvex::platform
