@@ -14,11 +14,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The runtime DLLs every module links against (shared, so that C++ exceptions cross modules).
-set(TOLVEX_MINGW_RUNTIME_DLLS
-  /usr/lib/gcc/${TOLVEX_MINGW_TRIPLE}/12-posix/libgcc_s_dw2-1.dll
-  /usr/lib/gcc/${TOLVEX_MINGW_TRIPLE}/12-posix/libstdc++-6.dll
-  /usr/${TOLVEX_MINGW_TRIPLE}/lib/libwinpthread-1.dll)
 
 # Test executables run through Wine with a prefix kept in the build tree.
 set(TOLVEX_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)

@@ -50,31 +50,6 @@ function(tolvex_add_plugin name)
   endif()
 endfunction()
 
-# Windows runtime DLLs (libgcc, libstdc++, winpthread) beside every program that runs: the
-# assembled host folder, the test programs' folder and any folder a helper names. The targets
-# after FOR get the copy as a dependency.
-#   tolvex_copy_runtime(DIR [FOR target...])
-function(tolvex_copy_runtime dir)
-  cmake_parse_arguments(ARG "" "" "FOR" ${ARGN})
-  if(NOT WIN32)
-    return()
-  endif()
-  string(MAKE_C_IDENTIFIER "runtime_${dir}" tgt)
-  if(NOT TARGET ${tgt})
-    set(outputs)
-    foreach(dll ${TOLVEX_MINGW_RUNTIME_DLLS})
-      get_filename_component(n ${dll} NAME)
-      list(APPEND outputs ${dir}/${n})
-      add_custom_command(OUTPUT ${dir}/${n} COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${dll} ${dir}/${n} DEPENDS ${dll} VERBATIM)
-    endforeach()
-    add_custom_target(${tgt} ALL DEPENDS ${outputs})
-  endif()
-  foreach(t ${ARG_FOR})
-    add_dependencies(${t} ${tgt})
-  endforeach()
-endfunction()
-
 # Every test of the calling directory gets a time limit and, in a sanitizer build, the options the
 # fault guard needs. Call once per directory that adds tests:
 #   cmake_language(DEFER CALL tolvex_finish_tests)

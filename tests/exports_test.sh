@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the export table of TOLVEX.dll: exactly the library's entry points, nothing else.
-#   exports_test.sh win32 TOLVEX.dll OBJDUMP   names and ordinals 2..13 (objdump -p)
+#   exports_test.sh win32 TOLVEX.dll OBJDUMP   names and ordinals 2..13 (objdump -p), system DLLs
+#                                              imported only; stripped when TOLVEX_EXPECT_STRIPPED is set
 #   exports_test.sh native TOLVEX.dll NM       plain names of the defined dynamic symbols (nm -D)
 set -euo pipefail
 target=$1 dll=$2 tool=$3
@@ -59,10 +60,19 @@ win32)
     echo "FAIL: export address table holds $((16#$count)) entries, expected 12" >&2
     fail=1
   fi
-  # The shared C++ runtime, so that exceptions cross module boundaries.
-  for rt in libgcc_s_dw2-1.dll libstdc++-6.dll; do
-    grep -qF "DLL Name: $rt" <<<"$dump" || { echo "FAIL: $dll does not import $rt" >&2; fail=1; }
-  done
+  # Self-contained: the C++ runtime is linked in, every imported DLL is one of Windows itself.
+  imports=$(sed -n 's/^[[:space:]]*DLL Name:[[:space:]]*\(.*[^[:space:]]\)[[:space:]]*$/\1/p' <<<"$dump")
+  grep -qix "kernel32.dll" <<<"$imports" || { echo "FAIL: $dll does not import KERNEL32.dll" >&2; fail=1; }
+  while read -r imported; do
+    case "${imported,,}" in
+    kernel32.dll | msvcrt.dll | user32.dll | gdi32.dll | advapi32.dll | shell32.dll | comdlg32.dll | ole32.dll | imagehlp.dll) ;;
+    *) echo "FAIL: $dll imports $imported, not a Windows system DLL" >&2; fail=1 ;;
+    esac
+  done <<<"$imports"
+  if [ -n "${TOLVEX_EXPECT_STRIPPED:-}" ] && grep -q '\.debug_' <<<"$("$tool" -h "$dll")"; then
+    echo "FAIL: $dll keeps its debugging information" >&2
+    fail=1
+  fi
   ;;
 native)
   names=$("$tool" -D --defined-only "$dll" | awk 'NF == 3 { print $3 }' | sort)
