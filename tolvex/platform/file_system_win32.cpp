@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file_handle.h"
 #include "platform/file_system.h"
 
 namespace tolvex::platform::fs_raw {
@@ -25,15 +26,12 @@ OVERLAPPED lock_range() {
 FILE* open_regular_for_reading(const char* path, const char* mode) {
     const DWORD attributes = GetFileAttributesA(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return nullptr;
-    FILE* file = std::fopen(path, mode);
+    file_handle file = file_handle::adopt(std::fopen(path, mode));
     if (!file) return nullptr;
     // Devices (NUL, CON, COM1) and pipes are no files to read.
-    const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-    if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) {
-        std::fclose(file);
-        return nullptr;
-    }
-    return file;
+    const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file.get())));
+    if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) return nullptr;
+    return file.release();
 }
 
 FILE* create_for_writing(const char* path, const char* mode) { return std::fopen(path, mode); }

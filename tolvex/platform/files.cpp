@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/file_handle.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 
@@ -50,12 +51,7 @@ FILE* open_file(const char* path, const char* mode) {
     return fs_raw::create_for_writing(path, mode);
 }
 
-bool file_exists(const char* path) {
-    FILE* file = open_file(path, "rb");
-    if (!file) return false;
-    std::fclose(file);
-    return true;
-}
+bool file_exists(const char* path) { return static_cast<bool>(file_handle(path, "rb")); }
 
 long long regular_file_size(const char* path) {
     if (!path || !path[0]) return -1;
@@ -111,10 +107,10 @@ void remove_stale_temporaries(const std::string& path) {
 bool replace_file_contents(const std::string& path, const std::string& bytes) {
     remove_stale_temporaries(path);
     const std::string temporary = temporary_name(path);
-    FILE* file = open_file(temporary.c_str(), "wb");
+    file_handle file(temporary.c_str(), "wb");
     if (!file) return false;
-    const bool written = write_file(file, bytes.data(), bytes.size());
-    if (close_file(file) && written && replace_file(temporary.c_str(), path.c_str())) return true;
+    const bool written = write_file(file.get(), bytes.data(), bytes.size());
+    if (file.close() && written && replace_file(temporary.c_str(), path.c_str())) return true;
     remove_file(temporary.c_str());
     return false;
 }

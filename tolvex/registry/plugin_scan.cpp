@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/fault_guard.h"
+#include "platform/file_handle.h"
 #include "platform/platform.h"
 #include "core/texts.h"
 #include "registry/loaded_plugin.h"
@@ -63,15 +64,15 @@ void write_new_unload_file(const std::string& path) {
 
 void load_unload_list(const char* app_folder, pb_Obj& unload_list) {
     const std::string path = std::string(app_folder) + unload_list_file_name;
-    FILE* file = platform::open_file(path.c_str(), "rb");
+    platform::file_handle file(path.c_str(), "rb");
     if (!file) {
         write_new_unload_file(path);
-        file = platform::open_file(path.c_str(), "rb");
+        file = platform::file_handle(path.c_str(), "rb");
         if (!file) return;
     }
     std::string text;
-    const bool line_ended = read_unload_words(file, unload_list, &text);
-    std::fclose(file);
+    const bool line_ended = read_unload_words(file.get(), unload_list, &text);
+    file.reset();
     // The built-in names are kept out also when the file cannot take them back.
     std::string added;
     bool need_line_end = !line_ended;

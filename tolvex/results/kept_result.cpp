@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_handle.h"
 #include "platform/platform.h"
 #include "results/camera.h"
 #include "results/staged_result.h"
@@ -129,11 +130,6 @@ bool read_float(bounded_input& in, float& value) {
     return true;
 }
 
-struct file_closer {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-using file_ptr = std::unique_ptr<FILE, file_closer>;
-
 // The binaries move between the image window and the files in bands of whole rows, about 1 MB of
 // the widest element at a time, so that no whole-frame copy is held in memory.
 int band_rows(int width) {
@@ -145,7 +141,7 @@ int band_rows(int width) {
 // written whole. take(rect, band) fills a band from the image.
 template <class T, class Take>
 bool write_blocks(const std::string& path, int width, int height, Take take) {
-    FILE* file = platform::open_file(path.c_str(), "wb");
+    platform::file_handle file(path.c_str(), "wb");
     if (!file) return false;
     const int rows = band_rows(width);
     std::vector<T> band(static_cast<size_t>(rows) * static_cast<size_t>(width));
@@ -154,17 +150,17 @@ bool write_blocks(const std::string& path, int width, int height, Take take) {
         const int bottom = std::min(height, top + rows);
         const size_t count = static_cast<size_t>(width) * static_cast<size_t>(bottom - top);
         take(pixel_rect{0, top, width, bottom}, band.data());
-        ok = platform::write_file(file, band.data(), sizeof(T) * count);
+        ok = platform::write_file(file.get(), band.data(), sizeof(T) * count);
     }
-    return platform::close_file(file) && ok;
+    return file.close() && ok;
 }
 
 // A text file (text mode: CR LF line ends on Windows) written whole and closed.
 bool write_text_file(const std::string& path, const std::string& text) {
-    FILE* file = platform::open_file(path.c_str(), "w");
+    platform::file_handle file(path.c_str(), "w");
     if (!file) return false;
-    const bool ok = platform::write_file(file, text.data(), text.size());
-    return platform::close_file(file) && ok;
+    const bool ok = platform::write_file(file.get(), text.data(), text.size());
+    return file.close() && ok;
 }
 
 // Puts a file's elements into the image, band by band; a file that became shorter after its size
@@ -346,9 +342,9 @@ bool read_result_header(const char* path, char* time_stamp, char* scene_name, in
     if (time_stamp) time_stamp[0] = '\0';
     if (scene_name) scene_name[0] = '\0';
     if (!path) return false;
-    FILE* file = platform::open_file(path, "r");
+    platform::file_handle file(path, "r");
     if (!file) return false;
-    bounded_input in{file};
+    bounded_input in{file.get()};
 
     char line[header_text_size];
     int* numbers[3] = {&width, &height, &real_color};
@@ -367,7 +363,6 @@ bool read_result_header(const char* path, char* time_stamp, char* scene_name, in
         while (n < 16 && read_float(in, read[n])) ++n;
         if (n == 16 && camera) std::memcpy(camera, read, sizeof read);
     }
-    std::fclose(file);
     return true;
 }
 
@@ -481,9 +476,10 @@ load_answer load_kept_frame(host_interface* host, const char* header_pattern, in
         return load_answer::not_shown;
     }
     // Every file must open before the image is touched; their sizes were checked above.
-    file_ptr z_file(platform::open_file(files.z_file.c_str(), "rb"));
-    file_ptr image_file(platform::open_file(files.image_file.c_str(), "rb"));
-    file_ptr real_color_file(real_color == 1 ? platform::open_file(files.real_color_file.c_str(), "rb") : nullptr);
+    platform::file_handle z_file(files.z_file.c_str(), "rb");
+    platform::file_handle image_file(files.image_file.c_str(), "rb");
+    platform::file_handle real_color_file;
+    if (real_color == 1) real_color_file = platform::file_handle(files.real_color_file.c_str(), "rb");
     if (!z_file || !image_file || (real_color == 1 && !real_color_file)) return load_answer::not_shown;
 
     read_blocks<z_value>(z_file.get(), width, height,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/window_view.h"
+#include "platform/file_handle.h"
 #include "platform/platform.h"
 #include "results/kept_result.h"
 #include "results/reload.h"
@@ -44,17 +45,12 @@ bool copy_bytes(FILE* from, FILE* to, size_t limit, size_t block) {
 // Copies one binary companion: `missing` when the source cannot be opened, `not_created` when
 // the target cannot be created (or written).
 int copy_binary(const std::string& source, const std::string& target, size_t bytes, int missing, int not_created) {
-    FILE* from = platform::open_file(source.c_str(), "rb");
+    platform::file_handle from(source.c_str(), "rb");
     if (!from) return missing;
-    FILE* to = platform::open_file(target.c_str(), "wb");
-    if (!to) {
-        std::fclose(from);
-        return not_created;
-    }
-    bool ok = copy_bytes(from, to, bytes, 1 << 16);
-    std::fclose(from);
-    if (!platform::close_file(to)) ok = false;
-    return ok ? copy_done : not_created;
+    platform::file_handle to(target.c_str(), "wb");
+    if (!to) return not_created;
+    const bool copied = copy_bytes(from.get(), to.get(), bytes, 1 << 16);
+    return to.close() && copied ? copy_done : not_created;
 }
 
 // Help text of the result button at a result index, from frame 0 in folder.
@@ -114,25 +110,22 @@ int copy_result(host_interface* host, int source_entry, int source_frame, int ta
         return copy_no_source_header;
     }
 
-    FILE* from = platform::open_file(source_header.c_str(), "r");
+    platform::file_handle from(source_header.c_str(), "r");
     if (!from) {
         host->message(source_header.c_str());
         return copy_no_source_header;
     }
     // The copy is put in place whole, header last, like a kept result.
     staged_result staged(target_header);
-    FILE* to = staged.begin() ? platform::open_file(staged.stage(target_header, copy_target_header_failed).c_str(), "w")
-                              : nullptr;
-    if (!to) {
-        std::fclose(from);
-        return copy_target_header_failed;
-    }
+    platform::file_handle to;
+    if (staged.begin()) to = platform::file_handle(staged.stage(target_header, copy_target_header_failed).c_str(), "w");
+    if (!to) return copy_target_header_failed;
     char line[1024];
     bool written = true;
-    while (std::fgets(line, sizeof line, from))
-        if (!platform::write_file(to, line, std::strlen(line))) written = false;
-    std::fclose(from);
-    if (!platform::close_file(to)) written = false;
+    while (std::fgets(line, sizeof line, from.get()))
+        if (!platform::write_file(to.get(), line, std::strlen(line))) written = false;
+    from.reset();
+    if (!to.close()) written = false;
     if (!written) return copy_target_header_failed;
 
     const companion_paths source = companion_names(source_header.c_str());
@@ -186,13 +179,10 @@ void copy_section(host_interface* host, int source, int target) {
         companion_names(header_path(folder, kept_name_pattern[source], 0).c_str()).camera_file;
     const std::string to_path = companion_names(header_path(folder, kept_name_pattern[target], 0).c_str()).camera_file;
     if (from_path != to_path) {
-        if (FILE* from = platform::open_file(from_path.c_str(), "rb")) {
-            if (FILE* to = platform::open_file(to_path.c_str(), "wb")) {
-                copy_bytes(from, to, static_cast<size_t>(-1), 1024);
-                std::fclose(to);
-            }
-            std::fclose(from);
-        }
+        platform::file_handle from(from_path.c_str(), "rb");
+        platform::file_handle to;
+        if (from) to = platform::file_handle(to_path.c_str(), "wb");
+        if (to) copy_bytes(from.get(), to.get(), static_cast<size_t>(-1), 1024);
     }
 
     refresh_help_at(target, folder);
