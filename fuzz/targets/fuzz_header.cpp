@@ -26,23 +26,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
 
-    // Exactly the caller's sizes, so that any write past them is an overflow ASan sees.
-    auto* time_stamp = new char[tolvex::header_text_size];
-    auto* scene_name = new char[tolvex::header_text_size];
-    float camera[16];
-    for (int i = 0; i < 16; ++i) camera[i] = -7.0f;
-    int width = -1, height = -1, real_color = -1;
-    const bool read = tolvex::read_result_header(path.c_str(), time_stamp, scene_name, width, height, real_color, camera);
+    // On the heap, so that any write past the header is an overflow ASan sees.
+    auto* header = new tolvex::result_header;
+    for (float& value : header->camera) value = -7.0f;
+    header->width = header->height = header->real_color = -1;
+    const bool read = tolvex::read_result_header(path.c_str(), *header);
     FUZZ_CHECK(read);
-    FUZZ_CHECK(fuzz::terminated_within(time_stamp, tolvex::header_text_size));
-    FUZZ_CHECK(fuzz::terminated_within(scene_name, tolvex::header_text_size));
+    FUZZ_CHECK(fuzz::terminated_within(header->time_stamp, tolvex::header_text_size));
+    FUZZ_CHECK(fuzz::terminated_within(header->scene_name, tolvex::header_text_size));
     // A size no image can have must be refused before anything is allocated for it.
-    if (tolvex::valid_image_size(width, height)) {
-        FUZZ_CHECK(width >= 1 && height >= 1 && width <= tolvex::max_image_side && height <= tolvex::max_image_side);
+    if (tolvex::valid_image_size(header->width, header->height)) {
+        FUZZ_CHECK(header->width >= 1 && header->height >= 1 && header->width <= tolvex::max_image_side &&
+                   header->height <= tolvex::max_image_side);
     }
-    delete[] time_stamp;
-    delete[] scene_name;
-    // Null buffers are allowed for the texts.
-    tolvex::read_result_header(path.c_str(), nullptr, nullptr, width, height, real_color, nullptr);
+    delete header;
     return 0;
 }

@@ -106,8 +106,7 @@ TEST_F(hostile, long_and_formatting_header_lines_load) {
     EXPECT_TRUE(load(0, 4));
     EXPECT_TRUE(boxes().empty());
     result_header h;
-    ASSERT_TRUE(read_result_header(file(0, 4, ".txt").c_str(), h.time_stamp, h.scene_name, h.width, h.height,
-                                   h.real_color, h.camera));
+    ASSERT_TRUE(read_result_header(file(0, 4, ".txt").c_str(), h));
     EXPECT_LT(std::strlen(h.time_stamp), static_cast<size_t>(header_text_size));
     expect_earlier_intact();
 }
@@ -164,8 +163,7 @@ TEST_F(hostile, conversions_and_long_texts_in_folders_and_names) {
               kept_written);
     EXPECT_TRUE(fs::exists(percent_folder + "QUENBRIXEL_2_0000.z"));
     result_header h;
-    ASSERT_TRUE(read_result_header((percent_folder + "QUENBRIXEL_2_0000.txt").c_str(), h.time_stamp, h.scene_name,
-                                   h.width, h.height, h.real_color, h.camera));
+    ASSERT_TRUE(read_result_header((percent_folder + "QUENBRIXEL_2_0000.txt").c_str(), h));
     EXPECT_STREQ(h.scene_name, "%n%s%s%s %p");
     EXPECT_TRUE(load_kept_result(host.get(), (percent_folder + kept_name_pattern[2]).c_str(), 0, true));
 
@@ -346,8 +344,7 @@ TEST_F(hostile, folders_fifos_and_devices_are_not_read) {
         ASSERT_EQ(boxes().size(), 1u);
         EXPECT_NE(boxes()[0].find("The rendering of this scene is not done yet."), std::string::npos);
         result_header h;
-        EXPECT_FALSE(read_result_header(file(0, 7, ".txt").c_str(), h.time_stamp, h.scene_name, h.width, h.height,
-                                        h.real_color, h.camera));
+        EXPECT_FALSE(read_result_header(file(0, 7, ".txt").c_str(), h));
 
         if (std::string(c.name) == "folder") continue; // a folder is not replaced by a list
         const std::string list = folder + "OrlanPlugin_unload_list.txt";

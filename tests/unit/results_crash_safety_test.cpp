@@ -38,8 +38,7 @@ protected:
     void expect_whole_or_absent(int frame, const frame_bytes& earlier, const frame_bytes& later) {
         if (!fs::exists(file(0, frame, ".txt"))) return;
         result_header h;
-        ASSERT_TRUE(read_result_header(file(0, frame, ".txt").c_str(), h.time_stamp, h.scene_name, h.width, h.height,
-                                       h.real_color, h.camera));
+        ASSERT_TRUE(read_result_header(file(0, frame, ".txt").c_str(), h));
         const auto pixels = static_cast<uintmax_t>(h.width) * static_cast<uintmax_t>(h.height);
         ASSERT_TRUE(fs::exists(file(0, frame, ".z")));
         ASSERT_TRUE(fs::exists(file(0, frame, ".i")));

@@ -46,8 +46,7 @@ protected:
         parsed p{};
         for (int i = 0; i < 16; ++i) p.h.camera[i] = -7.0f; // what the caller put there
         p.h.width = p.h.height = p.h.real_color = 99;
-        p.ok = read_result_header(path.c_str(), p.h.time_stamp, p.h.scene_name, p.h.width, p.h.height,
-                                  p.h.real_color, p.h.camera);
+        p.ok = read_result_header(path.c_str(), p.h);
         return p;
     }
 
@@ -83,7 +82,7 @@ TEST_F(results_header, missing_file_is_the_only_false) {
     EXPECT_EQ(p.h.width, 0);
     EXPECT_EQ(p.h.height, 0);
     EXPECT_EQ(p.h.real_color, 0);
-    EXPECT_FALSE(read_result_header(nullptr, nullptr, nullptr, p.h.width, p.h.height, p.h.real_color, nullptr));
+    EXPECT_FALSE(read_result_header(nullptr, p.h));
 }
 
 TEST_F(results_header, empty_scene_name_still_reads_the_camera) {

@@ -81,8 +81,7 @@ TEST_F(results_kept, a_frame_comes_back_bit_for_bit) {
 
     // What the writer wrote, the reader reads.
     result_header back;
-    ASSERT_TRUE(read_result_header(file(7, ".txt").c_str(), back.time_stamp, back.scene_name, back.width, back.height,
-                                   back.real_color, back.camera));
+    ASSERT_TRUE(read_result_header(file(7, ".txt").c_str(), back));
     EXPECT_EQ(back.width, 5);
     EXPECT_EQ(back.real_color, 1);
     EXPECT_EQ(text[3], back.time_stamp);

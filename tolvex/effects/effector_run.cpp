@@ -55,8 +55,7 @@ bool still_camera_confirmed(scene_interface* scene, const char* kept_pattern, bo
     result_header stored;
     identity_matrix(stored.camera);
     std::string frame0 = header_path_from_pattern(kept_pattern, 0);
-    header_read = read_result_header(frame0.c_str(), stored.time_stamp, stored.scene_name, stored.width,
-                                     stored.height, stored.real_color, stored.camera);
+    header_read = read_result_header(frame0.c_str(), stored);
     if (!header_read) return false;
     float current[16];
     scene->get_camera_matrix(current);
@@ -218,8 +217,7 @@ bool check_kept_frames(scene_interface* scene, const char* pattern, int n) {
     result_header header;
     identity_matrix(header.camera);
     std::string path = header_path_from_pattern(pattern, n < 0 ? -n : 0);
-    if (!read_result_header(path.c_str(), header.time_stamp, header.scene_name, header.width, header.height,
-                            header.real_color, header.camera))
+    if (!read_result_header(path.c_str(), header))
         return false;
     int real_color = header.real_color;
     int used_width = 0, used_height = 0;

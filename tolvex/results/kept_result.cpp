@@ -334,34 +334,32 @@ std::string saving_error_line(int written, bool is_effected) {
                        written);
 }
 
-bool read_result_header(const char* path, char* time_stamp, char* scene_name, int& width, int& height,
-                        int& real_color, float camera[16]) {
-    width = 0;
-    height = 0;
-    real_color = 0;
-    if (time_stamp) time_stamp[0] = '\0';
-    if (scene_name) scene_name[0] = '\0';
+bool read_result_header(const char* path, result_header& header) {
+    header.width = 0;
+    header.height = 0;
+    header.real_color = 0;
+    header.time_stamp[0] = '\0';
+    header.scene_name[0] = '\0';
     if (!path) return false;
     platform::file_handle file(path, "r");
     if (!file) return false;
     bounded_input in{file.get()};
 
     char line[header_text_size];
-    int* numbers[3] = {&width, &height, &real_color};
+    int* numbers[3] = {&header.width, &header.height, &header.real_color};
     bool more = true;
     for (int* number : numbers) {
         if (more && (more = read_line(in, line, static_cast<int>(sizeof line)))) *number = line_number(line);
     }
-    char* texts[2] = {time_stamp, scene_name};
+    char* texts[2] = {header.time_stamp, header.scene_name};
     for (char* out : texts) {
-        if (more && (more = read_line(in, line, static_cast<int>(sizeof line))) && out)
-            copy_text(out, header_text_size, line);
+        if (more && (more = read_line(in, line, static_cast<int>(sizeof line)))) copy_text(out, header_text_size, line);
     }
     if (more) {
         float read[16];
         int n = 0;
         while (n < 16 && read_float(in, read[n])) ++n;
-        if (n == 16 && camera) std::memcpy(camera, read, sizeof read);
+        if (n == 16) std::memcpy(header.camera, read, sizeof read);
     }
     return true;
 }
@@ -437,8 +435,7 @@ load_answer load_kept_frame(host_interface* host, const char* header_pattern, in
     const companion_paths files = companion_names(header.c_str());
     result_header stored;
     identity_matrix(stored.camera);
-    const bool readable = read_result_header(header.c_str(), stored.time_stamp, stored.scene_name, stored.width,
-                                             stored.height, stored.real_color, stored.camera);
+    const bool readable = read_result_header(header.c_str(), stored);
     // A header that cannot be read, or whose size no image can have, is a frame not rendered.
     if (!readable || !valid_image_size(stored.width, stored.height)) {
         if (name_frame_in_message)

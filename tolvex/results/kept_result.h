@@ -36,8 +36,10 @@ void header_scene_name(scene_interface* scene, char* out, int size);
 // point the writer has the image and its files are begun (width 0 before: nothing was kept).
 int write_kept_result(host_interface* host, const char* header_pattern, int frame, bool show_boxes,
                       result_header& written);
-bool read_result_header(const char* path, char* time_stamp, char* scene_name, int& width, int& height,
-                        int& real_color, float camera[16]);
+// The header at path into header: the sizes and the flag 0 and the texts empty where the file ends
+// before them; the camera is left as it was unless all 16 of its numbers are there. false only when
+// no file opens.
+bool read_result_header(const char* path, result_header& header);
 bool load_kept_result(host_interface* host, const char* header_pattern, int frame, bool name_frame_in_message);
 // The message-output line for a result the writer could not keep, with its answer.
 std::string saving_error_line(int written, bool is_effected);

@@ -54,8 +54,7 @@ void build_result_help(const char* folder, const char* pattern, char* help_text,
                                "退避していたレンダリング結果をレンダリングイメージに復帰します。\nRGB値とz値が復帰されます。"));
     const std::string header = header_path(folder, pattern, 0);
     result_header stored;
-    if (!read_result_header(header.c_str(), stored.time_stamp, stored.scene_name, stored.width, stored.height,
-                            stored.real_color, stored.camera))
+    if (!read_result_header(header.c_str(), stored))
         return;
     const companion_paths files = companion_names(header.c_str());
     if (!platform::file_exists(files.z_file.c_str()) || !platform::file_exists(files.image_file.c_str())) return;

@@ -44,8 +44,7 @@ bool effector_chain_agrees(scene_interface* scene, effector_selection_record& ef
 bool scene_and_camera_confirmed(scene_interface* scene, int section, const char* frame0_header, bool ja) {
     result_header stored;
     identity_matrix(stored.camera);
-    if (!read_result_header(frame0_header, stored.time_stamp, stored.scene_name, stored.width, stored.height,
-                            stored.real_color, stored.camera))
+    if (!read_result_header(frame0_header, stored))
         return true;
     char current_name[header_text_size];
     header_scene_name(scene, current_name, sizeof current_name);

@@ -99,8 +99,7 @@ int copy_result(host_interface* host, int source_entry, int source_frame, int ta
     if (source_header == target_header) return copy_done;
 
     result_header stored;
-    if (!read_result_header(source_header.c_str(), stored.time_stamp, stored.scene_name, stored.width,
-                            stored.height, stored.real_color, stored.camera)) {
+    if (!read_result_header(source_header.c_str(), stored)) {
         host->message(source_header.c_str());
         return copy_no_source_header;
     }
