@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/command_lock.h"
 #include "effects/pending_movie.h"
 #include "platform/fault_guard.h"
 #include "platform/platform.h"
@@ -36,7 +37,7 @@ bool chosen_frames_kept(scene_interface* scene, const char* kept_pattern, const 
                                 false);
         return false;
     }
-    if (frames.last_frame == -1) {
+    if (frames.single()) {
         if (check_kept_frames(scene, kept_pattern, -frames.first_frame)) return true;
         scene->show_message_box(specified, false);
         return false;
@@ -51,12 +52,10 @@ bool chosen_frames_kept(scene_interface* scene, const char* kept_pattern, const 
 }
 
 // Still-picture runs ask when the camera moved since frame 0 was rendered.
-bool still_camera_confirmed(scene_interface* scene, const char* kept_pattern, bool ja, bool& header_read) {
+bool still_camera_confirmed(scene_interface* scene, const char* kept_pattern, bool ja) {
     result_header stored;
     identity_matrix(stored.camera);
-    std::string frame0 = header_path_from_pattern(kept_pattern, 0);
-    header_read = read_result_header(frame0.c_str(), stored);
-    if (!header_read) return false;
+    if (!read_result_header(header_path_from_pattern(kept_pattern, 0).c_str(), stored)) return false;
     float current[16];
     scene->get_camera_matrix(current);
     if (!warn_camera_at_rendering || !camera_differs(stored.camera, current)) return true;
@@ -96,71 +95,207 @@ std::string movie_not_made(const char* path, bool ja) {
     return format_text(tr(ja, "Cannot create movie file %s", "ムービーファイル %s を作成できません。"), path);
 }
 
+const char* aborted_text(bool ja) { return tr(ja, "Aborted(TOLVEX)", "強制終了(TOLVEX)"); }
+
+// What an effector run works on, gathered step by step.
+struct effector_run {
+    host_interface* host;
+    scene_interface* scene;
+    int section;
+    bool ja;
+    const movie_button_refresh& refresh_movie;
+    ref_ptr<rendering_interface> rendering{};
+    effector_selection_record effectors{};
+    section_settings_record record{};
+    char kept_pattern[path_size] = {};
+    char effected_pattern[path_size] = {};
+    effect_request request{};
+
+    bool animation() const { return record.settings.mode == 1; }
+    // Only an animation run over all its frames makes a movie.
+    bool makes_movie() const { return animation() && request.frames.first_frame < 0; }
+};
+
+// The checks before the user is asked anything; false when the run does not start, answer then
+// says what the command answers.
+bool gather_run(effector_run& run, int& answer) {
+    answer = -1;
+    scene_interface* scene = run.scene;
+    if (!scene->is_scene_available()) return false;
+    run.rendering.reset(scene->get_rendering_interface());
+    if (!run.rendering) {
+        scene->message("can not get rendering interface.");
+        return false;
+    }
+    run.effectors = initial_effector_record(scene);
+    if (!read_effector_record(scene, run.effectors)) {
+        answer = 0;
+        return false;
+    }
+    if (!any_slot_holds_effector(run.effectors)) {
+        scene->show_message_box(tr(run.ja, "No selection Effector", "エフェクタが選択されていません"), false);
+        return false;
+    }
+    run.record = section_record(scene, run.section);
+    const std::string folder = section_folder(run.record);
+    if (!platform::folder_exists(folder.c_str())) {
+        scene->show_message_box(tr(run.ja, "Not found work folder.", "ワークフォルダが存在しません。処理を中止します。"), false);
+        return false;
+    }
+    join_pattern(run.kept_pattern, folder.c_str(), kept_name_pattern[run.section]);
+    join_pattern(run.effected_pattern, folder.c_str(), effected_name_pattern[run.section]);
+    return true;
+}
+
+// The frames to work on: asked in an animation, the still picture otherwise; false when cancelled.
+bool ask_frames(effector_run& run) {
+    if (!run.animation()) {
+        run.request.frames = {-1, -1};
+        return true;
+    }
+    run.request = ask_effect_frames(run.scene, run.record.settings.total_frames);
+    return !run.request.frames.cancelled();
+}
+
+// The chosen frames must be kept; a still picture's camera must not have moved unasked.
+bool frames_checked(const effector_run& run) {
+    if (!run.animation()) return still_camera_confirmed(run.scene, run.kept_pattern, run.ja);
+    return chosen_frames_kept(run.scene, run.kept_pattern, run.request.frames, run.record.settings.total_frames,
+                              run.ja);
+}
+
+// The movie file of a run and what became of it.
+struct run_movie {
+    char path[path_size] = {};
+    bool new_file_picked = false;
+    bool failed = false;
+};
+
+// Begins the run's movie (when it makes one) in pending; false (after a box) when it cannot be made.
+bool open_movie(effector_run& run, run_movie& movie, std::optional<pending_movie>& pending) {
+    if (!run.makes_movie()) return true;
+    copy_text(movie.path, section_movie_file(run.record, run.section).c_str());
+    if (run.request.new_movie_file) {
+        // The user picks the movie file; the section's movie button says so meanwhile.
+        run.refresh_movie(movie_button_change::choosing_file, run.ja);
+        choose_movie_file(movie.path);
+        copy_text(run.record.movie_file, movie.path);
+        movie.new_file_picked = true;
+    }
+    pending.emplace(run.rendering.get(), movie.path, run.request.new_movie_file, run.effectors.settings.frame_rate);
+    if (pending->is_open()) return true;
+    run.scene->show_message_box(movie_not_made(movie.path, run.ja).c_str(), false);
+    movie.failed = true;
+    return false;
+}
+
+// Effects the chosen frames, under a progress dialog when one was asked for; 0 when no frame failed.
+int effect_chosen_frames(effector_run& run, pb_Loaded_PLUGIN& chain) {
+    ref_ptr<progress_dialog_interface> progress;
+    if (run.request.show_progress) {
+        progress.reset(run.scene->create_progress_dialog(run.animation() ? "Creating Animation...(TOLVEX)"
+                                                                         : "Execute Effector...(TOLVEX)"));
+        if (progress) progress->set_range(0, (run.animation() ? run.record.settings.total_frames : 1) + 1);
+    }
+    return effect_frames(run.host, run.scene, run.rendering.get(), progress.get(), chain, run.record,
+                         run.request.frames, run.kept_pattern, run.effected_pattern,
+                         result_help_buffers[effected_index_base + run.section]);
+}
+
+// Ends a begun movie: the new movie replaces the section's only when complete.
+void close_movie(const effector_run& run, run_movie& movie, std::optional<pending_movie>& pending, bool complete) {
+    if (pending && pending->is_open() && !pending->finish(complete) && complete) {
+        run.scene->message(movie_not_made(movie.path, run.ja).c_str());
+        movie.failed = true;
+    }
+}
+
+// A movie file the user picked becomes the section's.
+void keep_picked_movie_file(effector_run& run, const run_movie& movie) {
+    if (!movie.new_file_picked) return;
+    run.record.specify_movie_file = true;
+    write_section_record(run.scene, run.record, section_record_id_base + run.section);
+    copy_text(section_movie_path[run.section], movie.path);
+    run.refresh_movie(movie_button_change::new_file, run.ja);
+}
+
 // The run after its checks: every effector gets its settings before the movie is begun, so that a
 // run that cannot go on leaves the section's movie as it was; the new movie replaces it only when
 // every frame went into it.
-int effect_checked_frames(host_interface* host, scene_interface* scene, rendering_interface* rendering, int section,
-                          const effector_selection_record& effectors, section_settings_record& record,
-                          const effect_request& request, const char* kept_pattern, const char* effected_pattern,
-                          const movie_button_refresh& refresh_movie) {
-    const bool ja = scene->is_japanese_mode();
-    const bool animation = record.settings.mode == 1;
-    const int first_frame = request.frames.first_frame;
-    char movie_path[path_size] = {};
-    bool new_movie_picked = false;
-    bool movie_failed = false;
+int effect_checked_frames(effector_run& run) {
+    command_lock lock;
+    if (!lock) return -1;
+    run_movie movie;
     int looped = 0;
-    command_running = true;
     try {
-        pb_Loaded_PLUGIN chain(host);
-        if (first_frame >= -1) load_chain(chain, effectors);
-        if (prepare_chain(scene, chain)) {
-            std::optional<pending_movie> movie;
-            if (animation && first_frame < 0) {
-                copy_text(movie_path, section_movie_file(record, section).c_str());
-                if (request.new_movie_file) {
-                    // The user picks the movie file; the section's movie button says so meanwhile.
-                    refresh_movie(movie_button_change::choosing_file, ja);
-                    choose_movie_file(movie_path);
-                    copy_text(record.movie_file, movie_path);
-                    new_movie_picked = true;
-                }
-                movie.emplace(rendering, movie_path, request.new_movie_file, effectors.settings.frame_rate);
-                if (!movie->is_open()) {
-                    scene->show_message_box(movie_not_made(movie_path, ja).c_str(), false);
-                    movie_failed = true;
-                }
-            }
-            if (!movie_failed) {
-                ref_ptr<progress_dialog_interface> progress;
-                if (request.show_progress) {
-                    progress.reset(scene->create_progress_dialog(
-                        animation ? "Creating Animation...(TOLVEX)" : "Execute Effector...(TOLVEX)"));
-                    if (progress) progress->set_range(0, (animation ? record.settings.total_frames : 1) + 1);
-                }
-                looped = effect_frames(host, scene, rendering, progress.get(), chain, record, first_frame,
-                                       request.frames.last_frame, kept_pattern, effected_pattern,
-                                       result_help_buffers[effected_index_base + section]);
-            }
+        pb_Loaded_PLUGIN chain(run.host);
+        if (!run.request.frames.movie_only()) load_chain(chain, run.effectors);
+        if (prepare_chain(run.scene, chain)) {
+            std::optional<pending_movie> pending;
+            if (open_movie(run, movie, pending)) looped = effect_chosen_frames(run, chain);
             // A reset clears command_running: the stopped run's movie is not complete.
-            const bool complete = looped == 0 && command_running;
-            if (movie && movie->is_open() && !movie->finish(complete) && complete) {
-                scene->message(movie_not_made(movie_path, ja).c_str());
-                movie_failed = true;
-            }
+            close_movie(run, movie, pending, looped == 0 && command_lock::running());
         }
     } catch (...) {
-        scene->message(tr(ja, "Aborted(TOLVEX)", "強制終了(TOLVEX)"));
+        run.scene->message(aborted_text(run.ja));
     }
-    if (new_movie_picked) {
-        record.specify_movie_file = true;
-        write_section_record(scene, record, section_record_id_base + section);
-        copy_text(section_movie_path[section], movie_path);
-        refresh_movie(movie_button_change::new_file, ja);
-    }
-    command_running = false;
-    return (looped != 0 || movie_failed) ? -1 : 0;
+    keep_picked_movie_file(run, movie);
+    return (looped != 0 || movie.failed) ? -1 : 0;
 }
+
+// One frame through the chain: its kept (or effected) result shown, every effector applied, the
+// outcome shown, added to the movie and kept as the effected result.
+enum class frame_outcome { next, stopped, failed };
+struct chain_pass {
+    host_interface* host;
+    scene_interface* scene;
+    rendering_interface* rendering;
+    pb_Loaded_PLUGIN& effectors;
+    const frame_selection& frames;
+    bool animation;
+    const char* kept_pattern;
+    const char* effected_pattern;
+    char* help_text;
+
+    frame_outcome effect(int frame) {
+        for (uint32_t r = 0; r < effectors.get_count() && command_lock::running(); ++r) effectors.frame_begin(r);
+        if (animation && !frames.movie_only()) scene->set_scene_frame(static_cast<float>(frame));
+        // A damaged frame is reported and left out; the run goes on with the next one.
+        const load_answer loaded =
+            load_kept_frame(host, frames.movie_of_effected() ? effected_pattern : kept_pattern, frame, animation);
+        if (loaded == load_answer::damaged) return frame_outcome::next;
+        if (loaded != load_answer::shown) return frame_outcome::failed;
+        hand_over_frame(frame);
+        if (!apply_chain()) return frame_outcome::stopped;
+        rendering->update_image_window();
+        if (animation && frames.first_frame < 0) rendering->add_movie_frame();
+        if (frames.movie_only()) return frame_outcome::next;
+        result_header header;
+        const int written = write_kept_result(host, effected_pattern, frame, false, header);
+        result_help_text(help_text, header, true);
+        if (written == kept_written) return frame_outcome::next;
+        scene->message(saving_error_line(written, true).c_str());
+        return frame_outcome::failed;
+    }
+
+    void hand_over_frame(int frame) {
+        for_each_effector(effectors, [&](uint32_t r) {
+            auto hand_over = reinterpret_cast<set_current_frame_TOLVEX_fn>(
+                effectors.get_function(r, "set_current_frame_TOLVEX"));
+            if (hand_over) platform::call_foreign([&] { hand_over(frame, 0); });
+        });
+        for_each_effector(effectors, [&](uint32_t r) { effectors.frame_ready(r); });
+    }
+
+    // Every effector in chain order; false when a reset stopped the run.
+    bool apply_chain() {
+        for (uint32_t r = 0; r < effectors.get_count(); ++r) {
+            effectors.apply_effect(r);
+            if (!command_lock::running()) return false;
+        }
+        return true;
+    }
+};
 
 } // namespace
 
@@ -238,55 +373,22 @@ bool check_kept_frames(scene_interface* scene, const char* pattern, int n) {
 
 int effect_frames(host_interface* host, scene_interface* scene, rendering_interface* rendering,
                   progress_dialog_interface* progress, pb_Loaded_PLUGIN& effectors,
-                  const section_settings_record& section, int first_frame, int last_frame,
-                  const char* kept_pattern, const char* effected_pattern, char* help_text) {
+                  const section_settings_record& section, const frame_selection& frames, const char* kept_pattern,
+                  const char* effected_pattern, char* help_text) {
     const bool animation = section.settings.mode == 1;
-    const int frame_count = animation ? section.settings.total_frames : 1;
-    const bool to_movie = animation && first_frame < 0;
-    for (int i = 0; i < frame_count && command_running; ++i) {
-        if (progress) progress->set_position(i + 1);
-        if (first_frame >= 0) {
-            if (last_frame == -1)
-                i = first_frame;
-            else if (i < first_frame || i > last_frame)
-                continue;
-        }
-        for (uint32_t r = 0; r < effectors.get_count() && command_running; ++r)
-            effectors.frame_begin(r);
-        if (animation && first_frame >= -1) scene->set_scene_frame(static_cast<float>(i));
-        // A damaged frame is reported and left out; the run goes on with the next one.
-        const load_answer loaded =
-            load_kept_frame(host, first_frame == -2 ? effected_pattern : kept_pattern, i, animation);
-        if (loaded == load_answer::damaged) {
-            if (first_frame >= 0 && last_frame == -1) break;
-            continue;
-        }
-        if (loaded != load_answer::shown) return -1;
-        for_each_effector(effectors, [&](uint32_t r) {
-            auto hand_over = reinterpret_cast<set_current_frame_TOLVEX_fn>(
-                effectors.get_function(r, "set_current_frame_TOLVEX"));
-            if (hand_over) platform::call_foreign([&] { hand_over(i, 0); });
-        });
-        for_each_effector(effectors, [&](uint32_t r) { effectors.frame_ready(r); });
-        bool stopped = false;
-        for (uint32_t r = 0; r < effectors.get_count() && !stopped; ++r) {
-            effectors.apply_effect(r);
-            stopped = !command_running;
-        }
-        if (stopped) break;
-        rendering->update_image_window();
-        if (to_movie) rendering->add_movie_frame();
-        if (first_frame != -2 && first_frame != -3) {
-            result_header header;
-            int written = write_kept_result(host, effected_pattern, i, false, header);
-            result_help_text(help_text, header, true);
-            if (written != kept_written) {
-                scene->message(saving_error_line(written, true).c_str());
-                return -1;
-            }
-        }
-        if (first_frame >= 0 && last_frame == -1) break;
-    }
+    chain_pass pass{host, scene, rendering, effectors, frames, animation, kept_pattern, effected_pattern, help_text};
+    const auto step = [&](int index) {
+        if (!command_lock::running()) return false;
+        if (progress) progress->set_position(index + 1);
+        return true;
+    };
+    bool failed = false;
+    for_each_chosen_frame(frames, animation ? section.settings.total_frames : 1, step, [&](int frame) {
+        const frame_outcome outcome = pass.effect(frame);
+        failed = outcome == frame_outcome::failed;
+        return outcome == frame_outcome::next;
+    });
+    if (failed) return -1;
     for_each_effector(effectors, [&](uint32_t r) { effectors.finish_effect(r); });
     return 0;
 }
@@ -294,50 +396,16 @@ int effect_frames(host_interface* host, scene_interface* scene, rendering_interf
 int run_effectors(host_interface* host, int section, const movie_button_refresh& refresh_movie) {
     ref_ptr<scene_interface> scene = command_scene(host, section);
     if (!scene) return -1;
-    const bool ja = scene->is_japanese_mode();
-    const char* aborted = tr(ja, "Aborted(TOLVEX)", "強制終了(TOLVEX)");
+    effector_run run{host, scene.get(), section, scene->is_japanese_mode(), refresh_movie};
     try {
-        if (!scene->is_scene_available()) return -1;
-        ref_ptr<rendering_interface> rendering(scene->get_rendering_interface());
-        if (!rendering) {
-            scene->message("can not get rendering interface.");
-            return -1;
-        }
-        effector_selection_record effectors = initial_effector_record(scene.get());
-        if (!read_effector_record(scene.get(), effectors)) return 0;
-        if (!any_slot_holds_effector(effectors)) {
-            scene->show_message_box(tr(ja, "No selection Effector", "エフェクタが選択されていません"), false);
-            return -1;
-        }
-        section_settings_record record = section_record(scene.get(), section);
-        const std::string folder = section_folder(record);
-        if (!platform::folder_exists(folder.c_str())) {
-            scene->show_message_box(tr(ja, "Not found work folder.", "ワークフォルダが存在しません。処理を中止します。"), false);
-            return -1;
-        }
-        char kept_pattern[path_size], effected_pattern[path_size];
-        join_pattern(kept_pattern, folder.c_str(), kept_name_pattern[section]);
-        join_pattern(effected_pattern, folder.c_str(), effected_name_pattern[section]);
-
-        effect_request request;
-        const bool animation = record.settings.mode == 1;
-        if (animation) {
-            request = ask_effect_frames(scene.get(), record.settings.total_frames);
-            if (request.frames.first_frame == -100) return -1;
-            if (!chosen_frames_kept(scene.get(), kept_pattern, request.frames, record.settings.total_frames, ja))
-                return -1;
-        } else {
-            request.frames = {-1, -1};
-            bool header_read = false;
-            if (!still_camera_confirmed(scene.get(), kept_pattern, ja, header_read)) return -1;
-        }
-        return effect_checked_frames(host, scene.get(), rendering.get(), section, effectors, record, request,
-                                     kept_pattern, effected_pattern, refresh_movie);
+        int refused = -1;
+        if (!gather_run(run, refused)) return refused;
+        if (!ask_frames(run) || !frames_checked(run)) return -1;
+        return effect_checked_frames(run);
     } catch (...) {
         // A host error outside the frame loop: the lock is released (a begun movie was ended and
         // its temporary removed on the way out).
-        command_running = false;
-        scene->message(aborted);
+        scene->message(aborted_text(run.ja));
         return -1;
     }
 }

@@ -27,7 +27,7 @@ effect_request ask_effect_frames(scene_interface* scene, int total_frames);
 bool check_kept_frames(scene_interface* scene, const char* pattern, int n);
 int effect_frames(host_interface* host, scene_interface* scene, rendering_interface* rendering,
                   progress_dialog_interface* progress, pb_Loaded_PLUGIN& effectors,
-                  const section_settings_record& section, int first_frame, int last_frame,
-                  const char* kept_pattern, const char* effected_pattern, char* help_text);
+                  const section_settings_record& section, const frame_selection& frames, const char* kept_pattern,
+                  const char* effected_pattern, char* help_text);
 
 } // namespace tolvex

@@ -116,24 +116,17 @@ void reload_result(host_interface* host, const char* pattern, int record_id) {
     const int total_frames = record.settings.total_frames;
     bool slide = false;
     const frame_selection frames = ask_preview_frames(scene.get(), record_id, total_frames, slide);
-    if (frames.first_frame == -100) return;
+    if (frames.cancelled()) return;
 
-    const bool single = frames.first_frame >= 0 && frames.last_frame == -1;
-    for (int i = 0; i < total_frames; ++i) {
-        if (frames.first_frame >= 0) {
-            if (single)
-                i = frames.first_frame;
-            else if (i < frames.first_frame || i > frames.last_frame)
-                continue;
-        }
-        load_kept_result(host, full_pattern, i, true);
-        if (single) return;
+    for_each_chosen_frame(frames, total_frames, [](int) { return true; }, [&](int frame) {
+        load_kept_result(host, full_pattern, frame, true);
+        if (frames.single()) return false;
         if (slide) {
             scene->update_views();
-            continue;
+            return true;
         }
-        if (!host->show_message_box(format_text(tr(japanese_texts(), "present frame %d", "現在のフレーム %d"), i).c_str(), true)) return;
-    }
+        return host->show_message_box(format_text(tr(japanese_texts(), "present frame %d", "現在のフレーム %d"), frame).c_str(), true);
+    });
 }
 
 } // namespace tolvex

@@ -1,14 +1,10 @@
 // Putting kept results back into the image window, and the result buttons' help texts.
 #pragma once
 #include "core/state.h"
+#include "results/frame_selection.h"
 #include "results/kept_result.h"
 
 namespace tolvex {
-
-struct frame_selection {
-    int first_frame = -100; // -1 all, -100 cancelled (and -2, -3 for the movie-only actions)
-    int last_frame = -1;    // -1 a single frame
-};
 
 // The start and end frame items of the frame dialogs, ids first_id and first_id + 1.
 void append_frame_range_items(dialog_interface* dialog, int first_id, int total_frames, bool japanese);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/command_lock.h"
 #include "core/window_view.h"
 #include "effects/consistency.h"
 #include "effects/effector_run.h"
@@ -82,37 +83,30 @@ void hand_over_rendering(host_interface* host, const effector_selection_record& 
 int render_frames(host_interface* host, scene_interface* scene, rendering_interface* rendering, int section,
                   const effector_selection_record& effectors, const settings_block& settings,
                   const frame_selection& frames, const char* header_pattern, bool ja) {
-    const bool animation = settings.mode == 1;
-    const int frame_count = animation ? settings.total_frames : 1;
-    command_running = true;
+    command_lock lock;
+    if (!lock) return -1;
+    const int frame_count = settings.mode == 1 ? settings.total_frames : 1;
+    int answer = 0;
     try {
-        for (int i = 0; i < frame_count; ++i) {
-            if (!command_running) break;
-            if (frames.first_frame != -1) {
-                if (frames.last_frame == -1)
-                    i = frames.first_frame;
-                else if (i < frames.first_frame || i > frames.last_frame)
-                    continue;
-            }
-            if (animation) scene->set_scene_frame(static_cast<float>(i));
+        for_each_chosen_frame(frames, frame_count, [](int) { return command_lock::running(); }, [&](int frame) {
+            if (settings.mode == 1) scene->set_scene_frame(static_cast<float>(frame));
             hand_over_rendering(host, effectors);
             rendering->render();
             result_header header;
-            int written = write_kept_result(host, header_pattern, i, false, header);
+            const int written = write_kept_result(host, header_pattern, frame, false, header);
             result_help_text(result_help_buffers[section], header, false);
             if (written != kept_written) {
                 scene->message(saving_error_line(written, false).c_str());
-                command_running = false;
-                return -1;
+                answer = -1;
+                return false;
             }
             if (reload_kept_button(section)) refresh_result_help(reload_kept_button(section));
-            if (frames.first_frame != -1 && frames.last_frame == -1) break;
-        }
+            return true;
+        });
     } catch (...) {
         scene->message(tr(ja, "Aborted(TOLVEX)", "強制終了(TOLVEX)"));
     }
-    command_running = false;
-    return 0;
+    return answer;
 }
 
 } // namespace
@@ -121,7 +115,7 @@ ref_ptr<scene_interface> command_scene(host_interface* host, int section) {
     if (section < 0 || section >= section_count) return {};
     ref_ptr<scene_interface> scene(host->get_scene_interface());
     if (!scene) return {};
-    if (command_running) {
+    if (command_lock::running()) {
         scene->message(tr(scene->is_japanese_mode(), "Already execute at other scene.", "違うシーンで処理中です"));
         return {};
     }
@@ -179,12 +173,11 @@ int render_section(host_interface* host, int section) {
         frame_selection frames{-1, -1};
         if (record.settings.mode == 1) {
             frames = ask_render_frames(scene.get(), record.settings.total_frames);
-            if (frames.first_frame == -100) return -1;
+            if (frames.cancelled()) return -1;
         }
         return render_frames(host, scene.get(), rendering.get(), section, effectors, record.settings, frames,
                              header_pattern, ja);
     } catch (const host_error&) {
-        command_running = false;
         scene->message(tr(ja, "Aborted(TOLVEX)", "強制終了(TOLVEX)"));
         return -1;
     }

@@ -1,0 +1,33 @@
+// The frames a command was asked to work on, and the walk over them.
+#pragma once
+
+namespace tolvex {
+
+struct frame_selection {
+    int first_frame = -100; // -1 all, -100 cancelled (and -2, -3 for the movie-only actions)
+    int last_frame = -1;    // -1 a single frame
+
+    bool cancelled() const { return first_frame == -100; }
+    // The effector command's movie of the effected (-2) or of the kept (-3) frames, nothing written.
+    bool movie_only() const { return first_frame == -2 || first_frame == -3; }
+    bool movie_of_effected() const { return first_frame == -2; }
+    // first_frame alone.
+    bool single() const { return first_frame >= 0 && last_frame == -1; }
+};
+
+// The frame loop of a command over frame_count frames: every frame when first_frame is below 0,
+// first_frame alone when last_frame is -1, else first_frame to last_frame. step(index) comes at
+// each of the frame_count steps, chosen frame or not, and answers whether to go on; body(frame)
+// comes for each chosen frame and answers the same.
+template <class Step, class Body>
+void for_each_chosen_frame(const frame_selection& frames, int frame_count, Step&& step, Body&& body) {
+    for (int index = 0; index < frame_count; ++index) {
+        if (!step(index)) return;
+        const int frame = frames.single() ? frames.first_frame : index;
+        if (frames.first_frame >= 0 && !frames.single() && (frame < frames.first_frame || frame > frames.last_frame))
+            continue;
+        if (!body(frame) || frames.single()) return;
+    }
+}
+
+} // namespace tolvex
