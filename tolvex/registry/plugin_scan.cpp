@@ -9,6 +9,7 @@
 
 #include "platform/fault_guard.h"
 #include "platform/file_handle.h"
+#include "platform/library_handle.h"
 #include "platform/platform.h"
 #include "core/texts.h"
 #include "registry/loaded_plugin.h"
@@ -120,12 +121,11 @@ public:
           path(path) {}
 
     volatile int trap = 0;
-    platform::module_handle module = nullptr;
 
     void run() {
         trap = 0;
-        module = platform::load_library(path);
-        if (!module) return; // not loadable: skipped, not bad
+        if (!library.load(path)) return; // not loadable: skipped, not bad
+        const platform::module_handle module = library.get();
         entry_points e;
         e.get_name = look_up<get_name_fn>(module, "get_name");
         e.has_interface = look_up<has_interface_fn>(module, "has_interface");
@@ -239,6 +239,7 @@ private:
     pb_Obj& bad;
     host_interface* host;
     bool verbose;
+    platform::library_handle library; // let go after the questions, outside their guard
     int file_index;
     int32_t file_data;
     const char* path;
@@ -318,7 +319,6 @@ void plugin_scan(pb_ID& PlugInID, pb_Obj& bad_list, bool verbose, bool write_inv
                                     path));
             q.mark_bad();
         }
-        if (q.module) (void)platform::guarded([&] { platform::free_library(q.module); });
     }
 
     if (PlugInID.get_count() > 0 && sort_order != 0) PlugInID.sort(sort_order);

@@ -1,0 +1,73 @@
+// The owners of open files: closed when the handle goes, a checked close that reports a failure.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/file_handle.h"
+#include "platform/platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace pf = tolvex::platform;
+
+class platform_file_handle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("tolvex-handles-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string temp_file(const char* name) const { return (dir / name).string(); }
+
+    fs::path dir;
+};
+
+TEST_F(platform_file_handle, the_bytes_are_in_the_file_once_the_handle_goes) {
+    const std::string path = temp_file("gone.txt");
+    {
+        pf::file_handle file(path.c_str(), "wb");
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(pf::write_file(file.get(), "abc", 3));
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, "abc");
+}
+
+TEST_F(platform_file_handle, close_answers_what_became_of_the_file) {
+    const std::string path = temp_file("closed.txt");
+    pf::file_handle none((path + ".absent").c_str(), "rb");
+    EXPECT_FALSE(none);
+    EXPECT_FALSE(none.close()); // nothing was open
+
+    pf::file_handle file(path.c_str(), "wb");
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file.close());
+    EXPECT_FALSE(file);
+    EXPECT_FALSE(file.close()); // closed once only
+
+    pf::file_handle failing(path.c_str(), "wb");
+    ASSERT_TRUE(failing);
+    pf::fail_file_steps(1, 1); // the close step fails, as a full disk makes it
+    EXPECT_FALSE(failing.close());
+    pf::fail_file_steps(0, 0);
+}
+
+TEST_F(platform_file_handle, moving_hands_the_file_over) {
+    const std::string path = temp_file("moved.txt");
+    pf::file_handle first(path.c_str(), "wb");
+    ASSERT_TRUE(first);
+    pf::file_handle second(std::move(first));
+    EXPECT_FALSE(first);
+    ASSERT_TRUE(second);
+    pf::file_handle third;
+    third = std::move(second);
+    EXPECT_FALSE(second);
+    EXPECT_TRUE(third.close());
+}
+
+} // namespace
