@@ -188,6 +188,114 @@ void copy_section(host_interface* host, int source, int target) {
     refresh_help_at(effected_index_base + target, folder);
 }
 
+namespace {
+
+// A refused answer of the save dialog: told in a box, and the command ends.
+bool refuse(host_interface* host, bool ja, const char* english, const char* japanese) {
+    host->show_message_box(tr(ja, english, japanese), false);
+    return false;
+}
+const char* const bad_source_section_en = "Source Section Number is bad.";
+const char* const bad_source_section_ja = "コピー元セクション番号が不正です。処理を中止しました。";
+const char* const bad_destination_en = "Destination Frame Number is bad.";
+const char* const bad_destination_ja = "保存先フレーム番号が不正です。処理を中止しました。";
+
+// The answers of an animation section's save dialog.
+struct animation_save_choice {
+    int method = 0;
+    int destination = 0;
+    int source = 0;
+    int source_frame = 0;
+};
+
+bool ask_animation_save(dialog_interface* dialog, int total_frames, bool ja, animation_save_choice& chosen) {
+    dialog->append_item(0, dialog_item_kind::choice,
+                        tr(ja, "Method/Save present image to Dest. Frame/Save present image to ALL Frames/Save "
+                               "from Source Section to Dest. frame /Save ALL frames from Source Section",
+                               "保存方法/現在の画像を指定したフレームに保存する/現在の画像を全てのフレームに保存す"
+                               "る/他のセクションの指定したフレームからコピーする/他のセクションの全フレームからコ"
+                               "ピーする"));
+    dialog->append_item(
+        1, dialog_item_kind::integer,
+        format_text(tr(ja, "Destination Frame Number(0-%d)", "保存先フレーム番号(0-%d)"), total_frames - 1).c_str());
+    dialog->append_item(2, dialog_item_kind::choice,
+                        tr(ja, "Source Section Number/0/1/2/3/4/5", "コピー元セクション番号/0/1/2/3/4/5"));
+    dialog->append_item(3, dialog_item_kind::integer, tr(ja, "Source Frame Number", "コピー元フレーム番号"));
+    dialog->finish_items();
+    if (!dialog->ask()) return false;
+    chosen.method = choice_of(dialog, 0);
+    chosen.destination = integer_of(dialog, 1);
+    chosen.source = choice_of(dialog, 2);
+    chosen.source_frame = integer_of(dialog, 3);
+    return true;
+}
+
+// An animation section: the current image kept at one frame or at all, or frames copied from
+// another section. false when the dialog is cancelled or an answer refused; last_written is the
+// answer of the last keeping.
+bool save_animation_image(host_interface* host, bool ja, scene_interface* scene, dialog_interface* dialog,
+                          int total_frames, const char* full_pattern, char* help_text, int section, int& last_written) {
+    animation_save_choice c;
+    if (!ask_animation_save(dialog, total_frames, ja, c)) return false;
+    const bool destination_ok = c.destination >= 0 && c.destination < total_frames;
+    const bool source_ok = c.source >= 0 && c.source < section_count && c.source != section;
+    switch (c.method) {
+    case 0:
+        if (!destination_ok) return refuse(host, ja, bad_destination_en, bad_destination_ja);
+        last_written = keep_image(host, full_pattern, help_text, c.destination);
+        return true;
+    case 1:
+        for (int frame = 0; frame < total_frames; ++frame) {
+            last_written = keep_image(host, full_pattern, help_text, frame);
+            if (last_written > 0) break;
+        }
+        return true;
+    case 2: {
+        if (!destination_ok) return refuse(host, ja, bad_destination_en, bad_destination_ja);
+        if (!source_ok) return refuse(host, ja, bad_source_section_en, bad_source_section_ja);
+        const section_settings_record source_record = section_record(scene, c.source);
+        if (c.source_frame < 0 || c.source_frame >= source_record.settings.total_frames)
+            return refuse(host, ja, "Source Frame Number is bad.", "コピー元フレーム番号が不正です。処理を中止しました。");
+        copy_result(host, c.source, c.source_frame, section, c.destination);
+        return true;
+    }
+    case 3:
+        if (!source_ok) return refuse(host, ja, bad_source_section_en, bad_source_section_ja);
+        for (int frame = 0; frame < total_frames; ++frame) copy_result(host, c.source, frame, section, frame);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A still-picture section: the current image kept, or frame 0 copied from another section.
+// Answers as save_animation_image.
+bool save_still_image(host_interface* host, bool ja, dialog_interface* dialog, const char* full_pattern,
+                      char* help_text, int section, int& last_written) {
+    dialog->append_item(0, dialog_item_kind::choice,
+                        tr(ja, "Method/Save present image/Save from other section",
+                               "保存方法/現在の画像を保存する/他のセクションからコピーする"));
+    dialog->append_item(1, dialog_item_kind::choice,
+                        tr(ja, "Source Section Number/0/1/2/3/4/5", "コピー元セクション番号/0/1/2/3/4/5"));
+    dialog->finish_items();
+    if (!dialog->ask()) return false;
+    const int method = choice_of(dialog, 0);
+    const int source = choice_of(dialog, 1);
+    if (method == 1) {
+        if (source == section)
+            return refuse(host, ja, "Entry section number is equal to selected section number.",
+                          "同一セクション番号を指定しています。処理を中止しました。");
+        if (source < 0 || source >= section_count) return refuse(host, ja, bad_source_section_en, bad_source_section_ja);
+        copy_result(host, source, 0, section, 0);
+        return true;
+    }
+    if (method != 0) return false;
+    last_written = keep_image(host, full_pattern, help_text, 0);
+    return true;
+}
+
+} // namespace
+
 bool save_section_image(host_interface* host, const char* pattern, char* help_text, int record_id, int section) {
     ref_ptr<scene_interface> scene(host->get_scene_interface());
     if (!scene || !scene->is_scene_available()) return false;
@@ -205,90 +313,15 @@ bool save_section_image(host_interface* host, const char* pattern, char* help_te
     char full_pattern[path_size];
     join_pattern(full_pattern, folder, pattern);
 
-    auto refuse = [&](const char* english, const char* japanese) {
-        host->show_message_box(tr(ja, english, japanese), false);
-        return false;
-    };
-    const char* bad_source_section_en = "Source Section Number is bad.";
-    const char* bad_source_section_ja = "コピー元セクション番号が不正です。処理を中止しました。";
-
     int last_written = 0;
     ref_ptr<dialog_interface> dialog(scene->create_dialog(0));
     if (!dialog) return false;
     dialog->set_title(tr(ja, "Saving rendering image", "レンダリング画像の保存"));
-    if (record.settings.mode == 1) {
-        const int total_frames = record.settings.total_frames;
-        dialog->append_item(0, dialog_item_kind::choice,
-                            tr(ja, "Method/Save present image to Dest. Frame/Save present image to ALL Frames/Save "
-                                   "from Source Section to Dest. frame /Save ALL frames from Source Section",
-                                   "保存方法/現在の画像を指定したフレームに保存する/現在の画像を全てのフレームに保存す"
-                                   "る/他のセクションの指定したフレームからコピーする/他のセクションの全フレームからコ"
-                                   "ピーする"));
-        dialog->append_item(
-            1, dialog_item_kind::integer,
-            format_text(tr(ja, "Destination Frame Number(0-%d)", "保存先フレーム番号(0-%d)"), total_frames - 1).c_str());
-        dialog->append_item(2, dialog_item_kind::choice,
-                            tr(ja, "Source Section Number/0/1/2/3/4/5", "コピー元セクション番号/0/1/2/3/4/5"));
-        dialog->append_item(3, dialog_item_kind::integer, tr(ja, "Source Frame Number", "コピー元フレーム番号"));
-        dialog->finish_items();
-        if (!dialog->ask()) return false;
-        const int method = choice_of(dialog.get(), 0);
-        const int destination = integer_of(dialog.get(), 1);
-        const int source = choice_of(dialog.get(), 2);
-        const int source_frame = integer_of(dialog.get(), 3);
-        const bool destination_ok = destination >= 0 && destination < total_frames;
-        const bool source_ok = source >= 0 && source < section_count && source != section;
-        switch (method) {
-        case 0:
-            if (!destination_ok)
-                return refuse("Destination Frame Number is bad.", "保存先フレーム番号が不正です。処理を中止しました。");
-            last_written = keep_image(host, full_pattern, help_text, destination);
-            break;
-        case 1:
-            for (int frame = 0; frame < total_frames; ++frame) {
-                last_written = keep_image(host, full_pattern, help_text, frame);
-                if (last_written > 0) break;
-            }
-            break;
-        case 2: {
-            if (!destination_ok)
-                return refuse("Destination Frame Number is bad.", "保存先フレーム番号が不正です。処理を中止しました。");
-            if (!source_ok) return refuse(bad_source_section_en, bad_source_section_ja);
-            const section_settings_record source_record = section_record(scene.get(), source);
-            if (source_frame < 0 || source_frame >= source_record.settings.total_frames)
-                return refuse("Source Frame Number is bad.", "コピー元フレーム番号が不正です。処理を中止しました。");
-            copy_result(host, source, source_frame, section, destination);
-            break;
-        }
-        case 3:
-            if (!source_ok) return refuse(bad_source_section_en, bad_source_section_ja);
-            for (int frame = 0; frame < total_frames; ++frame) copy_result(host, source, frame, section, frame);
-            break;
-        default:
-            return false;
-        }
-    } else {
-        dialog->append_item(0, dialog_item_kind::choice,
-                            tr(ja, "Method/Save present image/Save from other section",
-                                   "保存方法/現在の画像を保存する/他のセクションからコピーする"));
-        dialog->append_item(1, dialog_item_kind::choice,
-                            tr(ja, "Source Section Number/0/1/2/3/4/5", "コピー元セクション番号/0/1/2/3/4/5"));
-        dialog->finish_items();
-        if (!dialog->ask()) return false;
-        const int method = choice_of(dialog.get(), 0);
-        const int source = choice_of(dialog.get(), 1);
-        if (method == 1) {
-            if (source == section)
-                return refuse("Entry section number is equal to selected section number.",
-                              "同一セクション番号を指定しています。処理を中止しました。");
-            if (source < 0 || source >= section_count) return refuse(bad_source_section_en, bad_source_section_ja);
-            copy_result(host, source, 0, section, 0);
-        } else if (method == 0) {
-            last_written = keep_image(host, full_pattern, help_text, 0);
-        } else {
-            return false;
-        }
-    }
+    const bool saved = record.settings.mode == 1
+                           ? save_animation_image(host, ja, scene.get(), dialog.get(), record.settings.total_frames,
+                                                  full_pattern, help_text, section, last_written)
+                           : save_still_image(host, ja, dialog.get(), full_pattern, help_text, section, last_written);
+    if (!saved) return false;
 
     if (last_written > 0) {
         if (help_text) std::memset(help_text, 0, 256);
