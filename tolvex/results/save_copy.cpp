@@ -53,6 +53,33 @@ int copy_binary(const std::string& source, const std::string& target, size_t byt
     return to.close() && copied ? copy_done : not_created;
 }
 
+// The header's lines into its staged copy; false when the copy cannot be made or written whole.
+bool copy_header_lines(platform::file_handle& from, staged_result& staged, const std::string& target_header) {
+    platform::file_handle to;
+    if (staged.begin()) to = platform::file_handle(staged.stage(target_header, copy_target_header_failed).c_str(), "w");
+    if (!to) return false;
+    char line[1024];
+    bool written = true;
+    while (std::fgets(line, sizeof line, from.get()))
+        if (!platform::write_file(to.get(), line, std::strlen(line))) written = false;
+    from.reset();
+    return to.close() && written;
+}
+
+// The binaries of a result into their staged copies, as many bytes as the header's size gives.
+int copy_binaries(const result_header& stored, const companion_paths& source, const companion_paths& target,
+                  staged_result& staged) {
+    const size_t pixels = static_cast<size_t>(stored.width) * static_cast<size_t>(stored.height);
+    int code = copy_binary(source.z_file, staged.stage(target.z_file, copy_target_z_failed), pixels * sizeof(z_value),
+                           copy_no_source_z, copy_target_z_failed);
+    if (code != copy_done) return code;
+    code = copy_binary(source.image_file, staged.stage(target.image_file, copy_target_image_failed),
+                       pixels * sizeof(pixel_rgba), copy_no_source_image, copy_target_image_failed);
+    if (code != copy_done || stored.real_color != 1) return code;
+    return copy_binary(source.real_color_file, staged.stage(target.real_color_file, copy_target_real_color_failed),
+                       pixels * sizeof(real_color_value), copy_no_source_real_color, copy_target_real_color_failed);
+}
+
 // Help text of the result button at a result index, from frame 0 in folder.
 void refresh_help_at(int index, const char* folder) {
     if (img_load_button_class* button = result_buttons[index]) {
@@ -116,31 +143,10 @@ int copy_result(host_interface* host, int source_entry, int source_frame, int ta
     }
     // The copy is put in place whole, header last, like a kept result.
     staged_result staged(target_header);
-    platform::file_handle to;
-    if (staged.begin()) to = platform::file_handle(staged.stage(target_header, copy_target_header_failed).c_str(), "w");
-    if (!to) return copy_target_header_failed;
-    char line[1024];
-    bool written = true;
-    while (std::fgets(line, sizeof line, from.get()))
-        if (!platform::write_file(to.get(), line, std::strlen(line))) written = false;
-    from.reset();
-    if (!to.close()) written = false;
-    if (!written) return copy_target_header_failed;
-
-    const companion_paths source = companion_names(source_header.c_str());
-    const companion_paths target = companion_names(target_header.c_str());
-    const size_t pixels = static_cast<size_t>(stored.width) * static_cast<size_t>(stored.height);
-    int code = copy_binary(source.z_file, staged.stage(target.z_file, copy_target_z_failed), pixels * sizeof(z_value),
-                           copy_no_source_z, copy_target_z_failed);
+    if (!copy_header_lines(from, staged, target_header)) return copy_target_header_failed;
+    int code = copy_binaries(stored, companion_names(source_header.c_str()), companion_names(target_header.c_str()),
+                             staged);
     if (code != copy_done) return code;
-    code = copy_binary(source.image_file, staged.stage(target.image_file, copy_target_image_failed),
-                       pixels * sizeof(pixel_rgba), copy_no_source_image, copy_target_image_failed);
-    if (code != copy_done) return code;
-    if (stored.real_color == 1) {
-        code = copy_binary(source.real_color_file, staged.stage(target.real_color_file, copy_target_real_color_failed),
-                           pixels * sizeof(real_color_value), copy_no_source_real_color, copy_target_real_color_failed);
-        if (code != copy_done) return code;
-    }
     code = staged.commit();
     if (code != copy_done) return code;
     copy_text(result_help_buffers[target_entry], path_size, result_help_buffers[source_entry]);
