@@ -190,6 +190,48 @@ private:
     bool previous_;
 };
 
+// Has the host render an image that can take the stored values (depths kept, real colour as the
+// result has it); false (after a message and a box) when no image came of it.
+bool render_fitting_image(scene_interface* scene, rendering_interface* rendering, int real_color) {
+    rendering->set_keep_z(true);
+    rendering->set_real_color(real_color == 1);
+    {
+        fitting_render_scope scope;
+        rendering->start_rendering();
+        while (!rendering->rendering_step()) {
+        }
+        rendering->finish_rendering();
+    }
+    ref_ptr<image_interface> rendered(rendering->get_image_interface());
+    if (!rendered) {
+        scene->message("error no image interface");
+        scene->show_message_box(not_rendered_for_loading(), false);
+        return false;
+    }
+    return true;
+}
+
+// Puts a result's binaries into the image; false, the image untouched, when one does not open.
+// Every file must open before the image is touched; their sizes were checked before.
+bool put_binaries(image_interface* image, const companion_paths& files, bool real_color, int width, int height) {
+    platform::file_handle z_file(files.z_file.c_str(), "rb");
+    platform::file_handle image_file(files.image_file.c_str(), "rb");
+    platform::file_handle real_color_file;
+    if (real_color) real_color_file = platform::file_handle(files.real_color_file.c_str(), "rb");
+    if (!z_file || !image_file || (real_color && !real_color_file)) return false;
+
+    read_blocks<z_value>(z_file.get(), width, height,
+                         [&](const pixel_rect& rect, const z_value* band) { image->set_z_block(rect, band); });
+    read_blocks<pixel_rgba>(image_file.get(), width, height,
+                            [&](const pixel_rect& rect, const pixel_rgba* band) { image->set_pixel_block(rect, band); });
+    if (real_color)
+        read_blocks<real_color_value>(real_color_file.get(), width, height,
+                                      [&](const pixel_rect& rect, const real_color_value* band) {
+                                          image->set_real_color_block(rect, band);
+                                      });
+    return true;
+}
+
 // The first binary of a result whose size is not the one its header gives (a missing one
 // included); empty when every binary fits.
 std::string misfitting_binary(const companion_paths& files, const result_header& stored) {
@@ -403,24 +445,8 @@ bool prepare_image_window(scene_interface* scene, rendering_interface* rendering
         (real_color != 1 || (image->has_real_color() && rendering->get_real_color())))
         return true;
 
-    // Have the host render an image that can take the stored values.
     image.reset();
-    rendering->set_keep_z(true);
-    rendering->set_real_color(real_color == 1);
-    {
-        fitting_render_scope scope;
-        rendering->start_rendering();
-        while (!rendering->rendering_step()) {
-        }
-        rendering->finish_rendering();
-    }
-    ref_ptr<image_interface> rendered(rendering->get_image_interface());
-    if (!rendered) {
-        scene->message("error no image interface");
-        scene->show_message_box(not_rendered_for_loading(), false);
-        return false;
-    }
-    return true;
+    return render_fitting_image(scene, rendering, real_color);
 }
 
 bool load_kept_result(host_interface* host, const char* header_pattern, int frame, bool name_frame_in_message) {
@@ -472,22 +498,7 @@ load_answer load_kept_frame(host_interface* host, const char* header_pattern, in
         host->show_message_box(not_rendered_for_loading(), false);
         return load_answer::not_shown;
     }
-    // Every file must open before the image is touched; their sizes were checked above.
-    platform::file_handle z_file(files.z_file.c_str(), "rb");
-    platform::file_handle image_file(files.image_file.c_str(), "rb");
-    platform::file_handle real_color_file;
-    if (real_color == 1) real_color_file = platform::file_handle(files.real_color_file.c_str(), "rb");
-    if (!z_file || !image_file || (real_color == 1 && !real_color_file)) return load_answer::not_shown;
-
-    read_blocks<z_value>(z_file.get(), width, height,
-                         [&](const pixel_rect& rect, const z_value* band) { image->set_z_block(rect, band); });
-    read_blocks<pixel_rgba>(image_file.get(), width, height,
-                            [&](const pixel_rect& rect, const pixel_rgba* band) { image->set_pixel_block(rect, band); });
-    if (real_color == 1)
-        read_blocks<real_color_value>(real_color_file.get(), width, height,
-                                      [&](const pixel_rect& rect, const real_color_value* band) {
-                                          image->set_real_color_block(rect, band);
-                                      });
+    if (!put_binaries(image.get(), files, real_color == 1, width, height)) return load_answer::not_shown;
     rendering->update_image_window();
     return load_answer::shown;
 }
