@@ -177,62 +177,76 @@ private:
 
     void ask_implementation(const entry_points& e, const interface_id& iid, const char* iid_name, int j) {
         trap = 500 + j;
-        int id = 0;
-        if (e.get_id) {
-            if (!platform::guarded([&] { id = e.get_id(&iid, j, nullptr); })) {
-                id = 0;
-                host->show_message_box(format_text("get get_id error at %s ", path).c_str(), false);
-            }
-        } else {
-            print(host, "error load Ext_get_id");
-        }
-
+        const int id = ask_id(e, iid, j);
         trap = 600 + j;
-        bool encoding_answered = false;
         int encoding = 0;
-        if (e.get_text_encoding) {
-            int value = 0;
-            if (platform::guarded([&] { value = e.get_text_encoding(host, nullptr); })) {
-                encoding = value;
-                encoding_answered = true;
-            }
-        }
-
+        const bool encoding_answered = ask_text_encoding(e, encoding);
         trap = 700 + j;
         char name[256] = {};
-        if (e.get_name) {
-            const bool convert = encoding_answered && encoding == 0 && host->is_japanese_mode();
-            if (!platform::guarded([&] {
-                    const char* p = e.get_name(&iid, j, host, nullptr);
-                    if (!p) return;
-                    if (convert)
-                        platform::utf8_to_oem_text(p, name, static_cast<int>(sizeof name));
-                    else
-                        copy_text(name, p);
-                }))
-                name[0] = '\0';
-            name[sizeof name - 1] = '\0';
-        } else {
-            print(host, "error load Ext_get_name");
-        }
-
+        ask_name(e, iid, j, encoding_answered && encoding == 0, name);
         trap = 800 + j;
-        if (id != 0) {
-            bool resident = false;
-            if (e.is_resident) {
-                trap = 900 + j;
-                bool answer = false;
-                if (platform::guarded([&] { answer = (static_cast<uint32_t>(e.is_resident(&iid, j, nullptr)) & 0xff) != 0; }))
-                    resident = answer;
-            }
-            ids.append(iid, j, id, file_index, name, file_data, path, resident ? 1 : 0);
-            if (verbose)
-                print(host, format_text("%s %d 0x%x %s \"%s\" \"%s\"", iid_name, j, static_cast<unsigned>(id),
-                                        resident ? "resident" : "no resid", name, path));
-        } else {
+        if (id == 0) {
             print(host, format_text("plugin_idを返さない %ld , %s ", static_cast<long>(file_data), path));
             mark_bad();
+            return;
         }
+        const bool resident = ask_resident(e, iid, j);
+        ids.append(iid, j, id, file_index, name, file_data, path, resident ? 1 : 0);
+        if (verbose)
+            print(host, format_text("%s %d 0x%x %s \"%s\" \"%s\"", iid_name, j, static_cast<unsigned>(id),
+                                    resident ? "resident" : "no resid", name, path));
+    }
+
+    int ask_id(const entry_points& e, const interface_id& iid, int j) {
+        int id = 0;
+        if (!e.get_id) {
+            print(host, "error load Ext_get_id");
+            return 0;
+        }
+        if (!platform::guarded([&] { id = e.get_id(&iid, j, nullptr); })) {
+            id = 0;
+            host->show_message_box(format_text("get get_id error at %s ", path).c_str(), false);
+        }
+        return id;
+    }
+
+    // true when the plug-in tells its texts' encoding.
+    bool ask_text_encoding(const entry_points& e, int& encoding) {
+        if (!e.get_text_encoding) return false;
+        int value = 0;
+        if (!platform::guarded([&] { value = e.get_text_encoding(host, nullptr); })) return false;
+        encoding = value;
+        return true;
+    }
+
+    // The implementation's name into name (256 bytes), converted from UTF-8 on a Japanese host
+    // when the plug-in says its texts are UTF-8.
+    void ask_name(const entry_points& e, const interface_id& iid, int j, bool utf8, char* name) {
+        constexpr int size = 256;
+        if (!e.get_name) {
+            print(host, "error load Ext_get_name");
+            return;
+        }
+        const bool convert = utf8 && host->is_japanese_mode();
+        if (!platform::guarded([&] {
+                const char* p = e.get_name(&iid, j, host, nullptr);
+                if (!p) return;
+                if (convert)
+                    platform::utf8_to_oem_text(p, name, size);
+                else
+                    copy_text(name, size, p);
+            }))
+            name[0] = '\0';
+        name[size - 1] = '\0';
+    }
+
+    bool ask_resident(const entry_points& e, const interface_id& iid, int j) {
+        if (!e.is_resident) return false;
+        trap = 900 + j;
+        bool answer = false;
+        if (!platform::guarded([&] { answer = (static_cast<uint32_t>(e.is_resident(&iid, j, nullptr)) & 0xff) != 0; }))
+            return false;
+        return answer;
     }
 
     pb_ID& ids;
