@@ -253,6 +253,58 @@ void replace_line_breaks(char* text) {
         if (*text == '\r' || *text == '\n') *text = ' ';
 }
 
+// The header of the current image: the time now, the scene's name, the image's sizes and flag,
+// the camera.
+void fill_header(scene_interface* scene, int width, int height, int real_color, result_header& header) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (const std::tm* t = std::localtime(&now)) local = *t;
+    std::snprintf(header.time_stamp, header_text_size, "%4d/%02d/%02d %02d:%02d:%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    header_scene_name(scene, header.scene_name, header_text_size);
+    header.width = width;
+    header.height = height;
+    header.real_color = real_color;
+    identity_matrix(header.camera);
+    scene->get_camera_matrix(header.camera);
+}
+
+// The header file's lines.
+std::string header_text(const result_header& header) {
+    std::string text = format_text("%d\n%d\n%d\n", header.width, header.height, header.real_color);
+    text += header.time_stamp;
+    text += "\n";
+    text += header.scene_name;
+    text += "\n";
+    const float* camera = header.camera;
+    for (int row = 0; row < 4; ++row)
+        text += format_text("%f\t%f\t%f\t%f\n", camera[row * 4], camera[row * 4 + 1], camera[row * 4 + 2],
+                            camera[row * 4 + 3]);
+    return text;
+}
+
+// The image's depths, pixels and (when it has them) real colours, staged beside the header;
+// kept_written, or the code of the first that could not be written.
+int write_image_binaries(image_interface* image, const companion_paths& files, staged_result& staged, int width,
+                         int height, bool real_color) {
+    if (!write_blocks<z_value>(staged.stage(files.z_file, kept_z_failed), width, height,
+                               [&](const pixel_rect& rect, z_value* band) { image->get_z_block(rect, band); }))
+        return kept_z_failed;
+    if (!write_blocks<pixel_rgba>(staged.stage(files.image_file, kept_image_failed), width, height,
+                                  [&](const pixel_rect& rect, pixel_rgba* band) {
+            const size_t count = static_cast<size_t>(rect.right - rect.left) * static_cast<size_t>(rect.bottom - rect.top);
+            std::fill(band, band + count, pixel_rgba{0, 0, 0, 0});
+            image->get_pixel_block(rect, band);
+        }))
+        return kept_image_failed;
+    if (real_color && !write_blocks<real_color_value>(staged.stage(files.real_color_file, kept_header_failed), width,
+                                                      height, [&](const pixel_rect& rect, real_color_value* band) {
+                                                          image->get_real_color_block(rect, band);
+                                                      }))
+        return kept_header_failed;
+    return kept_written;
+}
+
 } // namespace
 
 bool valid_image_size(int width, int height) {
@@ -314,29 +366,8 @@ int write_kept_result(host_interface* host, const char* header_pattern, int fram
     staged_result staged(header);
     if (!staged.begin()) return kept_header_failed;
 
-    char* time_stamp = written.time_stamp;
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (const std::tm* t = std::localtime(&now)) local = *t;
-    std::snprintf(time_stamp, header_text_size, "%4d/%02d/%02d %02d:%02d:%02d", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    char* scene_name = written.scene_name;
-    header_scene_name(scene.get(), scene_name, header_text_size);
-    written.width = width;
-    written.height = height;
-    written.real_color = real_color;
-    float* camera = written.camera;
-    identity_matrix(camera);
-    scene->get_camera_matrix(camera);
-    std::string text = format_text("%d\n%d\n%d\n", width, height, real_color);
-    text += time_stamp;
-    text += "\n";
-    text += scene_name;
-    text += "\n";
-    for (int row = 0; row < 4; ++row)
-        text += format_text("%f\t%f\t%f\t%f\n", camera[row * 4], camera[row * 4 + 1], camera[row * 4 + 2],
-                            camera[row * 4 + 3]);
-    if (!write_text_file(staged.stage(header, kept_header_failed), text)) return kept_header_failed;
+    fill_header(scene.get(), width, height, real_color, written);
+    if (!write_text_file(staged.stage(header, kept_header_failed), header_text(written))) return kept_header_failed;
 
     if (ref_ptr<camera_interface> cam{scene->get_camera()}) {
         try {
@@ -346,21 +377,9 @@ int write_kept_result(host_interface* host, const char* header_pattern, int fram
         }
     }
 
-    if (!write_blocks<z_value>(staged.stage(files.z_file, kept_z_failed), width, height,
-                               [&](const pixel_rect& rect, z_value* band) { image->get_z_block(rect, band); }))
-        return kept_z_failed;
-    if (!write_blocks<pixel_rgba>(staged.stage(files.image_file, kept_image_failed), width, height,
-                                  [&](const pixel_rect& rect, pixel_rgba* band) {
-            const size_t count = static_cast<size_t>(rect.right - rect.left) * static_cast<size_t>(rect.bottom - rect.top);
-            std::fill(band, band + count, pixel_rgba{0, 0, 0, 0});
-            image->get_pixel_block(rect, band);
-        }))
-        return kept_image_failed;
-    if (real_color && !write_blocks<real_color_value>(staged.stage(files.real_color_file, kept_header_failed), width,
-                                                      height, [&](const pixel_rect& rect, real_color_value* band) {
-                                                          image->get_real_color_block(rect, band);
-                                                      }))
-        return kept_header_failed;
+    if (const int code = write_image_binaries(image.get(), files, staged, width, height, real_color == 1);
+        code != kept_written)
+        return code;
 
     try {
         if (!bitmap) throw host_error("no 32-bit duplicate");
