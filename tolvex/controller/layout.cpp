@@ -69,6 +69,9 @@ public:
     void build();
 
 private:
+    void attribute_row(int col, int row_h);
+    void command_row(int u, int col, int row_h);
+    void effector_row(int col, int row_h);
     void section_row(int s, int col, int row_h);
 
     window_component& window;
@@ -81,8 +84,14 @@ void layout_builder::build() {
     const int u = window.size_unit;
     const int col = (narrow_width(u) - 34) / 6;
     const int row_h = hundredths(150, u);
+    attribute_row(col, row_h);
+    command_row(u, col, row_h);
+    effector_row(col, row_h);
+    for (int s = 0; s < section_count; ++s) section_row(s, col, row_h);
+}
 
-    // First row: the attribute popup and the five attribute buttons.
+// First row: the attribute popup and the five attribute buttons.
+void layout_builder::attribute_row(int col, int row_h) {
     popup(2, 0, hundredths(275, col), attribute_menu_text);
     attribute_menu = object<sel_attribute_menu_class>();
     help(attribute_help_english, attribute_help_japanese);
@@ -93,8 +102,10 @@ void layout_builder::build() {
         attribute->assigned = 0;
         attribute_buttons[b] = attribute;
     }
+}
 
-    // Second row: layout, reset, defaults and the default work folder.
+// Second row: layout, reset, defaults and the default work folder.
+void layout_builder::command_row(int u, int col, int row_h) {
     button(hundredths(550, col) + 27, after(4), hundredths(60, col), row_h, "@");
     object<but_change_button_class>(&window);
     help("Change window size", "ウインドウのサイズを変更します。");
@@ -113,8 +124,10 @@ void layout_builder::build() {
     default_folder_button =
         object<work_folder_button_class>(window.host, default_work_folder, controller_settings_id, -1);
     refresh_folder_button(default_folder_button);
+}
 
-    // Third row: the effector chain, then the two column headings.
+// Third row: the effector chain, then the two column headings.
+void layout_builder::effector_row(int col, int row_h) {
     popup(2, after(2), hundredths(60, col), effector_slot_menu_text);
     effector_slot_menu = object<sel_num_menu_class>();
     ws->set_control_help(id, "");
@@ -140,8 +153,6 @@ void layout_builder::build() {
     object<simple_static_text_class>();
     help("You can entry work folder. Pre-effect and post-effect pictures are saved in this folder.",
          "ボタンを押してワークフォルダを登録できます。エフェクタ処理前、処理後の画像を格納するフォルダとなります。");
-
-    for (int s = 0; s < section_count; ++s) section_row(s, col, row_h);
 }
 
 void layout_builder::section_row(int s, int col, int row_h) {
