@@ -214,17 +214,10 @@ void add_menu_item(char* menu, size_t size, const char* item) {
     append_text(menu, size, item);
 }
 
-void first_pass(window_component& window) {
-    const bool ja = host_app->is_japanese_mode();
-    prepare_work_folder(ja);
+namespace {
 
-    plugin_scan(window.plugin_list, window.bad_plugin_list, false, true, 0);
-
-    effector_slot_menu_text[0] = '\0';
-    copy_text(effector_menu_text, tr(ja, "none", "無し"));
-    copy_text(attribute_menu_text, tr(ja, "Custum Attr", "カスタム属性"));
-
-    // The own effector is item 1 of the effector popup.
+// The own effector is item 1 of the effector popup.
+void list_own_effector(window_component& window, bool ja) {
     char app_folder[path_size];
     if (!platform::host_app_folder(app_folder, path_size - 1)) app_folder[0] = '\0';
     char own_path[300];
@@ -238,6 +231,31 @@ void first_pass(window_component& window) {
     if (window.effector_list.get_count() > 0)
         window.effector_list.record_at(window.effector_list.get_count() - 1)->supports_controller = 0;
     add_menu_item(effector_menu_text, sizeof effector_menu_text, own_name);
+}
+
+// Every other attribute plug-in follows those that cooperate.
+void list_other_attributes(window_component& window) {
+    for (uint32_t i = 0; i < window.plugin_list.get_count(); ++i) {
+        const id_record& record = *window.plugin_list.record_at(i);
+        if (!record.name[0] || record.iid != attribute_iid) continue;
+        if (window.attribute_list.add_unique(record))
+            add_menu_item(attribute_menu_text, sizeof attribute_menu_text, record.name);
+    }
+}
+
+} // namespace
+
+void first_pass(window_component& window) {
+    const bool ja = host_app->is_japanese_mode();
+    prepare_work_folder(ja);
+
+    plugin_scan(window.plugin_list, window.bad_plugin_list, false, true, 0);
+
+    effector_slot_menu_text[0] = '\0';
+    copy_text(effector_menu_text, tr(ja, "none", "無し"));
+    copy_text(attribute_menu_text, tr(ja, "Custum Attr", "カスタム属性"));
+
+    list_own_effector(window, ja);
 
     for (uint32_t i = 0; i < window.plugin_list.get_count(); ++i) {
         const id_record record = *window.plugin_list.record_at(i);
@@ -253,13 +271,7 @@ void first_pass(window_component& window) {
         append_text(effector_slot_menu_text, std::to_string(slot).c_str());
     }
 
-    // Every other attribute plug-in follows those that cooperate.
-    for (uint32_t i = 0; i < window.plugin_list.get_count(); ++i) {
-        const id_record& record = *window.plugin_list.record_at(i);
-        if (!record.name[0] || record.iid != attribute_iid) continue;
-        if (window.attribute_list.add_unique(record))
-            add_menu_item(attribute_menu_text, sizeof attribute_menu_text, record.name);
-    }
+    list_other_attributes(window);
 
     if (host_version > 36035) list_host_modules(window, ja);
 
