@@ -80,6 +80,18 @@ int copy_binaries(const result_header& stored, const companion_paths& source, co
                        pixels * sizeof(real_color_value), copy_no_source_real_color, copy_target_real_color_failed);
 }
 
+// The camera record of frame 0 from one section to another, in the folder both now share.
+void copy_camera_record(const char* folder, int source, int target) {
+    const std::string from_path =
+        companion_names(header_path(folder, kept_name_pattern[source], 0).c_str()).camera_file;
+    const std::string to_path = companion_names(header_path(folder, kept_name_pattern[target], 0).c_str()).camera_file;
+    if (from_path == to_path) return;
+    platform::file_handle from(from_path.c_str(), "rb");
+    platform::file_handle to;
+    if (from) to = platform::file_handle(to_path.c_str(), "wb");
+    if (to) copy_bytes(from.get(), to.get(), static_cast<size_t>(-1), 1024);
+}
+
 // Help text of the result button at a result index, from frame 0 in folder.
 void refresh_help_at(int index, const char* folder) {
     if (img_load_button_class* button = result_buttons[index]) {
@@ -177,19 +189,9 @@ void copy_section(host_interface* host, int source, int target) {
         copy_result(host, effected_index_base + source, 0, effected_index_base + target, 0);
     }
 
-    // The camera record of frame 0, in the folder both sections now share.
     const std::string folder_text = section_folder(record);
     const char* folder = folder_text.c_str();
-    const std::string from_path =
-        companion_names(header_path(folder, kept_name_pattern[source], 0).c_str()).camera_file;
-    const std::string to_path = companion_names(header_path(folder, kept_name_pattern[target], 0).c_str()).camera_file;
-    if (from_path != to_path) {
-        platform::file_handle from(from_path.c_str(), "rb");
-        platform::file_handle to;
-        if (from) to = platform::file_handle(to_path.c_str(), "wb");
-        if (to) copy_bytes(from.get(), to.get(), static_cast<size_t>(-1), 1024);
-    }
-
+    copy_camera_record(folder, source, target);
     refresh_help_at(target, folder);
     refresh_help_at(effected_index_base + target, folder);
 }
