@@ -82,53 +82,69 @@ void copy_in(std::vector<T>& to, int width, const pixel_rect& r, const T* block)
 } // namespace
 
 void image_impl::get_pixel_block(const pixel_rect& rect, pixel_rgba* block) {
-    check(rect);
-    copy_out(pixels_, width_, rect, block);
+    tolvex::platform::host_operation([&] {
+        check(rect);
+        copy_out(pixels_, width_, rect, block);
+    });
 }
 void image_impl::set_pixel_block(const pixel_rect& rect, const pixel_rgba* block) {
-    check(rect);
-    copy_in(pixels_, width_, rect, block);
+    tolvex::platform::host_operation([&] {
+        check(rect);
+        copy_in(pixels_, width_, rect, block);
+    });
 }
 void image_impl::get_z_block(const pixel_rect& rect, z_value* block) {
-    check(rect);
-    if (!has_z_) throw host_error("the image has no Z values");
-    copy_out(z_, width_, rect, block);
+    tolvex::platform::host_operation([&] {
+        check(rect);
+        if (!has_z_) throw host_error("the image has no Z values");
+        copy_out(z_, width_, rect, block);
+    });
 }
 void image_impl::set_z_block(const pixel_rect& rect, const z_value* block) {
-    check(rect);
-    if (!has_z_) throw host_error("the image has no Z values");
-    copy_in(z_, width_, rect, block);
+    tolvex::platform::host_operation([&] {
+        check(rect);
+        if (!has_z_) throw host_error("the image has no Z values");
+        copy_in(z_, width_, rect, block);
+    });
 }
 void image_impl::get_real_color_block(const pixel_rect& rect, real_color_value* block) {
-    check(rect);
-    if (!has_real_color_) throw host_error("the image has no real colour");
-    copy_out(real_color_, width_, rect, block);
+    tolvex::platform::host_operation([&] {
+        check(rect);
+        if (!has_real_color_) throw host_error("the image has no real colour");
+        copy_out(real_color_, width_, rect, block);
+    });
 }
 void image_impl::set_real_color_block(const pixel_rect& rect, const real_color_value* block) {
-    check(rect);
-    if (!has_real_color_) throw host_error("the image has no real colour");
-    copy_in(real_color_, width_, rect, block);
+    tolvex::platform::host_operation([&] {
+        check(rect);
+        if (!has_real_color_) throw host_error("the image has no real colour");
+        copy_in(real_color_, width_, rect, block);
+    });
 }
 
 image_interface* image_impl::duplicate_image(int bits_per_pixel) {
-    if (bits_per_pixel != 24 && bits_per_pixel != 32)
-        throw host_error("duplicate_image: " + std::to_string(bits_per_pixel) + " bits per pixel");
-    if (!present_) throw host_error("the image window has no image");
-    auto* copy = new image_impl(host_);
-    copy->present_ = true;
-    copy->width_ = width_;
-    copy->height_ = height_;
-    copy->pixels_ = pixels_;
-    if (bits_per_pixel == 24)
-        for (pixel_rgba& p : copy->pixels_) p.a = 255;
-    copy->AddRef();
-    return copy;
+    return tolvex::platform::host_operation([&] {
+        if (bits_per_pixel != 24 && bits_per_pixel != 32)
+            throw host_error("duplicate_image: " + std::to_string(bits_per_pixel) + " bits per pixel");
+        if (!present_) throw host_error("the image window has no image");
+        auto* copy = new image_impl(host_);
+        copy->present_ = true;
+        copy->width_ = width_;
+        copy->height_ = height_;
+        copy->pixels_ = pixels_;
+        if (bits_per_pixel == 24)
+            for (pixel_rgba& p : copy->pixels_) p.a = 255;
+        copy->AddRef();
+        return copy;
+    });
 }
 
 void image_impl::save_image(const char* path) {
-    if (!present_) throw host_error("the image window has no image");
-    if (!path || !*path) throw host_error("save_image: no path");
-    if (!write_bmp_file(path)) throw host_error(std::string("cannot write the image ") + plugin_to_utf8(path));
+    tolvex::platform::host_operation([&] {
+        if (!present_) throw host_error("the image window has no image");
+        if (!path || !*path) throw host_error("save_image: no path");
+        if (!write_bmp_file(path)) throw host_error(std::string("cannot write the image ") + plugin_to_utf8(path));
+    });
 }
 
 bool image_impl::write_bmp_file(const std::string& path) const {

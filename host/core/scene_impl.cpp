@@ -12,6 +12,7 @@
 #include "core/host_application.h"
 #include "core/rendering_impl.h"
 #include "core/text_codec.h"
+#include "tolvex/platform/host_boundary.h"
 
 namespace reference_host {
 
@@ -141,15 +142,19 @@ camera_setup read_camera_record(const std::string& path) {
 }
 
 void camera_impl::save_camera(const char* path) {
-    if (!scene_) throw host_error("the scene is closed");
-    if (!path || !*path) throw host_error("save_camera: no path");
-    write_camera_record(path, scene_->camera());
+    tolvex::platform::host_operation([&] {
+        if (!scene_) throw host_error("the scene is closed");
+        if (!path || !*path) throw host_error("save_camera: no path");
+        write_camera_record(path, scene_->camera());
+    });
 }
 
 void camera_impl::load_camera(const char* path) {
-    if (!scene_) throw host_error("the scene is closed");
-    if (!path || !*path) throw host_error("load_camera: no path");
-    scene_->set_camera(read_camera_record(path));
+    tolvex::platform::host_operation([&] {
+        if (!scene_) throw host_error("the scene is closed");
+        if (!path || !*path) throw host_error("load_camera: no path");
+        scene_->set_camera(read_camera_record(path));
+    });
 }
 
 // ---- animation settings ----
@@ -162,11 +167,13 @@ void animation_settings_impl::changed() {
     if (scene_) scene_->set_modified(true);
 }
 
-#define FIELD(type, get, set, member)                       \
-    type animation_settings_impl::get() { return fields().member; } \
-    void animation_settings_impl::set(type v) {              \
-        fields().member = v;                                 \
-        changed();                                           \
+#define FIELD(type, get, set, member)                                                      \
+    type animation_settings_impl::get() {                                                   \
+        return tolvex::platform::host_operation([&] { return fields().member; });          \
+    }                                                                                       \
+    void animation_settings_impl::set(type v) {                                             \
+        tolvex::platform::host_operation([&] { fields().member = v; });                     \
+        changed();                                                                          \
     }
 FIELD(int, get_rows, set_rows, rows)
 FIELD(int, get_leading_frames, set_leading_frames, leading_frames)
@@ -192,7 +199,7 @@ stream_interface* shape_impl::find_attribute_stream(int plugin_id) {
 stream_interface* shape_impl::create_attribute_stream(int plugin_id) {
     auto it = streams_.find(plugin_id);
     if (it != streams_.end()) return hand_out(it->second);
-    if (!scene_) throw host_error("the scene is closed");
+    if (!scene_) tolvex::platform::raise_host_error("the scene is closed");
     auto stream = ref_ptr<stream_impl>::retain(new stream_impl(scene_->host()));
     scene_impl* scene = scene_;
     stream->on_write = [scene] { scene->set_modified(true); };
@@ -293,9 +300,11 @@ bool scene_impl::show_message_box(const char* text, bool ask) { return host_.sho
 dialog_interface* scene_impl::create_dialog(int plugin_id) { return host_.create_dialog(plugin_id); }
 
 void scene_impl::get_scene_name(char* buffer, int size) {
-    if (fail_scene_name_) throw host_error("the scene name cannot be given");
-    if (!buffer || size <= 0) throw host_error("get_scene_name: no buffer");
-    copy_to_buffer(utf8_to_plugin(name_), buffer, size);
+    tolvex::platform::host_operation([&] {
+        if (fail_scene_name_) throw host_error("the scene name cannot be given");
+        if (!buffer || size <= 0) throw host_error("get_scene_name: no buffer");
+        copy_to_buffer(utf8_to_plugin(name_), buffer, size);
+    });
 }
 
 ref_ptr<stream_impl> scene_impl::make_stream() {
@@ -339,8 +348,10 @@ void scene_impl::set_camera(const camera_setup& camera) {
 }
 
 void scene_impl::set_scene_frame(float frame) {
-    if (!std::isfinite(frame)) throw host_error("set_scene_frame: not a number");
-    frame_ = frame;
+    tolvex::platform::host_operation([&] {
+        if (!std::isfinite(frame)) throw host_error("set_scene_frame: not a number");
+        frame_ = frame;
+    });
 }
 
 int scene_impl::current_frame_number() const {

@@ -11,6 +11,7 @@
 #include "core/text_codec.h"
 #include "front/svg_snapshot.h"
 #include "front/terminal.h"
+#include "tolvex/platform/host_boundary.h"
 #include "tolvex/platform/platform.h"
 
 namespace reference_host {
@@ -517,7 +518,7 @@ void script_runner::execute(const script_line& line, bool run) {
             if (r.right < r.left || r.bottom < r.top) bad("window resize: right and bottom must not lie before left and top");
             if (!run) return;
             if (services_) {
-                services_->set_window_rect(r);
+                tolvex::platform::host_call([&] { services_->set_window_rect(r); });
                 services_->paint_all();
             } else {
                 initial_rect_ = r; // for the next window

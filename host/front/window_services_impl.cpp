@@ -4,7 +4,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "tolvex/platform/host_boundary.h"
+
 namespace reference_host {
+
+using tolvex::platform::host_operation;
 
 namespace {
 
@@ -98,62 +102,86 @@ control_record& window_services_impl::create(int id, control_kind kind, int x, i
 }
 
 void window_services_impl::create_button(int id, int x, int y, int width, int height, const char* caption) {
-    create(id, control_kind::button, x, y, width, height).caption = text_or_empty(caption);
+    host_operation([&] {
+        create(id, control_kind::button, x, y, width, height).caption = text_or_empty(caption);
+    });
 }
 
 void window_services_impl::create_popup(int id, int x, int y, int reserved, int width, const char* items) {
-    (void)reserved;
-    create(id, control_kind::popup, x, y, width, row_height).items = text_or_empty(items);
+    host_operation([&] {
+        (void)reserved;
+        create(id, control_kind::popup, x, y, width, row_height).items = text_or_empty(items);
+    });
 }
 
 void window_services_impl::create_static_text(int id, int x, int y, int width, int height, const char* caption) {
-    create(id, control_kind::static_text, x, y, width, height).caption = text_or_empty(caption);
+    host_operation([&] {
+        create(id, control_kind::static_text, x, y, width, height).caption = text_or_empty(caption);
+    });
 }
 
 void window_services_impl::register_control(int plugin_id, int id, control_base_class* control) {
-    // The host owns the object from here on, also when it refuses the registration.
-    std::unique_ptr<control_base_class> owned(control);
-    if (!owned) fail("register_control " + std::to_string(id) + ": no control object");
-    control_record& c = get(id);
-    if (c.object) fail("control " + std::to_string(id) + " is already registered");
-    c.plugin_id = plugin_id;
-    c.object = std::move(owned);
+    host_operation([&] {
+        // The host owns the object from here on, also when it refuses the registration.
+        std::unique_ptr<control_base_class> owned(control);
+        if (!owned) fail("register_control " + std::to_string(id) + ": no control object");
+        control_record& c = get(id);
+        if (c.object) fail("control " + std::to_string(id) + " is already registered");
+        c.plugin_id = plugin_id;
+        c.object = std::move(owned);
+    });
 }
 
-void window_services_impl::set_control_value(int id, int value) { get(id).value = value; }
-int window_services_impl::get_control_value(int id) { return get(id).value; }
-void window_services_impl::set_control_help(int id, const char* text) { get(id).help = text_or_empty(text); }
+void window_services_impl::set_control_value(int id, int value) {
+    host_operation([&] { get(id).value = value; });
+}
+int window_services_impl::get_control_value(int id) {
+    return host_operation([&] { return get(id).value; });
+}
+void window_services_impl::set_control_help(int id, const char* text) {
+    host_operation([&] { get(id).help = text_or_empty(text); });
+}
 
 void window_services_impl::set_control_label(int id, const char* text) {
-    control_record& c = get(id);
-    if (c.kind == control_kind::popup) fail("control " + std::to_string(id) + " is a popup and has no label");
-    c.caption = text_or_empty(text);
+    host_operation([&] {
+        control_record& c = get(id);
+        if (c.kind == control_kind::popup) fail("control " + std::to_string(id) + " is a popup and has no label");
+        c.caption = text_or_empty(text);
+    });
 }
 
 void window_services_impl::refresh_control(int id) {
-    control_record& c = get(id);
-    ++c.refresh_count;
-    if (painting_id_ == 0) paint(c);
+    host_operation([&] {
+        control_record& c = get(id);
+        ++c.refresh_count;
+        if (painting_id_ == 0) paint(c);
+    });
 }
 
 void window_services_impl::set_popup_items(int id, const char* items) {
-    control_record& c = get(id);
-    switch (c.kind) {
-    case control_kind::popup: c.items = text_or_empty(items); break;
-    case control_kind::button: c.menu = text_or_empty(items); break;
-    case control_kind::static_text: fail("control " + std::to_string(id) + " is a static text and has no items");
-    }
+    host_operation([&] {
+        control_record& c = get(id);
+        switch (c.kind) {
+        case control_kind::popup: c.items = text_or_empty(items); break;
+        case control_kind::button: c.menu = text_or_empty(items); break;
+        case control_kind::static_text: fail("control " + std::to_string(id) + " is a static text and has no items");
+        }
+    });
 }
 
 void window_services_impl::set_button_menu(int id, const char* items) {
-    control_record& c = get(id);
-    if (c.kind != control_kind::button) fail("control " + std::to_string(id) + " is not a button");
-    c.menu = text_or_empty(items);
+    host_operation([&] {
+        control_record& c = get(id);
+        if (c.kind != control_kind::button) fail("control " + std::to_string(id) + " is not a button");
+        c.menu = text_or_empty(items);
+    });
 }
 
 int window_services_impl::get_menu_choice(int id) {
-    control_record& c = get(id);
-    return c.kind == control_kind::popup ? c.value : c.menu_choice;
+    return host_operation([&] {
+        control_record& c = get(id);
+        return c.kind == control_kind::popup ? c.value : c.menu_choice;
+    });
 }
 
 void window_services_impl::get_window_rect(window_rect& rect) { rect = window_; }
@@ -163,6 +191,10 @@ void window_services_impl::get_window_frame_rect(window_rect& rect) {
 }
 
 void window_services_impl::set_window_rect(const window_rect& rect) {
+    host_operation([&] { move_window(rect); });
+}
+
+void window_services_impl::move_window(const window_rect& rect) {
     if (rect.right < rect.left || rect.bottom < rect.top)
         fail("set_window_rect: right or bottom lies before left or top");
     if (static_cast<long long>(rect.right) - rect.left > 100000 || static_cast<long long>(rect.bottom) - rect.top > 100000)
@@ -184,7 +216,7 @@ void window_services_impl::fit_to_size_answers(window_interface& window) {
     window_rect r = window_;
     r.right = r.left + fit(width, window_.right - window_.left, min_width, max_width);
     r.bottom = r.top + fit(height, window_.bottom - window_.top, min_height, max_height);
-    set_window_rect(r);
+    move_window(r);
 }
 
 void window_services_impl::refresh_window() {
@@ -198,30 +230,36 @@ void window_services_impl::recording(int id) {
 }
 
 void window_services_impl::draw_set_color(int id, float red, float green, float blue) {
-    recording(id);
-    draw_call d;
-    d.what = draw_call::op::color;
-    d.red = red;
-    d.green = green;
-    d.blue = blue;
-    scratch_.push_back(d);
+    host_operation([&] {
+        recording(id);
+        draw_call d;
+        d.what = draw_call::op::color;
+        d.red = red;
+        d.green = green;
+        d.blue = blue;
+        scratch_.push_back(d);
+    });
 }
 
 void window_services_impl::draw_fill_rect(int id, const window_rect& rect) {
-    recording(id);
-    draw_call d;
-    d.what = draw_call::op::fill;
-    d.rect = rect;
-    scratch_.push_back(d);
+    host_operation([&] {
+        recording(id);
+        draw_call d;
+        d.what = draw_call::op::fill;
+        d.rect = rect;
+        scratch_.push_back(d);
+    });
 }
 
 void window_services_impl::draw_text(int id, const char* text, const window_rect& rect) {
-    recording(id);
-    draw_call d;
-    d.what = draw_call::op::text;
-    d.rect = rect;
-    d.text = text_or_empty(text);
-    scratch_.push_back(d);
+    host_operation([&] {
+        recording(id);
+        draw_call d;
+        d.what = draw_call::op::text;
+        d.rect = rect;
+        d.text = text_or_empty(text);
+        scratch_.push_back(d);
+    });
 }
 
 void window_services_impl::paint(control_record& c) {

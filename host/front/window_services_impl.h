@@ -116,6 +116,7 @@ private:
     control_record& handler_target(int id, control_kind kind, const char* what);
     void paint(control_record& c);
     void recording(int id);
+    void move_window(const window_rect& rect); // set_window_rect within the host
 
     std::vector<std::unique_ptr<control_record>> controls_;
     window_rect window_;

@@ -119,7 +119,7 @@ TEST_F(HostCoreRender, RenderingIsDeterministicAndFillsTheImageWindow) {
     rendering().render();
     EXPECT_FALSE(image->has_z_values());
     EXPECT_FALSE(image->has_real_color());
-    EXPECT_THROW(image->get_z_block({0, 0, 1, 1}, z1.data()), host_error);
+    EXPECT_THROW(tolvex::platform::host_call([&] { image->get_z_block({0, 0, 1, 1}, z1.data()); }), host_error);
 }
 
 TEST_F(HostCoreRender, BlocksOutsideTheImageThrowAndInsideRoundTrip) {
@@ -129,8 +129,8 @@ TEST_F(HostCoreRender, BlocksOutsideTheImageThrowAndInsideRoundTrip) {
     std::vector<pixel_rgba> block(400);
     const pixel_rect outside[] = {{-1, 0, 5, 5}, {0, -1, 5, 5}, {0, 0, 21, 5}, {0, 0, 5, 11}, {5, 0, 4, 5}, {0, 6, 5, 5}};
     for (const pixel_rect& r : outside) {
-        EXPECT_THROW(image->get_pixel_block(r, block.data()), host_error) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
-        EXPECT_THROW(image->set_pixel_block(r, block.data()), host_error);
+        EXPECT_THROW(tolvex::platform::host_call([&] { image->get_pixel_block(r, block.data()); }), host_error) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+        EXPECT_THROW(tolvex::platform::host_call([&] { image->set_pixel_block(r, block.data()); }), host_error);
     }
     std::vector<pixel_rgba> patch(6);
     for (size_t i = 0; i < patch.size(); ++i) patch[i] = pixel_rgba{uint8_t(i), uint8_t(10 + i), uint8_t(20 + i), 255};
@@ -158,8 +158,8 @@ TEST_F(HostCoreRender, SaveImageWritesABitmapThatReadsBack) {
     EXPECT_EQ(h, 17);
     EXPECT_TRUE(same(read, pixels()));
     std::string bad = folder + "missing-folder" + tolvex::platform::path_separator + "x.bmp";
-    EXPECT_THROW(copy->save_image(bad.c_str()), host_error);
-    EXPECT_THROW(image->duplicate_image(16), host_error);
+    EXPECT_THROW(tolvex::platform::host_call([&] { copy->save_image(bad.c_str()); }), host_error);
+    EXPECT_THROW(tolvex::platform::host_call([&] { image->duplicate_image(16); }), host_error);
 }
 
 TEST_F(HostCoreRender, ImageSizeChangeResizesTheWindowForBlockWrites) {

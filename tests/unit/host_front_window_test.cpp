@@ -8,8 +8,10 @@
 #include "front/svg_snapshot.h"
 #include "front/terminal.h"
 #include "front/window_services_impl.h"
+#include "tolvex/platform/host_boundary.h"
 
 using namespace reference_host;
+using tolvex::platform::host_call;
 
 namespace {
 
@@ -126,18 +128,18 @@ TEST(HostFrontRegistry, RefusesWhatNoHostWouldAccept) {
     w.create_button(1, 0, 0, 40, 15, "one");
     w.create_static_text(2, 0, 0, 40, 15, "two");
     w.register_control(1, 1, new probe(&w, 1, &log));
-    EXPECT_THROW(w.create_button(1, 0, 0, 1, 1, "again"), host_error);
-    EXPECT_THROW(w.create_button(5, 0, 0, -1, 1, "negative"), host_error);
+    EXPECT_THROW(host_call([&] { w.create_button(1, 0, 0, 1, 1, "again"); }), host_error);
+    EXPECT_THROW(host_call([&] { w.create_button(5, 0, 0, -1, 1, "negative"); }), host_error);
     // A refused registration still takes the object: it is deleted, not leaked.
-    EXPECT_THROW(w.register_control(1, 1, new probe(&w, 11, &log)), host_error);
-    EXPECT_THROW(w.register_control(1, 9, new probe(&w, 19, &log)), host_error);
+    EXPECT_THROW(host_call([&] { w.register_control(1, 1, new probe(&w, 11, &log)); }), host_error);
+    EXPECT_THROW(host_call([&] { w.register_control(1, 9, new probe(&w, 19, &log)); }), host_error);
     EXPECT_EQ(log, (std::vector<std::string>{"deleted 11", "deleted 19"}));
-    EXPECT_THROW(w.set_control_value(9, 1), host_error);
-    EXPECT_THROW(w.get_control_value(9), host_error);
-    EXPECT_THROW(w.set_button_menu(2, "a|b"), host_error);
-    EXPECT_THROW(w.set_popup_items(2, "a|b"), host_error);
-    EXPECT_THROW(w.set_window_rect({10, 10, 5, 20}), host_error);
-    EXPECT_THROW(w.draw_fill_rect(1, {0, 0, 1, 1}), host_error); // outside paint
+    EXPECT_THROW(host_call([&] { w.set_control_value(9, 1); }), host_error);
+    EXPECT_THROW(host_call([&] { w.get_control_value(9); }), host_error);
+    EXPECT_THROW(host_call([&] { w.set_button_menu(2, "a|b"); }), host_error);
+    EXPECT_THROW(host_call([&] { w.set_popup_items(2, "a|b"); }), host_error);
+    EXPECT_THROW(host_call([&] { w.set_window_rect({10, 10, 5, 20}); }), host_error);
+    EXPECT_THROW(host_call([&] { w.draw_fill_rect(1, {0, 0, 1, 1}); }), host_error); // outside paint
     EXPECT_THROW(w.press(2), host_error);                        // a static text has no handler to press
     EXPECT_THROW(w.choose(1, 0), host_error);                    // not a popup
 }

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/state.h"
+#include "platform/host_boundary.h"
 
 namespace tolvex {
 
@@ -13,7 +14,9 @@ void report_to_host(const char* text) noexcept;
 template <class F>
 void run_handler(F&& body) noexcept {
     try {
-        body();
+        // On Windows a host error raised below the body's own try blocks comes back here; the
+        // body's frames are then left without their destructors.
+        platform::host_call(body);
     } catch (const std::exception& e) {
         report_to_host(e.what());
     } catch (...) {

@@ -6,6 +6,7 @@
 #pragma once
 #include <type_traits>
 
+#include "platform/bounded_text.h"
 #include "sdk/unknown.h"
 
 namespace tolvex::platform {
@@ -21,6 +22,9 @@ inline constexpr unsigned long host_exception_code = 0xE0544C02;
 // On Windows while this thread runs a fault guard (inside a call into another module's code),
 // raises host_exception_code; returns otherwise, and the caller throws its own exception.
 void raise_host_exception_across_modules();
+
+// True where host errors pass between modules as C++ exceptions (raise_host_error throws).
+bool host_errors_are_cpp();
 
 // Calls fn(context); false when a host error came back, its text in what (size bytes).
 bool run_host_call(void (*fn)(void* context), void* context, char* what, int size);
@@ -39,6 +43,21 @@ decltype(auto) host_call(F&& f) {
         host_call([&] { value = f(); });
         return value;
     }
+}
+
+// Runs the body of a host operation that another module calls: a host_error the body throws
+// leaves through raise_host_error once the body's frames are gone, its text in this frame's
+// buffer (on Windows cut to the buffer, as host_call's is).
+template <class F>
+decltype(auto) host_operation(F&& f) {
+    char what[200];
+    try {
+        return f();
+    } catch (const host_error& e) {
+        if (host_errors_are_cpp()) throw;
+        copy_bounded(what, e.what());
+    }
+    raise_host_error(what);
 }
 
 } // namespace tolvex::platform

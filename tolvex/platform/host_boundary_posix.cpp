@@ -5,6 +5,8 @@ namespace tolvex::platform {
 
 void raise_host_error(const char* what) { throw host_error(what); }
 
+bool host_errors_are_cpp() { return true; }
+
 void raise_host_exception_across_modules() {}
 
 bool run_host_call(void (*fn)(void* context), void* context, char*, int) {

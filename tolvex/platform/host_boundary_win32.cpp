@@ -53,6 +53,8 @@ void raise_host_error(const char* what) {
     throw host_error(what); // not reached: the exception is not continuable
 }
 
+bool host_errors_are_cpp() { return false; }
+
 void raise_host_exception_across_modules() {
     if (guard_running()) RaiseException(host_exception_code, EXCEPTION_NONCONTINUABLE, 0, nullptr);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/host_boundary.h"
 #include "platform/platform.h"
 #include "settings/naming.h"
 #include "settings/records.h"
@@ -64,7 +65,7 @@ void restore_camera(scene_interface* scene, int section) {
     ref_ptr<camera_interface> camera(scene->get_camera());
     if (!camera) return;
     try {
-        camera->load_camera(camera_file.c_str());
+        platform::host_call([&] { camera->load_camera(camera_file.c_str()); });
     } catch (const host_error& e) {
         scene->message(e.what());
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file_handle.h"
+#include "platform/host_boundary.h"
 #include "platform/platform.h"
 #include "results/camera.h"
 #include "results/staged_result.h"
@@ -316,7 +317,7 @@ void header_scene_name(scene_interface* scene, char* out, int size) {
     char name[header_text_size] = {};
     try {
         char raw[1024] = {};
-        scene->get_scene_name(raw, static_cast<int>(sizeof raw));
+        platform::host_call([&] { scene->get_scene_name(raw, static_cast<int>(sizeof raw)); });
         raw[sizeof raw - 1] = '\0';
         if (scene->get_version() < 36000)
             platform::utf8_to_oem_text(raw, name, static_cast<int>(sizeof name));
@@ -358,7 +359,7 @@ int write_kept_result(host_interface* host, const char* header_pattern, int fram
 
     ref_ptr<image_interface> bitmap;
     try {
-        bitmap.reset(image->duplicate_image(32));
+        bitmap.reset(platform::host_call([&] { return image->duplicate_image(32); }));
     } catch (const host_error&) {
         // reported with the bitmap below
     }
@@ -371,7 +372,8 @@ int write_kept_result(host_interface* host, const char* header_pattern, int fram
 
     if (ref_ptr<camera_interface> cam{scene->get_camera()}) {
         try {
-            cam->save_camera(staged.stage(files.camera_file, kept_written, true).c_str());
+            const std::string camera_path = staged.stage(files.camera_file, kept_written, true);
+            platform::host_call([&] { cam->save_camera(camera_path.c_str()); });
         } catch (const host_error&) {
             host->message("error camera record not saved");
         }
@@ -383,7 +385,8 @@ int write_kept_result(host_interface* host, const char* header_pattern, int fram
 
     try {
         if (!bitmap) throw host_error("no 32-bit duplicate");
-        bitmap->save_image(staged.stage(files.bitmap_file, kept_written, true).c_str());
+        const std::string bitmap_path = staged.stage(files.bitmap_file, kept_written, true);
+        platform::host_call([&] { bitmap->save_image(bitmap_path.c_str()); });
     } catch (const host_error&) {
         host->message("カラー情報保存 error");
     }
