@@ -29,24 +29,27 @@ inline constexpr int host_options_trace_item = 0;
 // The host's trace option, read through any service object; false when it cannot be read.
 inline bool host_trace_on(service_interface* service) {
     if (!service) return false;
+    ref_ptr<dialog_interface> dialog;
+    bool on = false;
     try {
-        ref_ptr<dialog_interface> dialog(service->create_dialog(host_options_dialog));
-        if (!dialog) return false;
-        dialog->append_item(host_options_trace_item, dialog_item_kind::check_box, "trace");
-        dialog->finish_items();
-        bool on = false;
-        dialog->get_bool(host_options_trace_item, on);
-        return on;
+        tolvex::platform::host_call([&] {
+            dialog.reset(service->create_dialog(host_options_dialog));
+            if (!dialog) return;
+            dialog->append_item(host_options_trace_item, dialog_item_kind::check_box, "trace");
+            dialog->finish_items();
+            dialog->get_bool(host_options_trace_item, on);
+        });
     } catch (const host_error&) {
         return false;
     }
+    return on;
 }
 
 // One line of the host's message output; host errors are swallowed (tracing never fails a call).
 inline void say(service_interface* service, const std::string& line) {
     if (!service) return;
     try {
-        service->message(line.c_str());
+        tolvex::platform::host_call([&] { service->message(line.c_str()); });
     } catch (const host_error&) {
     }
 }
@@ -201,7 +204,7 @@ protected:
     int frame() {
         if (render_object_) {
             try {
-                return render_object_->get_frame_number();
+                return tolvex::platform::host_call([&] { return render_object_->get_frame_number(); });
             } catch (const host_error&) {
                 return -1;
             }

@@ -60,13 +60,13 @@ protected:
         const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
         std::vector<pixel_rgba> pixels(n);
         std::vector<z_value> z(n);
-        image.get_pixel_block(rect, pixels.data());
-        image.get_z_block(rect, z.data());
+        tolvex::platform::host_call([&] { image.get_pixel_block(rect, pixels.data()); });
+        tolvex::platform::host_call([&] { image.get_z_block(rect, z.data()); });
         const bool real = image.has_real_color();
         std::vector<real_color_value> real_color;
         if (real) {
             real_color.resize(n);
-            image.get_real_color_block(rect, real_color.data());
+            tolvex::platform::host_call([&] { image.get_real_color_block(rect, real_color.data()); });
         }
         const int phase = ((frame % 10) + 10) % 10;
         const float density = settings_values_.values[0] * (1.0f + 0.03f * static_cast<float>(phase));
@@ -86,8 +86,8 @@ protected:
                 c.b += (fog[2] / 255.0f - c.b) * amount;
             }
         }
-        image.set_pixel_block(rect, pixels.data());
-        if (real) image.set_real_color_block(rect, real_color.data());
+        tolvex::platform::host_call([&] { image.set_pixel_block(rect, pixels.data()); });
+        if (real) tolvex::platform::host_call([&] { image.set_real_color_block(rect, real_color.data()); });
     }
 
 private:

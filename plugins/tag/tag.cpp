@@ -38,7 +38,8 @@ public:
                 if (trace) sample::say(host_, std::string(TAG_TRACE_NAME) + ": ask_shape removed");
                 return;
             }
-            ref_ptr<stream_interface> made(shape->create_attribute_stream(plugin_id));
+            ref_ptr<stream_interface> made(
+                tolvex::platform::host_call([&] { return shape->create_attribute_stream(plugin_id); }));
             if (!made) {
                 sample::say(host_, std::string(TAG_TRACE_NAME) + ": the shape takes no attribute stream");
                 return;

@@ -1,5 +1,6 @@
 // The settings buttons: "Default Action" and each section's "Action".
 #include "controller/controls.h"
+#include "platform/host_boundary.h"
 #include "settings/settings_dialogs.h"
 
 namespace tolvex {
@@ -11,24 +12,26 @@ void but_TOLVEX_pref_button_class::handle() {
     if (!scene) return;
     // A host error must not leave the handler: it would end the host.
     try {
-        const int choice = services->get_menu_choice(id);
-        if (choice != 0) {
-            edit_warning_options(scene.get());
-            return;
-        }
-        {
-            // Kept results need the Z values; switching them on is not a change of the scene.
-            ref_ptr<rendering_interface> rendering(scene->get_rendering_interface());
-            if (rendering && !rendering->get_keep_z()) {
-                const bool modified = scene->get_modified();
-                rendering->set_keep_z(true);
-                scene->set_modified(modified);
+        platform::host_call([&] {
+            const int choice = services->get_menu_choice(id);
+            if (choice != 0) {
+                edit_warning_options(scene.get());
+                return;
             }
-        }
-        if (settings_id == controller_settings_id)
-            edit_defaults(scene.get());
-        else
-            edit_section_settings(scene.get(), settings_id, section);
+            {
+                // Kept results need the Z values; switching them on is not a change of the scene.
+                ref_ptr<rendering_interface> rendering(scene->get_rendering_interface());
+                if (rendering && !rendering->get_keep_z()) {
+                    const bool modified = scene->get_modified();
+                    rendering->set_keep_z(true);
+                    scene->set_modified(modified);
+                }
+            }
+            if (settings_id == controller_settings_id)
+                edit_defaults(scene.get());
+            else
+                edit_section_settings(scene.get(), settings_id, section);
+        });
     } catch (const host_error&) {
         scene->message(tr(h->is_japanese_mode(), "Aborted(TOLVEX)", "強制終了(TOLVEX)"));
     }

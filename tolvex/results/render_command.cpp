@@ -8,6 +8,7 @@
 #include "effects/consistency.h"
 #include "effects/effector_run.h"
 #include "platform/fault_guard.h"
+#include "platform/host_boundary.h"
 #include "platform/platform.h"
 #include "registry/loaded_plugin.h"
 #include "results/camera.h"
@@ -148,35 +149,38 @@ int render_section(host_interface* host, int section) {
     if (!scene) return -1;
     const bool ja = scene->is_japanese_mode();
     try {
-        if (!scene->is_scene_available()) return -1;
-        ref_ptr<rendering_interface> rendering(scene->get_rendering_interface());
-        if (!rendering) {
-            scene->message("can not get rendering interface.");
-            return -1;
-        }
-        effector_selection_record effectors = initial_effector_record(scene.get());
-        read_effector_record(scene.get(), effectors);
-        if (host->get_version() > 36077 && !effector_chain_agrees(scene.get(), effectors, rendering.get()))
-            return -1;
+        // A host error raised below comes back here on every target.
+        return platform::host_call([&]() -> int {
+            if (!scene->is_scene_available()) return -1;
+            ref_ptr<rendering_interface> rendering(scene->get_rendering_interface());
+            if (!rendering) {
+                scene->message("can not get rendering interface.");
+                return -1;
+            }
+            effector_selection_record effectors = initial_effector_record(scene.get());
+            read_effector_record(scene.get(), effectors);
+            if (host->get_version() > 36077 && !effector_chain_agrees(scene.get(), effectors, rendering.get()))
+                return -1;
 
-        section_settings_record record = section_record(scene.get(), section);
-        const std::string folder = section_folder(record);
-        if (!platform::folder_exists(folder.c_str())) {
-            scene->show_message_box(tr(ja, "Not found work folder.", "ワークフォルダが存在しません。処理を中止します。"), false);
-            return -1;
-        }
-        char header_pattern[path_size];
-        join_pattern(header_pattern, folder.c_str(), kept_name_pattern[section]);
-        std::string frame0 = header_path_from_pattern(header_pattern, 0);
-        if (!scene_and_camera_confirmed(scene.get(), section, frame0.c_str(), ja)) return -1;
+            section_settings_record record = section_record(scene.get(), section);
+            const std::string folder = section_folder(record);
+            if (!platform::folder_exists(folder.c_str())) {
+                scene->show_message_box(tr(ja, "Not found work folder.", "ワークフォルダが存在しません。処理を中止します。"), false);
+                return -1;
+            }
+            char header_pattern[path_size];
+            join_pattern(header_pattern, folder.c_str(), kept_name_pattern[section]);
+            std::string frame0 = header_path_from_pattern(header_pattern, 0);
+            if (!scene_and_camera_confirmed(scene.get(), section, frame0.c_str(), ja)) return -1;
 
-        frame_selection frames{-1, -1};
-        if (record.settings.mode == 1) {
-            frames = ask_render_frames(scene.get(), record.settings.total_frames);
-            if (frames.cancelled()) return -1;
-        }
-        return render_frames(host, scene.get(), rendering.get(), section, effectors, record.settings, frames,
-                             header_pattern, ja);
+            frame_selection frames{-1, -1};
+            if (record.settings.mode == 1) {
+                frames = ask_render_frames(scene.get(), record.settings.total_frames);
+                if (frames.cancelled()) return -1;
+            }
+            return render_frames(host, scene.get(), rendering.get(), section, effectors, record.settings, frames,
+                                 header_pattern, ja);
+        });
     } catch (const host_error&) {
         scene->message(tr(ja, "Aborted(TOLVEX)", "強制終了(TOLVEX)"));
         return -1;

@@ -1,5 +1,6 @@
 #include "settings/controller_settings.h"
 
+#include "platform/host_boundary.h"
 #include "settings/records.h"
 
 namespace tolvex {
@@ -126,9 +127,11 @@ void read_controller_settings(scene_interface* scene, effector_selection_record&
     if (!scene) return;
     ref_ptr<dialog_interface> dialog;
     try {
-        dialog.reset(scene->create_dialog(id));
+        platform::host_call([&] {
+            dialog.reset(scene->create_dialog(id));
+            if (dialog) make_controller_dialog(dialog.get());
+        });
         if (!dialog) return;
-        make_controller_dialog(dialog.get());
     } catch (const host_error&) {
         // No dialog to read: the initial values stand, the kept values are left alone.
         scene->message("error at get_PLUGIN_attr");
@@ -136,33 +139,35 @@ void read_controller_settings(scene_interface* scene, effector_selection_record&
     }
     settings_block& b = record.settings;
     try {
-        int version = record_version;
-        dialog->get_int(0, version);
-        dialog->get_choice(1, b.mode);
-        dialog->get_bool(5, b.object);
-        dialog->get_int(6, b.rows);
-        dialog->get_int(7, b.leading_frames);
-        dialog->get_int(8, b.total_frames);
-        dialog->get_int(9, b.trailing_frames);
-        dialog->get_int(10, b.start_frame);
-        dialog->get_int(11, b.end_frame);
-        dialog->get_float(12, b.step);
-        dialog->get_int(13, b.frame_rate);
-        int sequence = b.time_code ? 1 : 0;
-        dialog->get_choice(14, sequence);
-        b.time_code = host_allows_time_code() && sequence == 1;
-        dialog->get_bool(15, b.drop_frame);
-        dialog->get_bool(16, b.auto_scaling);
-        int handling = 0;
-        dialog->get_choice(17, handling);
-        dialog->get_bool(18, record.save_image_files);
-        dialog->get_bool(19, record.specify_movie_file);
-        dialog->get_bool(22, record.specify_work_folder);
-        char folder[path_size] = {};
-        if (dialog->get_text(24, folder, path_size)) {
-            folder[path_size - 1] = '\0';
-            copy_text(record.record_folder, folder);
-        }
+        platform::host_call([&] {
+            int version = record_version;
+            dialog->get_int(0, version);
+            dialog->get_choice(1, b.mode);
+            dialog->get_bool(5, b.object);
+            dialog->get_int(6, b.rows);
+            dialog->get_int(7, b.leading_frames);
+            dialog->get_int(8, b.total_frames);
+            dialog->get_int(9, b.trailing_frames);
+            dialog->get_int(10, b.start_frame);
+            dialog->get_int(11, b.end_frame);
+            dialog->get_float(12, b.step);
+            dialog->get_int(13, b.frame_rate);
+            int sequence = b.time_code ? 1 : 0;
+            dialog->get_choice(14, sequence);
+            b.time_code = host_allows_time_code() && sequence == 1;
+            dialog->get_bool(15, b.drop_frame);
+            dialog->get_bool(16, b.auto_scaling);
+            int handling = 0;
+            dialog->get_choice(17, handling);
+            dialog->get_bool(18, record.save_image_files);
+            dialog->get_bool(19, record.specify_movie_file);
+            dialog->get_bool(22, record.specify_work_folder);
+            char folder[path_size] = {};
+            if (dialog->get_text(24, folder, path_size)) {
+                folder[path_size - 1] = '\0';
+                copy_text(record.record_folder, folder);
+            }
+        });
     } catch (const host_error&) {
         scene->message("error at get_PLUGIN_attr");
         write_controller_settings(scene, record, id);
@@ -177,26 +182,28 @@ void write_controller_settings(scene_interface* scene, const effector_selection_
     const settings_block& b = record.settings;
     int item = 0;
     try {
-        make_controller_dialog(dialog.get());
-        dialog->set_choice(item = 1, b.mode);
-        dialog->set_bool(item = 5, b.object);
-        dialog->set_int(item = 6, b.rows);
-        dialog->set_int(item = 7, b.leading_frames);
-        dialog->set_int(item = 8, b.total_frames);
-        dialog->set_int(item = 9, b.trailing_frames);
-        dialog->set_int(item = 10, b.start_frame);
-        dialog->set_int(item = 11, b.end_frame);
-        dialog->set_float(item = 12, b.step);
-        dialog->set_int(item = 13, b.frame_rate);
-        dialog->set_choice(item = 14, b.time_code && host_allows_time_code() ? 1 : 0);
-        dialog->set_bool(item = 15, b.drop_frame);
-        dialog->set_bool(item = 16, b.auto_scaling);
-        dialog->set_choice(item = 17, 0);
-        dialog->set_bool(item = 18, record.save_image_files);
-        dialog->set_bool(item = 19, record.specify_movie_file);
-        dialog->set_bool(item = 22, record.specify_work_folder);
-        dialog->set_text(item = 24, record.record_folder);
-        dialog->store_values();
+        platform::host_call([&] {
+            make_controller_dialog(dialog.get());
+            dialog->set_choice(item = 1, b.mode);
+            dialog->set_bool(item = 5, b.object);
+            dialog->set_int(item = 6, b.rows);
+            dialog->set_int(item = 7, b.leading_frames);
+            dialog->set_int(item = 8, b.total_frames);
+            dialog->set_int(item = 9, b.trailing_frames);
+            dialog->set_int(item = 10, b.start_frame);
+            dialog->set_int(item = 11, b.end_frame);
+            dialog->set_float(item = 12, b.step);
+            dialog->set_int(item = 13, b.frame_rate);
+            dialog->set_choice(item = 14, b.time_code && host_allows_time_code() ? 1 : 0);
+            dialog->set_bool(item = 15, b.drop_frame);
+            dialog->set_bool(item = 16, b.auto_scaling);
+            dialog->set_choice(item = 17, 0);
+            dialog->set_bool(item = 18, record.save_image_files);
+            dialog->set_bool(item = 19, record.specify_movie_file);
+            dialog->set_bool(item = 22, record.specify_work_folder);
+            dialog->set_text(item = 24, record.record_folder);
+            dialog->store_values();
+        });
     } catch (const host_error&) {
         host->message(format_text("SavePara error at parameter id = %d", item).c_str());
     }

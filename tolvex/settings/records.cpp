@@ -191,9 +191,11 @@ void read_preference() {
     int version = record_version;
     int mode = 0;
     try {
-        append_preference_items(dialog.get());
-        dialog->get_int(0, version);
-        dialog->get_int(1, mode);
+        platform::host_call([&] {
+            append_preference_items(dialog.get());
+            dialog->get_int(0, version);
+            dialog->get_int(1, mode);
+        });
     } catch (const host_error&) {
         // wide_mode takes what was read before the error
     }
@@ -207,17 +209,19 @@ void write_preference() {
     if (!dialog) return;
     int item = 1;
     try {
-        append_preference_items(dialog.get());
-        dialog->set_int(0, record_version);
-        dialog->set_int_also(0, record_version);
-        item = 2;
-        dialog->set_int(1, wide_mode);
-        dialog->set_int_also(1, wide_mode);
+        platform::host_call([&] {
+            append_preference_items(dialog.get());
+            dialog->set_int(0, record_version);
+            dialog->set_int_also(0, record_version);
+            item = 2;
+            dialog->set_int(1, wide_mode);
+            dialog->set_int_also(1, wide_mode);
+        });
     } catch (const host_error&) {
         host->message(format_text("SavePara error at parameter id = %d", item).c_str());
     }
     try {
-        dialog->store_values();
+        platform::host_call([&] { dialog->store_values(); });
     } catch (const host_error&) {
         // the layout simply stays unsaved; the window already shows it
     }
