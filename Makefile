@@ -14,10 +14,10 @@ demo: deps
 	bash scripts/demo.sh
 
 bench: deps
-	@if [ -f bench/run.sh ]; then bash bench/run.sh; else echo "make bench: no bench/run.sh yet"; fi
+	bash bench/run.sh
 
 fuzz: deps
-	@if [ -f fuzz/run.sh ]; then bash fuzz/run.sh; else echo "make fuzz: no fuzz/run.sh yet"; fi
+	bash fuzz/run.sh
 
 clean:
 	rm -rf build/native build/win32 build/asan build/fuzz demo-out
