@@ -50,7 +50,40 @@ public:
     };
 
 private:
+    struct command;
+    // Checks a line (run false) or runs it: the handler of its command word does either.
     void execute(const script_line& line, bool run);
+    void do_echo(const command& a, bool run);
+    void do_language(const command& a, bool run);
+    void do_host_version(const command& a, bool run);
+    void do_scene(const command& a, bool run);
+    void scene_new(const command& a, bool run);
+    void do_camera(const command& a, bool run);
+    void do_frame(const command& a, bool run);
+    void do_shape(const command& a, bool run);
+    void do_window(const command& a, bool run);
+    void do_press(const command& a, bool run);
+    void do_choose(const command& a, bool run); // choose and menu
+    void do_at_frame(const command& a, bool run);
+    void do_at_update(const command& a, bool run);
+    void do_answer(const command& a, bool run);
+    void do_rendering(const command& a, bool run);
+    void do_host_render(const command& a, bool run);
+    void do_render(const command& a, bool run);
+    void do_trace(const command& a, bool run);
+    void do_notify(const command& a, bool run);
+    void do_show(const command& a, bool run);
+    void show_item(const command& a, bool run);  // control, dialog
+    void show_state(const command& a, bool run); // scene, rendering, window
+    void do_expect(const command& a, bool run);
+    void expect_lines(const command& a, bool run); // message, not-message, box, not-box
+    void expect_file(const command& a, bool run);  // file, no-file
+    void expect_control(const command& a, bool run);
+    void expect_count(const command& a, bool run);
+    void do_snapshot(const command& a, bool run);
+    void do_delete(const command& a, bool run); // delete and replace-with-file
+    scene_impl& need_scene();           // fails when there is no scene
+    window_services_impl& need_window(); // fails when no window is open
     void run_hooked(const script_line& line, int frame); // an at-frame command
     void install_hooks();
     void open_window(int plugin_id, std::optional<window_rect> rect);
