@@ -23,6 +23,7 @@ __declspec(dllimport) int __stdcall FreeLibrary(void* module);
 
 #include "sdk/plugin.h"
 #include "platform/host_boundary.h"
+#include "unit/support/counted.h"
 
 namespace {
 
@@ -72,14 +73,7 @@ private:
 
 class fake_host;
 
-// Objects that live on the stack of the test: counted, never deleted through Release.
-template <class T>
-class counted : public T {
-public:
-    int32_t AddRef() override { return ++this->ref_count; }
-    int32_t Release() override { return --this->ref_count; }
-    int32_t references() const { return this->ref_count; }
-};
+using test_support::counted;
 
 class fake_dialog : public counted<dialog_interface> {
 public:

@@ -9,6 +9,7 @@
 
 #include "core/texts.h"
 #include "registry/loaded_plugin.h"
+#include "unit/support/counted.h"
 #include "unit/support/plugin_paths.h"
 #include "unit/support/test_host.h"
 
@@ -21,15 +22,9 @@ namespace {
 constexpr int good_effector_id = 0x51000000;
 constexpr int good_attribute_id = 0x51000001;
 
-// Reference-counted fakes that the test owns (Release never deletes).
-template <class Base>
-struct owned : Base {
-    int32_t AddRef() override { return ++this->ref_count; }
-    int32_t Release() override { return --this->ref_count; }
-    int32_t refs() const { return this->ref_count; }
-};
+using test_support::counted;
 
-struct fake_stream : owned<stream_interface> {
+struct fake_stream : counted<stream_interface> {
     bool is_japanese_mode() override { return false; }
     int get_version() override { return 0; }
     scene_interface* get_scene_interface() override { return nullptr; }
@@ -45,7 +40,7 @@ struct fake_stream : owned<stream_interface> {
     void write_float(float) override {}
 };
 
-struct fake_store : owned<effector_stream_store_interface> {
+struct fake_store : counted<effector_stream_store_interface> {
     std::map<int, fake_stream*> streams;
     fake_stream created;
     std::vector<int> create_calls;
@@ -62,7 +57,7 @@ struct fake_store : owned<effector_stream_store_interface> {
     }
 };
 
-struct fake_rendering : owned<rendering_interface> {
+struct fake_rendering : counted<rendering_interface> {
     std::map<int, fake_stream*> streams;
     void render() override {}
     void start_rendering() override {}
@@ -90,7 +85,7 @@ struct fake_rendering : owned<rendering_interface> {
     void end_movie() override {}
 };
 
-struct fake_shape : owned<shape_interface> {
+struct fake_shape : counted<shape_interface> {
     stream_interface* find_attribute_stream(int) override { return nullptr; }
     stream_interface* create_attribute_stream(int) override { return nullptr; }
     void remove_attribute_stream(int) override {}
@@ -99,7 +94,7 @@ struct fake_shape : owned<shape_interface> {
     }
 };
 
-struct fake_scene : owned<scene_interface> {
+struct fake_scene : counted<scene_interface> {
     fake_rendering* rendering = nullptr;
     fake_store* store = nullptr;
     fake_shape* shape = nullptr;
@@ -201,7 +196,7 @@ TEST_F(loaded_plugin_test, append_copies_the_matching_record_or_marks_it_not_fou
     EXPECT_EQ(list.record_at(2)->found, 0);
     EXPECT_EQ(list.record_at(3)->found, 0);
     EXPECT_EQ(host.messages, (std::vector<std::string>{"相当するプラグインがない", "相当するプラグインがない"}));
-    EXPECT_EQ(scene.refs(), 0); // every scene reference given back
+    EXPECT_EQ(scene.references(), 0); // every scene reference given back
 
     // Not found: nothing is loaded, every operation does nothing.
     EXPECT_EQ(list.get_function(2, "get_id"), nullptr);
@@ -286,9 +281,9 @@ TEST_F(loaded_plugin_test, effector_calls_reach_the_effector_and_streams_are_rel
         list.begin_effect_with_settings(0, nullptr);
         EXPECT_TRUE(list.prepare_effect(0));
         EXPECT_EQ(list.record_at(0)->settings_stream, &rendering_stream);
-        EXPECT_EQ(rendering_stream.refs(), 1); // kept by the list
+        EXPECT_EQ(rendering_stream.references(), 1); // kept by the list
         EXPECT_TRUE(list.prepare_effect_any(0)); // replaces the kept stream
-        EXPECT_EQ(rendering_stream.refs(), 1);
+        EXPECT_EQ(rendering_stream.references(), 1);
         list.frame_begin(0);
         list.apply_effect(0);
         list.frame_ready(0);
@@ -297,9 +292,9 @@ TEST_F(loaded_plugin_test, effector_calls_reach_the_effector_and_streams_are_rel
                          "frame_ready finish ");
     }
     EXPECT_EQ(log().substr(log().size() - 9), "released ");
-    EXPECT_EQ(rendering_stream.refs(), 0);
-    EXPECT_EQ(rendering.refs(), 0);
-    EXPECT_EQ(scene.refs(), 0);
+    EXPECT_EQ(rendering_stream.references(), 0);
+    EXPECT_EQ(rendering.references(), 0);
+    EXPECT_EQ(scene.references(), 0);
     EXPECT_EQ(host.live_blocks(), 1u); // only the id list's block remains
 }
 
@@ -352,12 +347,12 @@ TEST_F(loaded_plugin_test, effector_ask_opens_the_settings_or_asks_to_create_the
               "レンダリングオプションのエフェクタメニューで「Good effector」が選択されていません。TOLVEX独自でエフェクタ設定しますか？");
     EXPECT_EQ(store.create_calls, (std::vector<int>{good_effector_id, good_effector_id, good_effector_id}));
     EXPECT_EQ(log(), "ask(stream) ask(stream) ask(stream) ");
-    EXPECT_EQ(store.created.refs(), 0);
+    EXPECT_EQ(store.created.references(), 0);
 
     scene.rendering = nullptr;
     list.effector_ask(0);
     EXPECT_EQ(host.messages, std::vector<std::string>{"fail to get_rendering_interface at effector_ask"});
-    EXPECT_EQ(store.refs(), 0);
+    EXPECT_EQ(store.references(), 0);
 }
 
 TEST_F(loaded_plugin_test, attribute_ask_shape_passes_the_active_shape) {
@@ -368,7 +363,7 @@ TEST_F(loaded_plugin_test, attribute_ask_shape_passes_the_active_shape) {
     EXPECT_EQ(list.record_at(1)->loaded, 0);
     list.attribute_ask_shape(0);
     EXPECT_EQ(log(), "ask_shape(shape) ");
-    EXPECT_EQ(shape.refs(), 0); // borrowed, not released
+    EXPECT_EQ(shape.references(), 0); // borrowed, not released
     // Effector calls on the attribute record do nothing.
     list.apply_effect(0);
     EXPECT_FALSE(list.prepare_effect(0));
@@ -427,12 +422,12 @@ TEST_F(loaded_plugin_test, a_fault_in_each_plugin_call_leaves_no_reference_held)
                 thrown = true;
             }
             EXPECT_EQ(thrown, c.throws);
-            EXPECT_EQ(scene.refs(), 0);
-            EXPECT_EQ(rendering.refs(), 0);
-            EXPECT_EQ(store.refs(), 0);
+            EXPECT_EQ(scene.references(), 0);
+            EXPECT_EQ(rendering.references(), 0);
+            EXPECT_EQ(store.references(), 0);
         }
-        EXPECT_EQ(rendering_stream.refs(), 0);
-        EXPECT_EQ(scene.refs(), 0);
+        EXPECT_EQ(rendering_stream.references(), 0);
+        EXPECT_EQ(scene.references(), 0);
         // The component was given back: made, then released exactly once.
         const std::string calls = library_log();
         EXPECT_EQ(calls.substr(calls.size() - 9), "released ") << calls;

@@ -12,14 +12,11 @@
 #include <vector>
 
 #include "sdk/sdk.h"
+#include "unit/support/counted.h"
 
 namespace results_fakes {
 
-template <class Base>
-struct counted : Base {
-    int32_t Release() override { return --this->ref_count; }
-    int32_t references() const { return this->ref_count; }
-};
+using test_support::counted;
 
 struct image : counted<image_interface> {
     bool present = true, z = true, real = false;

@@ -33,10 +33,10 @@ protected:
     void TearDown() override {
         EXPECT_TRUE(host.answers.empty()) << "answers left over";
         EXPECT_EQ(host.dialog_refs(), 0);
-        EXPECT_EQ(scene.refs, 0);
+        EXPECT_EQ(scene.references(), 0);
         EXPECT_EQ(scene.stream_refs(), 0);
-        EXPECT_EQ(scene.animation.refs, 0);
-        EXPECT_EQ(scene.rendering.refs, 0);
+        EXPECT_EQ(scene.animation.references(), 0);
+        EXPECT_EQ(scene.rendering.references(), 0);
     }
     double kept(int item) { return host.kept[controller_settings_id][item].number; }
     const settings_test::item_values& shown(size_t n) { return host.shown.at(n).values; }

@@ -314,7 +314,7 @@ TEST_F(SettingsPaths, MovieButtonCaptionAndHelp) {
     refresh_movie_button(&host, &button, "clip%s%n.mov");
     EXPECT_EQ(services.label[12], "clip%s%n.mov");
     EXPECT_EQ(services.help[12], "保存ファイルフルパス名 clip%s%n.mov  ");
-    EXPECT_EQ(host.refs, 0);
+    EXPECT_EQ(host.references(), 0);
 }
 
 } // namespace

@@ -120,7 +120,7 @@ protected:
     void TearDown() override {
         EXPECT_EQ(scene.stream_refs(), 0);
         EXPECT_EQ(host.dialog_refs(), 0);
-        EXPECT_EQ(scene.animation.refs, 0);
+        EXPECT_EQ(scene.animation.references(), 0);
     }
     settings_test::settings_globals globals;
     settings_test::fake_host host;

@@ -14,17 +14,11 @@
 #include "core/state.h"
 #include "platform/platform.h"
 #include "sdk/sdk.h"
+#include "unit/support/counted.h"
 
 namespace settings_test {
 
-// Reference counts that only count: the objects live on the test's stack.
-template <class Base>
-class counted : public Base {
-public:
-    int32_t AddRef() override { return ++refs; }
-    int32_t Release() override { return --refs; }
-    int refs = 0;
-};
+using test_support::counted;
 
 // A path with '\' turned into this target's separator (identity on win32).
 inline std::string native(std::string path) {
@@ -296,7 +290,7 @@ public:
 
     int stream_refs() const {
         int n = 0;
-        for (auto& [id, s] : streams) n += s->refs;
+        for (auto& [id, s] : streams) n += s->references();
         return n;
     }
 
@@ -343,7 +337,7 @@ public:
 
     int dialog_refs() const {
         int n = 0;
-        for (auto& d : dialogs) n += d->refs;
+        for (auto& d : dialogs) n += d->references();
         return n;
     }
 

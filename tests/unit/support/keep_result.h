@@ -4,14 +4,14 @@
 #include "results/kept_result.h"
 #include "results/reload.h"
 
-namespace tolvex::test_support {
+namespace test_support {
 
 inline int keep_result(host_interface* host, const char* header_pattern, char* help_text, int frame, bool show_boxes,
                        bool is_effected) {
-    result_header written;
-    const int answer = write_kept_result(host, header_pattern, frame, show_boxes, written);
-    result_help_text(help_text, written, is_effected);
+    tolvex::result_header written;
+    const int answer = tolvex::write_kept_result(host, header_pattern, frame, show_boxes, written);
+    tolvex::result_help_text(help_text, written, is_effected);
     return answer;
 }
 
-} // namespace tolvex::test_support
+} // namespace test_support

@@ -53,7 +53,7 @@ protected:
         rendering().render();
     }
     int write(int section, int frame) {
-        return tolvex::test_support::keep_result(host.get(), pattern(section).c_str(),
+        return test_support::keep_result(host.get(), pattern(section).c_str(),
                                                  tolvex::result_help_buffers[section], frame, false, false);
     }
     bool load(int section, int frame) {

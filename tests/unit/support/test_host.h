@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "sdk/sdk.h"
+#include "unit/support/counted.h"
 
 namespace test_support {
 
-class test_host : public host_interface {
+class test_host : public counted<host_interface> {
 public:
     struct box {
         std::string text;
@@ -48,11 +49,6 @@ public:
         messages.clear();
         boxes.clear();
     }
-
-    // Reference counting without deletion: the test owns the object.
-    int32_t AddRef() override { return ++ref_count; }
-    int32_t Release() override { return --ref_count; }
-    int32_t references() const { return ref_count; }
 
     bool is_japanese_mode() override { return japanese; }
     int get_version() override { return version; }
