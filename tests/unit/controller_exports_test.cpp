@@ -18,9 +18,9 @@ namespace {
 
 // A reference host in a folder of its own; the library's process-wide state is put back after
 // each test.
-class ExportsTest : public ::testing::Test {
+class ControllerExports : public ::testing::Test {
 protected:
-    ExportsTest()
+    ControllerExports()
         : folder(std::filesystem::temp_directory_path() /
                  ("tolvex-controller-exports-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()))),
           host((std::filesystem::create_directories(folder), folder.string()), io) {
@@ -31,7 +31,7 @@ protected:
         host_app = nullptr;
         forget_process_plugin_lists();
     }
-    ~ExportsTest() override {
+    ~ControllerExports() override {
         host_app = saved_host_app;
         controller_window = saved_window;
         wide_mode = saved_wide_mode;
@@ -50,7 +50,7 @@ protected:
 
 const interface_id unknown_identity = {0x12345678, 0x1, 0x2, {1, 2, 3, 4, 5, 6, 7, 8}};
 
-TEST_F(ExportsTest, IdentityQueriesAnswerPerIdentity) {
+TEST_F(ControllerExports, IdentityQueriesAnswerPerIdentity) {
     struct row {
         const char* what;
         const interface_id* iid;
@@ -72,7 +72,7 @@ TEST_F(ExportsTest, IdentityQueriesAnswerPerIdentity) {
     EXPECT_EQ(get_exception(nullptr, nullptr), 2);
 }
 
-TEST_F(ExportsTest, NamesFollowTheHostLanguageExceptTheWindows) {
+TEST_F(ControllerExports, NamesFollowTheHostLanguageExceptTheWindows) {
     for (bool japanese : {false, true}) {
         host.set_japanese_mode(japanese);
         EXPECT_STREQ(get_name(&window_iid, 0, &host, nullptr), "TOLVEX") << japanese;
@@ -84,7 +84,7 @@ TEST_F(ExportsTest, NamesFollowTheHostLanguageExceptTheWindows) {
     EXPECT_EQ(get_text_encoding(nullptr, nullptr), 0);
 }
 
-TEST_F(ExportsTest, GetNameKeepsTheFirstHostItSees) {
+TEST_F(ControllerExports, GetNameKeepsTheFirstHostItSees) {
     reference_host::interaction other_io;
     reference_host::host_application other((folder / "other").string(), other_io);
     get_name(&window_iid, 0, &host, nullptr);
@@ -93,7 +93,7 @@ TEST_F(ExportsTest, GetNameKeepsTheFirstHostItSees) {
     EXPECT_EQ(host_app, &host);
 }
 
-TEST_F(ExportsTest, InfoRecordHoldsTheFixedValuesAndTheDescription) {
+TEST_F(ControllerExports, InfoRecordHoldsTheFixedValuesAndTheDescription) {
     for (bool japanese : {false, true}) {
         host.set_japanese_mode(japanese);
         plugin_info info;
@@ -120,7 +120,7 @@ TEST_F(ExportsTest, InfoRecordHoldsTheFixedValuesAndTheDescription) {
     EXPECT_STREQ(get_info(nullptr, &host, nullptr), "This plugin serves TOLVEX.");
 }
 
-TEST_F(ExportsTest, CooperationExportsStoreWhatTheyAreHanded) {
+TEST_F(ControllerExports, CooperationExportsStoreWhatTheyAreHanded) {
     EXPECT_TRUE(get_response_to_TOLVEX(&unknown_identity, 99, nullptr));
     EXPECT_TRUE(get_response_to_TOLVEX(nullptr, -1, nullptr));
     EXPECT_TRUE(is_resident(&attribute_iid, 3, nullptr));
@@ -146,7 +146,7 @@ TEST_F(ExportsTest, CooperationExportsStoreWhatTheyAreHanded) {
     with_effector = true;
 }
 
-TEST_F(ExportsTest, FactoryMakesTheTwoComponentsAndNothingElse) {
+TEST_F(ControllerExports, FactoryMakesTheTwoComponentsAndNothingElse) {
     unknown_interface* const sentinel = reinterpret_cast<unknown_interface*>(0x1234);
     for (const interface_id* iid : {&attribute_iid, &renderer_iid, &unknown_identity}) {
         unknown_interface* out = sentinel;
@@ -176,7 +176,7 @@ TEST_F(ExportsTest, FactoryMakesTheTwoComponentsAndNothingElse) {
     EXPECT_EQ(effector->Release(), 0);
 }
 
-TEST_F(ExportsTest, WindowCreationBindsTheProcessState) {
+TEST_F(ControllerExports, WindowCreationBindsTheProcessState) {
     host.set_version(36077);
     const int32_t refs_before = host.AddRef() - 1;
     host.Release();
@@ -224,7 +224,7 @@ TEST_F(ExportsTest, WindowCreationBindsTheProcessState) {
     EXPECT_EQ(third->Release(), 0);
 }
 
-TEST_F(ExportsTest, EnglishTextsFollowTheHostAtWindowCreation) {
+TEST_F(ControllerExports, EnglishTextsFollowTheHostAtWindowCreation) {
     for (bool japanese : {true, false}) {
         host.set_japanese_mode(japanese);
         unknown_interface* window = nullptr;
@@ -252,7 +252,7 @@ TEST(ControllerSizes, FormulasForSeveralUnits) {
     }
 }
 
-TEST_F(ExportsTest, SizeAnswersForEveryLayoutMode) {
+TEST_F(ControllerExports, SizeAnswersForEveryLayoutMode) {
     unknown_interface* component = nullptr;
     ASSERT_NE(create_interface(&window_iid, 0, &component, &host, nullptr), nullptr);
     auto* window = static_cast<window_component*>(component);

@@ -24,9 +24,9 @@ namespace {
 
 // A reference host with a scene and the window's services; the window is made through the
 // factory. The process-wide state the window touches is put back afterwards.
-class WindowTest : public ::testing::Test {
+class ControllerWindow : public ::testing::Test {
 protected:
-    WindowTest()
+    ControllerWindow()
         : folder(std::filesystem::temp_directory_path() / "tolvex-controller-window-test"),
           host((std::filesystem::create_directories(folder), folder.string()), io) {
         io.quiet = true;
@@ -41,7 +41,7 @@ protected:
         forget_process_plugin_lists();
         host.new_scene("window test");
     }
-    ~WindowTest() override {
+    ~ControllerWindow() override {
         if (window) window->Release();
         services.reset();
         forget_controls();
@@ -123,7 +123,7 @@ std::vector<expected_control> expected_layout() {
     return rows;
 }
 
-TEST_F(WindowTest, LayoutMakesEveryControlInItsPlace) {
+TEST_F(ControllerWindow, LayoutMakesEveryControlInItsPlace) {
     open();
     const auto& made = services->controls();
     const auto expected = expected_layout();
@@ -151,7 +151,7 @@ TEST_F(WindowTest, LayoutMakesEveryControlInItsPlace) {
     EXPECT_EQ(control(69).rect.bottom, 155);
 }
 
-TEST_F(WindowTest, LayoutFillsTablesMenusAndHelpTexts) {
+TEST_F(ControllerWindow, LayoutFillsTablesMenusAndHelpTexts) {
     open();
     const char* section_menus[] = {
         "Restore Camera|---|Copy from section 1|Copy from section 2|Copy from section 3|Copy from section 4|Copy from section 5",
@@ -218,7 +218,7 @@ TEST_F(WindowTest, LayoutFillsTablesMenusAndHelpTexts) {
     }
 }
 
-TEST_F(WindowTest, JapaneseHostGetsJapaneseCaptions) {
+TEST_F(ControllerWindow, JapaneseHostGetsJapaneseCaptions) {
     host.set_japanese_mode(true);
     open();
     EXPECT_EQ(control(9).caption, "デフォルト設定");
@@ -245,7 +245,7 @@ TEST_F(WindowTest, JapaneseHostGetsJapaneseCaptions) {
     EXPECT_FALSE(english_texts);
 }
 
-TEST_F(WindowTest, LayoutSettlesTheWindowRectangle) {
+TEST_F(ControllerWindow, LayoutSettlesTheWindowRectangle) {
     struct row {
         window_rect initial, settled;
     } rows[] = {
@@ -269,7 +269,7 @@ TEST_F(WindowTest, LayoutSettlesTheWindowRectangle) {
     }
 }
 
-TEST_F(WindowTest, LayoutButtonCyclesTheModesAndStoresEach) {
+TEST_F(ControllerWindow, LayoutButtonCyclesTheModesAndStoresEach) {
     open();
     // A window partly off the screen keeps its place too.
     services->set_window_rect({-26, 27, 163, 138});
@@ -299,7 +299,7 @@ TEST_F(WindowTest, LayoutButtonCyclesTheModesAndStoresEach) {
     }
 }
 
-TEST_F(WindowTest, LayoutButtonPaintsItsOwnFace) {
+TEST_F(ControllerWindow, LayoutButtonPaintsItsOwnFace) {
     open();
     services->paint_all();
     const auto& face = control(7);
@@ -331,7 +331,7 @@ TEST_F(WindowTest, LayoutButtonPaintsItsOwnFace) {
 
 std::vector<std::string> items(const reference_host::control_record& c) { return c.item_list(); }
 
-TEST_F(WindowTest, FirstPassWithoutPluginsOnAnOldHost) {
+TEST_F(ControllerWindow, FirstPassWithoutPluginsOnAnOldHost) {
     host.set_version(36035);
     host.scene()->rendering().set_chain({0x42000203});
     open();
@@ -361,7 +361,7 @@ TEST_F(WindowTest, FirstPassWithoutPluginsOnAnOldHost) {
     EXPECT_EQ(control(1).value, 0);
 }
 
-TEST_F(WindowTest, NewerHostImportsTheRenderingChainAndKeepsTheModifiedMark) {
+TEST_F(ControllerWindow, NewerHostImportsTheRenderingChainAndKeepsTheModifiedMark) {
     host.set_version(36500);
     host.scene()->rendering().set_chain({0x42000203, 0x7777});
     open();
@@ -380,7 +380,7 @@ TEST_F(WindowTest, NewerHostImportsTheRenderingChainAndKeepsTheModifiedMark) {
     EXPECT_EQ(window->pass_count, 2);
 }
 
-TEST_F(WindowTest, PassCountGrowsOnEveryCall) {
+TEST_F(ControllerWindow, PassCountGrowsOnEveryCall) {
     open();
     first_pass();
     first_pass();
@@ -392,7 +392,7 @@ TEST_F(WindowTest, PassCountGrowsOnEveryCall) {
     EXPECT_EQ(static_cast<int>(io.boxes().size()), boxes);
 }
 
-TEST_F(WindowTest, ActivationNotificationsFollowTheRerunRequest) {
+TEST_F(ControllerWindow, ActivationNotificationsFollowTheRerunRequest) {
     open();
     EXPECT_FALSE(window->scene_changed(host.scene())); // before the first pass: nothing runs
     EXPECT_EQ(window->pass_count, 0);
@@ -410,7 +410,7 @@ TEST_F(WindowTest, ActivationNotificationsFollowTheRerunRequest) {
     EXPECT_EQ(window->pass_count, 2);
 }
 
-TEST_F(WindowTest, EffectorPopupStoresTheSlotAndMirrorsOnNewHosts) {
+TEST_F(ControllerWindow, EffectorPopupStoresTheSlotAndMirrorsOnNewHosts) {
     for (int version : {36077, 36078}) {
         SCOPED_TRACE(version);
         host.set_version(version);
@@ -441,7 +441,7 @@ TEST_F(WindowTest, EffectorPopupStoresTheSlotAndMirrorsOnNewHosts) {
     }
 }
 
-TEST_F(WindowTest, EffectorSettingOfTheOwnEffectorAsksForTheSection) {
+TEST_F(ControllerWindow, EffectorSettingOfTheOwnEffectorAsksForTheSection) {
     open();
     first_pass();
     services->choose(11, 0);
@@ -462,14 +462,14 @@ TEST_F(WindowTest, EffectorSettingOfTheOwnEffectorAsksForTheSection) {
     EXPECT_EQ(kept->value, "4");
 }
 
-TEST_F(WindowTest, ResetClearsTheCommandFlag) {
+TEST_F(ControllerWindow, ResetClearsTheCommandFlag) {
     open();
     command_running = true;
     services->press(8);
     EXPECT_FALSE(command_running);
 }
 
-TEST_F(WindowTest, DefaultFolderButtonNeedsTheSettingFirst) {
+TEST_F(ControllerWindow, DefaultFolderButtonNeedsTheSettingFirst) {
     open();
     first_pass();
     const std::string before = default_work_folder;
@@ -491,7 +491,7 @@ TEST(ControllerSectionMenu, CopyItemsNameTheOtherSectionsInOrder) {
 
 namespace {
 
-TEST_F(WindowTest, HostErrorsInHandlersReachTheMessageOutput) {
+TEST_F(ControllerWindow, HostErrorsInHandlersReachTheMessageOutput) {
     open();
     first_pass();
     // Controls that the host does not know: every host call on them raises a host error.

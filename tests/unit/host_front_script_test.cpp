@@ -164,7 +164,7 @@ public:
 };
 
 // A host in a private application folder, with the probe window offered in-process.
-struct script_host : ::testing::Test {
+struct HostFrontScript : ::testing::Test {
     void SetUp() override {
         app = fs::temp_directory_path() /
               ("tolvex-hostfront-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
@@ -201,7 +201,7 @@ struct script_host : ::testing::Test {
 
 } // namespace
 
-TEST_F(script_host, StatusesOfARun) {
+TEST_F(HostFrontScript, StatusesOfARun) {
     struct row {
         const char* script;
         int status;
@@ -228,14 +228,14 @@ TEST_F(script_host, StatusesOfARun) {
     }
 }
 
-TEST_F(script_host, EveryLineIsCheckedBeforeTheFirstRuns) {
+TEST_F(HostFrontScript, EveryLineIsCheckedBeforeTheFirstRuns) {
     EXPECT_EQ(run("replace-with-file made.txt\nanswer maybe\n"), status_failed);
     EXPECT_FALSE(fs::exists(app / "made.txt"));
     EXPECT_EQ(run("replace-with-file made.txt\n"), status_ok);
     EXPECT_TRUE(fs::is_regular_file(app / "made.txt")); // relative to the application folder
 }
 
-TEST_F(script_host, EventsReachTheControlsWithTheirValues) {
+TEST_F(HostFrontScript, EventsReachTheControlsWithTheirValues) {
     ASSERT_EQ(run("window open\n"), status_ok);
     EXPECT_EQ(shown(), "started with untitled");
     struct row {
@@ -259,7 +259,7 @@ TEST_F(script_host, EventsReachTheControlsWithTheirValues) {
     EXPECT_EQ(run("expect control 4 value 2\n"), status_failed);
 }
 
-TEST_F(script_host, PickersAreAnsweredFromTheQueue) {
+TEST_F(HostFrontScript, PickersAreAnsweredFromTheQueue) {
     if (!pickers_are_scripted()) GTEST_SKIP() << "system pickers on this target";
     ASSERT_EQ(run("window open\nanswer folder out/kept\npress 3\n"), status_ok);
     std::string expected = host->app_folder() + "out/kept";
@@ -269,7 +269,7 @@ TEST_F(script_host, PickersAreAnsweredFromTheQueue) {
     EXPECT_EQ(run("answer file a.mov\npress 3\n"), status_unanswered); // a file for a folder picker
 }
 
-TEST_F(script_host, TheActiveShapeNotifiesTheWindow) {
+TEST_F(HostFrontScript, TheActiveShapeNotifiesTheWindow) {
     ASSERT_EQ(run("window open\nshape new cube\nshape select cube\n"), status_ok);
     ASSERT_EQ(run("shape attribute 0x4F000009 on\n"), status_ok);
     EXPECT_EQ(shown(), "shape has 0x4F000009");
@@ -278,7 +278,7 @@ TEST_F(script_host, TheActiveShapeNotifiesTheWindow) {
     EXPECT_EQ(run("shape select none\nshape attribute 0x4F000009 on\n"), status_failed);
 }
 
-TEST_F(script_host, CommandsRunWhileTheHostRendersTheirFrame) {
+TEST_F(HostFrontScript, CommandsRunWhileTheHostRendersTheirFrame) {
     ASSERT_EQ(run("scene new clip frames=3 size=16x12\nwindow open\n"), status_ok);
     ASSERT_EQ(run("answer yes\nat-frame 1 press 1\nat-frame 2 choose 4 two\nhost-render 0 1\n"), status_ok);
     EXPECT_EQ(shown(), "yes");          // frame 1 rendered: its command ran
@@ -288,7 +288,7 @@ TEST_F(script_host, CommandsRunWhileTheHostRendersTheirFrame) {
     EXPECT_EQ(run("at-frame 0 expect message nowhere\nhost-render 0 0\necho not reached\n"), status_failed);
 }
 
-TEST_F(script_host, SnapshotIsAPictureOfTheWindowRectangle) {
+TEST_F(HostFrontScript, SnapshotIsAPictureOfTheWindowRectangle) {
     ASSERT_EQ(run("window resize 10 40 210 140\nwindow open\nanswer no\npress 1\nsnapshot window shot.svg\n"), status_ok);
     std::ifstream f(app / "shot.svg");
     std::stringstream svg;
@@ -298,7 +298,7 @@ TEST_F(script_host, SnapshotIsAPictureOfTheWindowRectangle) {
     EXPECT_NE(svg.str().find(">none</text>"), std::string::npos); // the popup's current item
 }
 
-TEST_F(script_host, ClosingDestroysControlsBeforeTheWindow) {
+TEST_F(HostFrontScript, ClosingDestroysControlsBeforeTheWindow) {
     ASSERT_EQ(run("window open\n"), status_ok);
     shutdown_log.clear();
     runner.reset(); // the end of a run: the window goes with its runner

@@ -40,7 +40,7 @@ std::map<std::string, std::string> snapshot(const std::string& folder) {
     return files;
 }
 
-class hostile : public host_core_test::kept_results_fixture {
+class HostileInputs : public host_core_test::kept_results_fixture {
 protected:
     void SetUp() override {
         kept_results_fixture::SetUp();
@@ -67,7 +67,7 @@ protected:
 };
 
 // Headers no image can have: a clear "not rendered" box naming the frame, nothing loaded.
-TEST_F(hostile, damaged_headers_are_frames_not_rendered) {
+TEST_F(HostileInputs, damaged_headers_are_frames_not_rendered) {
     const std::string ten_mb(10 * 1024 * 1024, 'x');
     const struct {
         const char* name;
@@ -97,7 +97,7 @@ TEST_F(hostile, damaged_headers_are_frames_not_rendered) {
 
 // A header of a real size with damaged text lines (10 MB, %n, binary) still loads: the texts
 // are cut, never run as formats, and the binaries give the image.
-TEST_F(hostile, long_and_formatting_header_lines_load) {
+TEST_F(HostileInputs, long_and_formatting_header_lines_load) {
     const std::string ten_mb(10 * 1024 * 1024, 'y');
     put(file(0, 4, ".txt"), "8\n6\n0\n" + ten_mb + "\n%n%s%s%s%n\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n");
     put(file(0, 4, ".z"), std::string(8 * 6 * 4, '\0'));
@@ -113,7 +113,7 @@ TEST_F(hostile, long_and_formatting_header_lines_load) {
 
 // Short and long binaries are a damaged frame: refused with a box naming the frame and the file,
 // the image window left as it was.
-TEST_F(hostile, truncated_and_oversized_binaries) {
+TEST_F(HostileInputs, truncated_and_oversized_binaries) {
     render(8, 6);
     ASSERT_EQ(write(0, 5), kept_written);
     for (const char* suffix : {".z", ".i"}) {
@@ -136,7 +136,7 @@ TEST_F(hostile, truncated_and_oversized_binaries) {
 
 // A kept frame removed after the frame check and before its load: the load answers false, no
 // crash, the window keeps a whole image of the right size.
-TEST_F(hostile, kept_frame_deleted_between_check_and_load) {
+TEST_F(HostileInputs, kept_frame_deleted_between_check_and_load) {
     render(8, 6);
     ASSERT_EQ(write(0, 0), kept_written);
     ASSERT_EQ(write(0, 1), kept_written);
@@ -153,7 +153,7 @@ TEST_F(hostile, kept_frame_deleted_between_check_and_load) {
 }
 
 // Work folders and scene names with printf conversions and with more than 300 characters.
-TEST_F(hostile, conversions_and_long_texts_in_folders_and_names) {
+TEST_F(HostileInputs, conversions_and_long_texts_in_folders_and_names) {
     const std::string percent_folder = folder + "%n%s%x%d" + platform::path_separator;
     fs::create_directories(percent_folder);
     scene().set_name("%n%s%s%s %p");
@@ -187,7 +187,7 @@ TEST_F(hostile, conversions_and_long_texts_in_folders_and_names) {
 }
 
 // A stored section record with another version, one cut short and texts without terminator.
-TEST_F(hostile, damaged_section_records) {
+TEST_F(HostileInputs, damaged_section_records) {
     const int id = section_record_id_base + 0;
     section_settings_record good = initial_section_record(&scene(), 0);
     good.specify_work_folder = true;
@@ -226,7 +226,7 @@ TEST_F(hostile, damaged_section_records) {
 
 // The unload list with a 5,000-character word: cut to what an entry holds, the rest of the word
 // dropped, the words after it read.
-TEST_F(hostile, unload_list_with_a_5000_character_word) {
+TEST_F(HostileInputs, unload_list_with_a_5000_character_word) {
     const std::string path = folder + "unload.txt";
     put(path, "# comment\r\n" + std::string(5000, 'w') + ".dll next.dll\r\n");
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -241,7 +241,7 @@ TEST_F(hostile, unload_list_with_a_5000_character_word) {
 }
 
 // NUL bytes in the unload list: a NUL ends a word like a blank, so no entry is empty or cut at it.
-TEST_F(hostile, unload_list_with_nul_bytes) {
+TEST_F(HostileInputs, unload_list_with_nul_bytes) {
     const struct {
         const char* name;
         std::string text;
@@ -270,7 +270,7 @@ TEST_F(hostile, unload_list_with_nul_bytes) {
 
 // Native folders: a symbolic link loop and 120 levels of folders in the plug-ins folder. The walk
 // ends, follows no link and finds only what lies within ten levels.
-TEST_F(hostile, plugin_folder_with_a_link_loop_and_deep_folders) {
+TEST_F(HostileInputs, plugin_folder_with_a_link_loop_and_deep_folders) {
     if (platform::path_separator != '/') GTEST_SKIP() << "symbolic links: native only";
     const std::string plugins = folder + "plugins";
     fs::create_directories(plugins);
@@ -291,7 +291,7 @@ TEST_F(hostile, plugin_folder_with_a_link_loop_and_deep_folders) {
 
 // Links planted in place of a frame's files, the inventory and the unload list are replaced by
 // the new files; the documents they point at are left alone.
-TEST_F(hostile, planted_links_are_replaced_never_written_through) {
+TEST_F(HostileInputs, planted_links_are_replaced_never_written_through) {
     if (platform::path_separator != '/') GTEST_SKIP() << "symbolic links: native only";
     const std::string document = folder + "users_document.odt";
     put(document, "precious");
@@ -321,7 +321,7 @@ TEST_F(hostile, planted_links_are_replaced_never_written_through) {
 
 // A header that is a folder, a FIFO or a device is a frame not rendered, at once; an unload list
 // that is a FIFO or a device is replaced by a fresh list, and the scan ends.
-TEST_F(hostile, folders_fifos_and_devices_are_not_read) {
+TEST_F(HostileInputs, folders_fifos_and_devices_are_not_read) {
     struct special {
         const char* name;
         bool native_only;

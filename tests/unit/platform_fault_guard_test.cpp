@@ -62,9 +62,9 @@ const fault_case fault_cases[] = {
     {"thrown int", [] { throw 42; }, fault_kind::cxx_exception, ""},
 };
 
-class fault_guard_test : public ::testing::TestWithParam<fault_case> {};
+class PlatformFaultGuardKinds : public ::testing::TestWithParam<fault_case> {};
 
-TEST_P(fault_guard_test, reports_the_fault_twice_and_the_process_goes_on) {
+TEST_P(PlatformFaultGuardKinds, reports_the_fault_twice_and_the_process_goes_on) {
     const fault_case& c = GetParam();
     for (int round = 0; round < 2; ++round) {
         fault_report report;
@@ -91,7 +91,7 @@ TEST_P(fault_guard_test, reports_the_fault_twice_and_the_process_goes_on) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(kinds, fault_guard_test, ::testing::ValuesIn(fault_cases),
+INSTANTIATE_TEST_SUITE_P(Kinds, PlatformFaultGuardKinds, ::testing::ValuesIn(fault_cases),
                          [](const auto& info) {
                              std::string n = info.param.name;
                              for (char& ch : n)
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(kinds, fault_guard_test, ::testing::ValuesIn(fault_case
                              return n;
                          });
 
-TEST(fault_guard, innermost_guard_reports_and_outer_goes_on) {
+TEST(PlatformFaultGuard, innermost_guard_reports_and_outer_goes_on) {
     for (const fault_case& c : fault_cases) {
         fault_report outer_report, inner_report;
         bool inner_ok = true;
@@ -165,7 +165,7 @@ const raised_case raised_cases[] = {
 };
 #endif
 
-TEST(fault_guard, every_fault_code_the_guard_sorts_reports_its_kind) {
+TEST(PlatformFaultGuard, every_fault_code_the_guard_sorts_reports_its_kind) {
     for (const raised_case& c : raised_cases) {
         fault_report report;
         EXPECT_FALSE(guarded([&] { raise_code(c.code); }, &report)) << c.name;
@@ -173,7 +173,7 @@ TEST(fault_guard, every_fault_code_the_guard_sorts_reports_its_kind) {
     }
 }
 
-TEST(fault_guard, normal_call_reports_none) {
+TEST(PlatformFaultGuard, normal_call_reports_none) {
     fault_report report;
     report.kind = fault_kind::other;
     int calls = 0;
@@ -183,7 +183,7 @@ TEST(fault_guard, normal_call_reports_none) {
     EXPECT_STREQ(report.what, "");
 }
 
-TEST(fault_guard, call_foreign_turns_a_fault_into_host_error) {
+TEST(PlatformFaultGuard, call_foreign_turns_a_fault_into_host_error) {
     try {
         tolvex::platform::call_foreign([] { null_dereference(); });
         FAIL() << "no host_error";
@@ -201,7 +201,7 @@ TEST(fault_guard, call_foreign_turns_a_fault_into_host_error) {
     EXPECT_EQ(value, 5);
 }
 
-TEST(fault_guard, long_exception_text_is_cut) {
+TEST(PlatformFaultGuard, long_exception_text_is_cut) {
     fault_report report;
     EXPECT_FALSE(guarded([] { throw std::runtime_error(std::string(1000, 'w')); }, &report));
     EXPECT_EQ(std::string(report.what), std::string(sizeof report.what - 1, 'w'));
@@ -213,7 +213,7 @@ TEST(fault_guard, long_exception_text_is_cut) {
 // itself never reaches it, and the process keeps its abort action.
 void abort_sentinel(int) {}
 
-TEST(fault_guard, foreign_throws_and_runtime_aborts_are_reported_and_own_handlers_keep_theirs) {
+TEST(PlatformFaultGuard, foreign_throws_and_runtime_aborts_are_reported_and_own_handlers_keep_theirs) {
     void (*const before)(int) = std::signal(SIGABRT, abort_sentinel);
     const struct {
         const char* name;
@@ -243,7 +243,7 @@ TEST(fault_guard, foreign_throws_and_runtime_aborts_are_reported_and_own_handler
 bool sentinel_called = false;
 void sentinel(int) { sentinel_called = true; }
 
-TEST(fault_guard, restores_handlers_mask_and_alternate_stack) {
+TEST(PlatformFaultGuard, restores_handlers_mask_and_alternate_stack) {
     struct sigaction mine{}, before[4];
     mine.sa_handler = sentinel;
     sigemptyset(&mine.sa_mask);

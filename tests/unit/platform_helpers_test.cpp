@@ -46,7 +46,7 @@ private:
     fs::path root_;
 };
 
-TEST(platform_host_app_folder, is_the_executable_folder_with_a_final_separator) {
+TEST(PlatformHostAppFolder, is_the_executable_folder_with_a_final_separator) {
     char buffer[260];
     ASSERT_TRUE(pf::host_app_folder(buffer, 259));
     const std::string folder = buffer;
@@ -56,7 +56,7 @@ TEST(platform_host_app_folder, is_the_executable_folder_with_a_final_separator) 
     EXPECT_TRUE(fs::is_directory(folder));
 }
 
-TEST(platform_host_app_folder, refuses_bad_buffers_and_a_folder_that_does_not_fit) {
+TEST(PlatformHostAppFolder, refuses_bad_buffers_and_a_folder_that_does_not_fit) {
     EXPECT_FALSE(pf::host_app_folder(nullptr, 259));
     char buffer[8] = "xxxxxxx";
     EXPECT_FALSE(pf::host_app_folder(buffer, 1));
@@ -65,7 +65,7 @@ TEST(platform_host_app_folder, refuses_bad_buffers_and_a_folder_that_does_not_fi
     EXPECT_STREQ(buffer, ""); // empty after a later failure
 }
 
-TEST(platform_folder_exists, answers_for_the_folder_of_the_path) {
+TEST(PlatformFolderExists, answers_for_the_folder_of_the_path) {
     temp_folder t("exists");
     const std::string base = t.path();
     fs::create_directories(base + "TOLVEXTemp");
@@ -89,7 +89,7 @@ TEST(platform_folder_exists, answers_for_the_folder_of_the_path) {
 }
 
 // Japanese names: in code page 932 the second byte of ソ, 表 and 能 is 0x5C, the backslash.
-TEST(platform_separators, step_by_characters) {
+TEST(PlatformSeparators, step_by_characters) {
     const std::string sep(1, S);
     const struct {
         std::string path;
@@ -115,7 +115,7 @@ TEST(platform_separators, step_by_characters) {
     EXPECT_EQ(pf::last_separator(nullptr), nullptr);
 }
 
-TEST(platform_split_chosen_file, splits_at_the_last_separator_by_characters) {
+TEST(PlatformSplitChosenFile, splits_at_the_last_separator_by_characters) {
     const std::string sep(1, S);
     const struct {
         std::string chosen, title, folder, name;
@@ -133,7 +133,7 @@ TEST(platform_split_chosen_file, splits_at_the_last_separator_by_characters) {
     }
 }
 
-TEST(platform_make_folder_path, creates_folders_up_to_the_last_separator) {
+TEST(PlatformMakeFolderPath, creates_folders_up_to_the_last_separator) {
     temp_folder t("make");
     const std::string base = t.path();
     const std::string without = base + "a" + S + "b" + S + "c";
@@ -152,7 +152,7 @@ TEST(platform_make_folder_path, creates_folders_up_to_the_last_separator) {
     EXPECT_FALSE(pf::make_folder_path(under_file.c_str()));
 }
 
-TEST(platform_utf8_to_oem_text, cuts_to_the_destination_and_converts_the_whole_source) {
+TEST(PlatformUtf8ToOemText, cuts_to_the_destination_and_converts_the_whole_source) {
     const std::string long_source(300, 'k');
     char out[256];
     pf::utf8_to_oem_text(long_source.c_str(), out, 256);
@@ -173,7 +173,7 @@ TEST(platform_utf8_to_oem_text, cuts_to_the_destination_and_converts_the_whole_s
 }
 
 #if !defined(_WIN32)
-TEST(platform_utf8_to_oem_text, utf8_locale_and_failed_conversion_copy_the_source) {
+TEST(PlatformUtf8ToOemText, utf8_locale_and_failed_conversion_copy_the_source) {
     const char* japanese = "\xE6\x97\xA5\xE6\x9C\xAC"; // 日本
     char out[64];
     const std::string saved = std::setlocale(LC_CTYPE, nullptr);
@@ -207,7 +207,7 @@ struct fake_picker : file_picker_interface {
     }
 };
 
-TEST(platform_choose_folder, gives_the_choice_with_a_final_separator) {
+TEST(PlatformChooseFolder, gives_the_choice_with_a_final_separator) {
     fake_picker picker;
     char path[262] = "/old/";
     picker.result = "/movies";
@@ -230,7 +230,7 @@ TEST(platform_choose_folder, gives_the_choice_with_a_final_separator) {
     EXPECT_STREQ(path, "/old/");
 }
 
-TEST(platform_choose_save_file, splits_the_choice_into_folder_and_name) {
+TEST(PlatformChooseSaveFile, splits_the_choice_into_folder_and_name) {
     fake_picker picker;
     char folder[260] = "/work/movies/";
     char name[260] = "take1.avi";
@@ -254,7 +254,7 @@ TEST(platform_choose_save_file, splits_the_choice_into_folder_and_name) {
     EXPECT_FALSE(pf::choose_save_file(nullptr, "", "Movie", folder, name));
 }
 
-TEST(platform_for_each_entry, does_not_report_symbolic_links_as_folders) {
+TEST(PlatformForEachEntry, does_not_report_symbolic_links_as_folders) {
     temp_folder t("links");
     const std::string base = t.path();
     fs::create_directories(base + "real");
@@ -267,7 +267,7 @@ TEST(platform_for_each_entry, does_not_report_symbolic_links_as_folders) {
 
 #if defined(_WIN32)
 // The Windows forms of the folder rules, with drive letters and backslashes.
-TEST(platform_windows_paths, folder_rules_with_drive_letters) {
+TEST(PlatformWindowsPaths, folder_rules_with_drive_letters) {
     std::error_code ec;
     fs::remove_all("C:\\tolvex_pf_work", ec);
     EXPECT_FALSE(pf::folder_exists("C:\\tolvex_pf_work\\TOLVEXTemp\\"));
@@ -286,7 +286,7 @@ TEST(platform_windows_paths, folder_rules_with_drive_letters) {
 }
 #endif
 
-TEST(platform_for_each_entry, lists_files_and_folders_without_dot_entries) {
+TEST(PlatformForEachEntry, lists_files_and_folders_without_dot_entries) {
     temp_folder t("entries");
     const std::string base = t.path();
     fs::create_directories(base + "sub");
@@ -305,7 +305,7 @@ TEST(platform_for_each_entry, lists_files_and_folders_without_dot_entries) {
     EXPECT_EQ(calls, 0);
 }
 
-TEST(platform_files, open_file_fails_writes_to_paths_holding_the_injected_text) {
+TEST(PlatformFiles, open_file_fails_writes_to_paths_holding_the_injected_text) {
     temp_folder t("files");
     const std::string base = t.path();
     const std::string target = base + "inventory_FAILME.txt";
@@ -333,7 +333,7 @@ TEST(platform_files, open_file_fails_writes_to_paths_holding_the_injected_text) 
     EXPECT_FALSE(pf::file_exists(""));
 }
 
-TEST(platform_libraries, missing_library_and_null_module_give_null) {
+TEST(PlatformLibraries, missing_library_and_null_module_give_null) {
     EXPECT_EQ(pf::load_library(""), nullptr);
     EXPECT_EQ(pf::load_library(nullptr), nullptr);
     const std::string missing = fs::temp_directory_path().string() + S + "no_such_library_here.dll";

@@ -24,7 +24,7 @@ bool all_zero(const void* p, size_t n) {
 
 const text_entry* entries(const pb_Obj& list) { return static_cast<const text_entry*>(list.buffer); }
 
-TEST(registry_pb_obj, starts_with_64_zeroed_entries_from_the_host_and_gives_them_back) {
+TEST(RegistryPbObj, starts_with_64_zeroed_entries_from_the_host_and_gives_them_back) {
     test_host host;
     {
         pb_Obj list(&host);
@@ -40,7 +40,7 @@ TEST(registry_pb_obj, starts_with_64_zeroed_entries_from_the_host_and_gives_them
     EXPECT_EQ(host.foreign_frees, 0);
 }
 
-TEST(registry_pb_obj, the_64th_add_grows_to_128_with_zeroed_new_entries) {
+TEST(RegistryPbObj, the_64th_add_grows_to_128_with_zeroed_new_entries) {
     test_host host;
     pb_Obj list(&host);
     for (int i = 0; i < 63; ++i) ASSERT_TRUE(list.add_entry(i, ("f" + std::to_string(i) + ".dll").c_str()));
@@ -57,7 +57,7 @@ TEST(registry_pb_obj, the_64th_add_grows_to_128_with_zeroed_new_entries) {
     EXPECT_EQ(host.live_blocks(), 1u);
 }
 
-TEST(registry_pb_obj, texts_are_cut_to_299_characters) {
+TEST(RegistryPbObj, texts_are_cut_to_299_characters) {
     test_host host;
     pb_Obj list(&host);
     const std::string cases[] = {std::string(299, 'a'), std::string(300, 'b'), std::string(5000, 'c'), ""};
@@ -71,7 +71,7 @@ TEST(registry_pb_obj, texts_are_cut_to_299_characters) {
     EXPECT_TRUE(all_zero(entries(list) + list.get_count(), sizeof(text_entry)));
 }
 
-TEST(registry_pb_obj, find_text_compares_file_names_in_index_order) {
+TEST(RegistryPbObj, find_text_compares_file_names_in_index_order) {
     test_host host;
     pb_Obj list(&host);
     list.add_entry(0, "foo.dll");
@@ -84,7 +84,7 @@ TEST(registry_pb_obj, find_text_compares_file_names_in_index_order) {
     EXPECT_EQ(list.find_text(nullptr), -1);
 }
 
-TEST(registry_same_file_name, folds_only_the_letters_a_to_z) {
+TEST(RegistrySameFileName, folds_only_the_letters_a_to_z) {
     struct row {
         const char *a, *b;
         int expected;
@@ -102,7 +102,7 @@ TEST(registry_same_file_name, folds_only_the_letters_a_to_z) {
     EXPECT_EQ(same_file_name("a", nullptr), -1);
 }
 
-TEST(registry_pb_obj, without_memory_at_construction_nothing_is_written) {
+TEST(RegistryPbObj, without_memory_at_construction_nothing_is_written) {
     test_host host;
     host.allocations_before_failure = 0;
     pb_Obj list(&host);
@@ -120,7 +120,7 @@ TEST(registry_pb_obj, without_memory_at_construction_nothing_is_written) {
     ids.sort(1);
 }
 
-TEST(registry_pb_obj, failed_growth_refuses_the_add_and_keeps_every_entry) {
+TEST(RegistryPbObj, failed_growth_refuses_the_add_and_keeps_every_entry) {
     test_host host;
     host.allocations_before_failure = 1; // the construction only
     pb_Obj list(&host);
@@ -153,7 +153,7 @@ id_record make_record(const interface_id& iid, int32_t index, int32_t plugin_id,
     return r;
 }
 
-TEST(registry_pb_id, add_unique_refuses_only_the_same_identity_index_and_id) {
+TEST(RegistryPbId, add_unique_refuses_only_the_same_identity_index_and_id) {
     test_host host;
     pb_ID ids(&host);
     EXPECT_TRUE(ids.add_unique(make_record(effector_iid, 0, 100, "first", "a.dll")));
@@ -173,7 +173,7 @@ TEST(registry_pb_id, add_unique_refuses_only_the_same_identity_index_and_id) {
     EXPECT_EQ(std::memcmp(ids.record_at(4), &full, sizeof full), 0);
 }
 
-TEST(registry_pb_id, append_fills_the_record_and_cuts_its_texts) {
+TEST(RegistryPbId, append_fills_the_record_and_cuts_its_texts) {
     test_host host;
     pb_ID ids(&host);
     ids.append(attribute_iid, 2, 0x42000300, 7, "plain", 0, "p.dll", 1);
@@ -207,7 +207,7 @@ TEST(registry_pb_id, append_fills_the_record_and_cuts_its_texts) {
     EXPECT_EQ(ids.record_at(2)->append_order, 2);
 }
 
-TEST(registry_pb_id, append_prepared_counts_the_record_written_in_place) {
+TEST(RegistryPbId, append_prepared_counts_the_record_written_in_place) {
     test_host host;
     pb_ID ids(&host);
     for (int i = 0; i < 70; ++i) {
@@ -224,7 +224,7 @@ TEST(registry_pb_id, append_prepared_counts_the_record_written_in_place) {
     EXPECT_TRUE(all_zero(ids.free_record(), sizeof(id_record)));
 }
 
-TEST(registry_pb_id, identity_table_gives_kinds_and_names) {
+TEST(RegistryPbId, identity_table_gives_kinds_and_names) {
     struct row {
         interface_id iid;
         const char* name;
@@ -272,7 +272,7 @@ std::vector<int> plugin_ids(const pb_ID& ids) {
     return out;
 }
 
-TEST(registry_pb_id, sorts_by_the_three_orders_and_ignores_others) {
+TEST(RegistryPbId, sorts_by_the_three_orders_and_ignores_others) {
     test_host host;
     pb_ID ids(&host);
     // (iid, index, plugin_id) appended in this order; append_order 0..5.

@@ -138,7 +138,7 @@ using clear_fn = void (*)();
 
 // A host with a scene, an id list naming the test plug-ins, and the plug-ins' call logs (read
 // through a handle of the test's own, so that they outlive the lists' unloading).
-class loaded_plugin_test : public ::testing::Test {
+class RegistryLoadedPlugin : public ::testing::Test {
 protected:
     void SetUp() override {
         scene.rendering = &rendering;
@@ -176,7 +176,7 @@ protected:
     log_fn good_log = nullptr;
 };
 
-TEST_F(loaded_plugin_test, append_copies_the_matching_record_or_marks_it_not_found) {
+TEST_F(RegistryLoadedPlugin, append_copies_the_matching_record_or_marks_it_not_found) {
     pb_Loaded_PLUGIN list(&host);
     list.append(effector_iid, good_effector_id, -1, ids);
     list.append(attribute_iid, good_attribute_id, 0, ids);
@@ -207,7 +207,7 @@ TEST_F(loaded_plugin_test, append_copies_the_matching_record_or_marks_it_not_fou
     EXPECT_EQ(list.finish_effect(2), 0);
 }
 
-TEST_F(loaded_plugin_test, append_without_a_scene_prints_and_adds_nothing) {
+TEST_F(RegistryLoadedPlugin, append_without_a_scene_prints_and_adds_nothing) {
     host.scene = nullptr;
     pb_Loaded_PLUGIN list(&host);
     list.append(effector_iid, good_effector_id, 0, ids);
@@ -215,7 +215,7 @@ TEST_F(loaded_plugin_test, append_without_a_scene_prints_and_adds_nothing) {
     EXPECT_EQ(host.messages, std::vector<std::string>{"error get_scene_interface at pb_Loaded_PLUGIN::append"});
 }
 
-TEST_F(loaded_plugin_test, load_creates_the_interface_or_fails_with_the_right_message) {
+TEST_F(RegistryLoadedPlugin, load_creates_the_interface_or_fails_with_the_right_message) {
     pb_Loaded_PLUGIN list(&host);
     list.append(effector_iid, good_effector_id, 0, ids);
     list.append(effector_iid, 0x51000900, 0, ids);        // create_interface throws
@@ -253,7 +253,7 @@ TEST_F(loaded_plugin_test, load_creates_the_interface_or_fails_with_the_right_me
     EXPECT_TRUE(host.messages.empty());
 }
 
-TEST_F(loaded_plugin_test, get_function_finds_exports_of_the_record_library) {
+TEST_F(RegistryLoadedPlugin, get_function_finds_exports_of_the_record_library) {
     pb_Loaded_PLUGIN list(&host);
     list.append(effector_iid, good_effector_id, 0, ids);
     EXPECT_NE(list.get_function(0, "get_response_to_TOLVEX"), nullptr);
@@ -272,7 +272,7 @@ TEST_F(loaded_plugin_test, get_function_finds_exports_of_the_record_library) {
     EXPECT_EQ(GET_Extern_Function(own_handles[0], "set_with_effector_TOLVEX"), nullptr);
 }
 
-TEST_F(loaded_plugin_test, effector_calls_reach_the_effector_and_streams_are_released) {
+TEST_F(RegistryLoadedPlugin, effector_calls_reach_the_effector_and_streams_are_released) {
     rendering.streams[good_effector_id] = &rendering_stream;
     {
         pb_Loaded_PLUGIN list(&host);
@@ -298,7 +298,7 @@ TEST_F(loaded_plugin_test, effector_calls_reach_the_effector_and_streams_are_rel
     EXPECT_EQ(host.live_blocks(), 1u); // only the id list's block remains
 }
 
-TEST_F(loaded_plugin_test, prepare_needs_a_stream_and_the_any_form_looks_in_the_scene_too) {
+TEST_F(RegistryLoadedPlugin, prepare_needs_a_stream_and_the_any_form_looks_in_the_scene_too) {
     pb_Loaded_PLUGIN list(&host);
     list.append(effector_iid, good_effector_id, 0, ids);
     EXPECT_FALSE(list.prepare_effect(0));
@@ -313,7 +313,7 @@ TEST_F(loaded_plugin_test, prepare_needs_a_stream_and_the_any_form_looks_in_the_
     EXPECT_EQ(log(), "begin(null,stream) ");
 }
 
-TEST_F(loaded_plugin_test, effector_ask_opens_the_settings_or_asks_to_create_them) {
+TEST_F(RegistryLoadedPlugin, effector_ask_opens_the_settings_or_asks_to_create_them) {
     pb_Loaded_PLUGIN list(&host);
     list.append(effector_iid, good_effector_id, 0, ids);
     list.append(attribute_iid, good_attribute_id, 0, ids);
@@ -355,7 +355,7 @@ TEST_F(loaded_plugin_test, effector_ask_opens_the_settings_or_asks_to_create_the
     EXPECT_EQ(store.references(), 0);
 }
 
-TEST_F(loaded_plugin_test, attribute_ask_shape_passes_the_active_shape) {
+TEST_F(RegistryLoadedPlugin, attribute_ask_shape_passes_the_active_shape) {
     pb_Loaded_PLUGIN list(&host);
     list.append(attribute_iid, good_attribute_id, 0, ids);
     list.append(effector_iid, good_effector_id, 0, ids);
@@ -371,7 +371,7 @@ TEST_F(loaded_plugin_test, attribute_ask_shape_passes_the_active_shape) {
     EXPECT_EQ(log(), "ask_shape(shape) ");
 }
 
-TEST_F(loaded_plugin_test, destroying_unloaded_records_frees_only_the_block) {
+TEST_F(RegistryLoadedPlugin, destroying_unloaded_records_frees_only_the_block) {
     const size_t before = host.live_blocks();
     {
         pb_Loaded_PLUGIN list(&host);
@@ -385,7 +385,7 @@ TEST_F(loaded_plugin_test, destroying_unloaded_records_frees_only_the_block) {
 
 // A plug-in that faults in a call comes back as host_error (or a failed load), and every
 // reference the call took on the host's objects is given back, as is the plug-in's own component.
-TEST_F(loaded_plugin_test, a_fault_in_each_plugin_call_leaves_no_reference_held) {
+TEST_F(RegistryLoadedPlugin, a_fault_in_each_plugin_call_leaves_no_reference_held) {
     struct fault_case {
         const char* library;
         int plugin_id;
@@ -436,7 +436,7 @@ TEST_F(loaded_plugin_test, a_fault_in_each_plugin_call_leaves_no_reference_held)
 }
 
 #if defined(_WIN32)
-TEST_F(loaded_plugin_test, decorated_only_exports_are_found_under_their_plain_names) {
+TEST_F(RegistryLoadedPlugin, decorated_only_exports_are_found_under_their_plain_names) {
     ids.append(effector_iid, 0, 0x51000f00, 9, "Decorated", 0, test_plugin("tp_decorated").c_str(), 0);
     pb_Loaded_PLUGIN list(&host);
     list.append(effector_iid, 0x51000f00, 0, ids);

@@ -16,7 +16,7 @@ struct camera_case {
     bool differs;
 };
 
-TEST(results_camera, differs_by_the_first_seven_printed_characters) {
+TEST(ResultsCamera, differs_by_the_first_seven_printed_characters) {
     const camera_case cases[] = {
         {1.0f, 1.00004f, false},   // +1.0000 against +1.0000
         {1.0f, 1.0002f, true},     // +1.0000 against +1.0002
@@ -46,7 +46,7 @@ TEST(results_camera, differs_by_the_first_seven_printed_characters) {
 
 // The header keeps each value with six decimals; a camera that did not move is the same camera
 // after that round trip, also where the rounding carries into the fourth decimal.
-TEST(results_camera, the_header_rounding_is_the_same_camera) {
+TEST(ResultsCamera, the_header_rounding_is_the_same_camera) {
     const float unchanged[] = {0.1229997f, -0.1229997f, 1.2344996f, 0.99999994f, 5.9999995f, 0.0000004f, 1234.56789f};
     for (float value : unchanged) {
         char text[64];
@@ -62,7 +62,7 @@ TEST(results_camera, the_header_rounding_is_the_same_camera) {
     }
 }
 
-TEST(results_camera, identity_and_width) {
+TEST(ResultsCamera, identity_and_width) {
     float m[16];
     identity_matrix(m);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], (i == 0 || i == 5 || i == 10 || i == 15) ? 1.0f : 0.0f) << i;

@@ -33,7 +33,7 @@ struct popup_services : window_services_interface {
     void draw_text(int, const char*, const window_rect&) override {}
 };
 
-class results_consistency : public fixture {
+class ResultsConsistency : public fixture {
 protected:
     void SetUp() override {
         fixture::SetUp();
@@ -63,7 +63,7 @@ protected:
     pb_ID* saved_list = nullptr;
 };
 
-TEST_F(results_consistency, dialog_texts_and_the_choices_that_change_nothing) {
+TEST_F(ResultsConsistency, dialog_texts_and_the_choices_that_change_nothing) {
     struct choice_case {
         int choice;
         bool ok, answer;
@@ -90,13 +90,13 @@ TEST_F(results_consistency, dialog_texts_and_the_choices_that_change_nothing) {
     }
 }
 
-TEST_F(results_consistency, tolvex_setting_overwrites_the_chain_up_to_its_end) {
+TEST_F(ResultsConsistency, tolvex_setting_overwrites_the_chain_up_to_its_end) {
     h.render().chain = {1, 2, 3};
     EXPECT_TRUE(resolve(1, 1));
     EXPECT_EQ(h.render().chain, (std::vector<int>{1, 0x501, 0x502}));
 }
 
-TEST_F(results_consistency, rendering_option_takes_the_chain_into_the_slots) {
+TEST_F(ResultsConsistency, rendering_option_takes_the_chain_into_the_slots) {
     popup_services services;
     control_base_class slot_menu(&services, 61), effector_popup(&services, 62);
     effector_slot_menu = &slot_menu;
@@ -117,7 +117,7 @@ TEST_F(results_consistency, rendering_option_takes_the_chain_into_the_slots) {
     EXPECT_EQ(services.refreshed, std::vector<int>{62});
 }
 
-TEST_F(results_consistency, a_long_chain_never_writes_past_the_ten_slots) {
+TEST_F(ResultsConsistency, a_long_chain_never_writes_past_the_ten_slots) {
     h.render().chain = std::vector<int>(14, 0x222);
     EXPECT_TRUE(resolve(2, 3)); // without popups: nothing to refresh
     for (int p = 3; p < slot_count; ++p) {

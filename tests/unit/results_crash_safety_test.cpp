@@ -21,7 +21,7 @@ struct frame_bytes {
     bool operator==(const frame_bytes&) const = default;
 };
 
-class crash_safety : public host_core_test::kept_results_fixture {
+class ResultsCrashSafety : public host_core_test::kept_results_fixture {
 protected:
     frame_bytes bytes_of(int section, int frame) const {
         return {contents(file(section, frame, ".z")), contents(file(section, frame, ".i")),
@@ -60,7 +60,7 @@ protected:
 };
 
 // Every step of one keep fails in turn, alone (a full disk) and with every step after it (a kill).
-TEST_F(crash_safety, a_keep_interrupted_at_every_file_step_leaves_a_whole_frame_or_none) {
+TEST_F(ResultsCrashSafety, a_keep_interrupted_at_every_file_step_leaves_a_whole_frame_or_none) {
     render(8, 6, false);
     ASSERT_EQ(write(2, 0), kept_written);
     frame_bytes earlier = bytes_of(2, 0);
@@ -103,7 +103,7 @@ TEST_F(crash_safety, a_keep_interrupted_at_every_file_step_leaves_a_whole_frame_
 
 // A write killed halfway leaves temporaries that the start-up pass's cleaning removes; the frame
 // it was replacing reads as not rendered, never as a mix.
-TEST_F(crash_safety, the_cleaning_pass_removes_what_a_killed_write_left) {
+TEST_F(ResultsCrashSafety, the_cleaning_pass_removes_what_a_killed_write_left) {
     render(6, 5, false);
     ASSERT_EQ(write(0, 3), kept_written);
     platform::fail_file_steps(0, 0);

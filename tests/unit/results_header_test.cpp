@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tolvex;
 
-class results_header : public ::testing::Test {
+class ResultsHeader : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
@@ -56,7 +56,7 @@ protected:
 const char* identity_lines = "1.000000\t0.000000\t0.000000\t0.000000\n0.000000\t1.000000\t0.000000\t0.000000\n"
                              "0.000000\t0.000000\t1.000000\t0.000000\n0.000000\t0.000000\t0.000000\t1.000000\n";
 
-TEST_F(results_header, reads_every_line_with_either_line_end) {
+TEST_F(ResultsHeader, reads_every_line_with_either_line_end) {
     for (const char* eol : {"\n", "\r\n"}) {
         std::string text = std::string("640") + eol + "480" + eol + "1" + eol + "2004/03/07 18:05:09" + eol +
                            "castle" + eol;
@@ -76,7 +76,7 @@ TEST_F(results_header, reads_every_line_with_either_line_end) {
     }
 }
 
-TEST_F(results_header, missing_file_is_the_only_false) {
+TEST_F(ResultsHeader, missing_file_is_the_only_false) {
     parsed p = read((dir / "none.txt").string());
     EXPECT_FALSE(p.ok);
     EXPECT_EQ(p.h.width, 0);
@@ -85,7 +85,7 @@ TEST_F(results_header, missing_file_is_the_only_false) {
     EXPECT_FALSE(read_result_header(nullptr, p.h));
 }
 
-TEST_F(results_header, empty_scene_name_still_reads_the_camera) {
+TEST_F(ResultsHeader, empty_scene_name_still_reads_the_camera) {
     parsed p = read(file("h.txt", std::string("2\n3\n0\n2004/03/07 18:05:09\n\n") + identity_lines));
     ASSERT_TRUE(p.ok);
     EXPECT_STREQ(p.h.scene_name, "");
@@ -101,7 +101,7 @@ struct hostile_case {
     bool camera_read;
 };
 
-TEST_F(results_header, hostile_headers_answer_true_with_unparsed_values_zero) {
+TEST_F(ResultsHeader, hostile_headers_answer_true_with_unparsed_values_zero) {
     const std::string big(10 * 1024 * 1024, 'x');
     const hostile_case cases[] = {
         {"empty file", "", 0, 0, 0, false},
@@ -131,7 +131,7 @@ TEST_F(results_header, hostile_headers_answer_true_with_unparsed_values_zero) {
     }
 }
 
-TEST_F(results_header, long_text_lines_are_cut_to_254_and_do_not_spill_into_the_next) {
+TEST_F(ResultsHeader, long_text_lines_are_cut_to_254_and_do_not_spill_into_the_next) {
     const std::string stamp(300, 's'), name(1000, 'n');
     parsed p = read(file("h.txt", "4\n5\n0\n" + stamp + "\n" + name + "\n" + identity_lines));
     ASSERT_TRUE(p.ok);
@@ -140,7 +140,7 @@ TEST_F(results_header, long_text_lines_are_cut_to_254_and_do_not_spill_into_the_
     EXPECT_FLOAT_EQ(p.h.camera[5], 1.0f);
 }
 
-TEST_F(results_header, random_garbage_never_overflows) {
+TEST_F(ResultsHeader, random_garbage_never_overflows) {
     std::mt19937 random(20040307);
     for (int round = 0; round < 300; ++round) {
         std::string bytes(random() % 2048, '\0');
@@ -155,7 +155,7 @@ TEST_F(results_header, random_garbage_never_overflows) {
     }
 }
 
-TEST(results_image_size, only_sane_sizes_are_valid) {
+TEST(ResultsImageSize, only_sane_sizes_are_valid) {
     EXPECT_TRUE(valid_image_size(1, 1));
     EXPECT_TRUE(valid_image_size(max_image_side, max_image_side));
     for (auto [w, h] : {std::pair{0, 5}, {5, 0}, {-1, 5}, {5, -1}, {max_image_side + 1, 1}, {1, 2147483647},
@@ -172,7 +172,7 @@ struct help_case {
     const char* text;
 };
 
-TEST(results_help, detailed_texts_in_both_languages) {
+TEST(ResultsHelp, detailed_texts_in_both_languages) {
     const help_case cases[] = {
         {true, 0, false,
          "Reload rendering result(RGB and Z value) to image window\n  2004/03/07 18:05:09\n  castle\n  image size : 640 x 480"},
@@ -200,7 +200,7 @@ TEST(results_help, detailed_texts_in_both_languages) {
     english_texts = true;
 }
 
-TEST(results_help, a_long_scene_name_is_cut_to_the_buffer) {
+TEST(ResultsHelp, a_long_scene_name_is_cut_to_the_buffer) {
     char help[path_size + 8];
     std::memset(help, '#', sizeof help);
     const std::string name(254, 'n');
@@ -209,7 +209,7 @@ TEST(results_help, a_long_scene_name_is_cut_to_the_buffer) {
     EXPECT_EQ(help[path_size], '#');
 }
 
-TEST_F(results_header, build_result_help_needs_the_header_and_its_binaries) {
+TEST_F(ResultsHeader, build_result_help_needs_the_header_and_its_binaries) {
     const char* kept_fixed = "Reload redering result(RGB and Z value) to image window";
     const char* effected_fixed = "Display effected result on rendering image";
     const std::string header = std::string("3\n2\n0\n2004/03/07 18:05:09\ncastle\n") + identity_lines;

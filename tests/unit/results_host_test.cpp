@@ -15,14 +15,14 @@ using namespace tolvex;
 using reference_host::answer;
 using reference_host::answer_kind;
 
-class results_host : public host_core_test::kept_results_fixture {
+class ResultsHost : public host_core_test::kept_results_fixture {
 protected:
     static uintmax_t size_of(const std::string& p) {
         return std::filesystem::exists(p) ? std::filesystem::file_size(p) : uintmax_t(-1);
     }
 };
 
-TEST_F(results_host, a_rendered_frame_comes_back_bit_for_bit) {
+TEST_F(ResultsHost, a_rendered_frame_comes_back_bit_for_bit) {
     render(40, 30, true);
     auto& window = host->image_window();
     const auto pixels = window.pixels();
@@ -45,7 +45,7 @@ TEST_F(results_host, a_rendered_frame_comes_back_bit_for_bit) {
     EXPECT_TRUE(io.boxes().empty());
 }
 
-TEST_F(results_host, header_text) {
+TEST_F(ResultsHost, header_text) {
     render(6, 4, false);
     scene().set_name("castle");
     ASSERT_EQ(write(0, 0), kept_written);
@@ -63,7 +63,7 @@ TEST_F(results_host, header_text) {
     EXPECT_EQ(text, "6" + eol + "4" + eol + "0" + eol + time_stamp + eol + "castle" + eol + camera);
 }
 
-TEST_F(results_host, file_sizes) {
+TEST_F(ResultsHost, file_sizes) {
     render(1, 1, false);
     ASSERT_EQ(write(1, 0), kept_written);
     EXPECT_EQ(size_of(file(1, 0, ".z")), 4u);
@@ -77,7 +77,7 @@ TEST_F(results_host, file_sizes) {
     EXPECT_EQ(size_of(file(1, 1, ".r")), 5760000u);
 }
 
-TEST_F(results_host, size_question_takes_the_stored_size_after_yes) {
+TEST_F(ResultsHost, size_question_takes_the_stored_size_after_yes) {
     render(64, 48, false);
     const auto pixels = host->image_window().pixels();
     ASSERT_EQ(write(0, 2), kept_written);
@@ -94,7 +94,7 @@ TEST_F(results_host, size_question_takes_the_stored_size_after_yes) {
     EXPECT_EQ(std::memcmp(host->image_window().pixels().data(), pixels.data(), pixels.size() * 4), 0);
 }
 
-TEST_F(results_host, real_color_question_answered_yes_loads_without_real_color) {
+TEST_F(ResultsHost, real_color_question_answered_yes_loads_without_real_color) {
     render(8, 6, true);
     const auto pixels = host->image_window().pixels();
     ASSERT_EQ(write(0, 0), kept_written);
@@ -108,7 +108,7 @@ TEST_F(results_host, real_color_question_answered_yes_loads_without_real_color) 
     EXPECT_EQ(std::memcmp(host->image_window().pixels().data(), pixels.data(), pixels.size() * 4), 0);
 }
 
-TEST_F(results_host, copy_between_sections_keeps_the_header) {
+TEST_F(ResultsHost, copy_between_sections_keeps_the_header) {
     render(5, 5, false);
     ASSERT_EQ(write(1, 3), kept_written);
     EXPECT_EQ(copy_result(host.get(), 1, 3, 2, 0), copy_done);
@@ -116,7 +116,7 @@ TEST_F(results_host, copy_between_sections_keeps_the_header) {
     EXPECT_EQ(contents(file(2, 0, ".i")), contents(file(1, 3, ".i")));
 }
 
-TEST_F(results_host, still_save_through_the_dialog) {
+TEST_F(ResultsHost, still_save_through_the_dialog) {
     render(5, 4, false);
     io.queue(answer{answer_kind::ok, {{0, "0"}}, {}});
     EXPECT_TRUE(save_section_image(host.get(), kept_name_pattern[3], result_help_buffers[3], section_record_id_base + 3, 3));

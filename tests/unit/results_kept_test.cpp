@@ -14,7 +14,7 @@ using namespace tolvex;
 using results_fakes::fixture;
 namespace fs = std::filesystem;
 
-class results_kept : public fixture {
+class ResultsKept : public fixture {
 protected:
     int write(int frame, bool boxes = false, bool effected = false) {
         return test_support::keep_result(&h, kept_pattern(0).c_str(), help, frame, boxes, effected);
@@ -30,7 +30,7 @@ protected:
     char help[path_size] = {};
 };
 
-TEST_F(results_kept, a_frame_comes_back_bit_for_bit) {
+TEST_F(ResultsKept, a_frame_comes_back_bit_for_bit) {
     h.window().make(5, 3, true);
     h.window().fill_pattern(3);
     h.render().width = 5;
@@ -104,7 +104,7 @@ TEST_F(results_kept, a_frame_comes_back_bit_for_bit) {
     EXPECT_EQ(h.window().duplicates[0]->references(), 0);
 }
 
-TEST_F(results_kept, file_sizes) {
+TEST_F(ResultsKept, file_sizes) {
     struct size_case {
         int width, height;
         bool real;
@@ -120,7 +120,7 @@ TEST_F(results_kept, file_sizes) {
     }
 }
 
-TEST_F(results_kept, early_failures_write_nothing) {
+TEST_F(ResultsKept, early_failures_write_nothing) {
     struct failure_case {
         const char* what;
         void (*arrange)(results_fakes::host&);
@@ -160,7 +160,7 @@ TEST_F(results_kept, early_failures_write_nothing) {
     }
 }
 
-TEST_F(results_kept, files_that_cannot_be_created) {
+TEST_F(ResultsKept, files_that_cannot_be_created) {
     // The answer names the file that failed; nothing of the frame is put in place and no
     // temporary stays behind.
     struct create_case {
@@ -181,7 +181,7 @@ TEST_F(results_kept, files_that_cannot_be_created) {
     }
 }
 
-TEST_F(results_kept, bitmap_failure_is_reported_and_the_result_kept) {
+TEST_F(ResultsKept, bitmap_failure_is_reported_and_the_result_kept) {
     h.window().make(2, 2, false);
     h.window().fail_save = true;
     EXPECT_EQ(write(0), kept_written);
@@ -189,7 +189,7 @@ TEST_F(results_kept, bitmap_failure_is_reported_and_the_result_kept) {
     EXPECT_TRUE(exists(file(0, ".i")));
 }
 
-TEST_F(results_kept, scene_name_line) {
+TEST_F(ResultsKept, scene_name_line) {
     struct name_case {
         const char* what;
         std::string name;
@@ -215,7 +215,7 @@ TEST_F(results_kept, scene_name_line) {
     }
 }
 
-TEST_F(results_kept, size_question_after_yes_takes_the_stored_size) {
+TEST_F(ResultsKept, size_question_after_yes_takes_the_stored_size) {
     h.window().make(8, 6, false);
     h.window().fill_pattern(1);
     const auto pixels = h.window().pixels;
@@ -237,7 +237,7 @@ TEST_F(results_kept, size_question_after_yes_takes_the_stored_size) {
     EXPECT_EQ(std::memcmp(h.window().pixels.data(), pixels.data(), pixels.size() * 4), 0);
 }
 
-TEST_F(results_kept, size_message_when_the_window_holds_no_complete_image) {
+TEST_F(ResultsKept, size_message_when_the_window_holds_no_complete_image) {
     h.window().make(8, 6, false);
     ASSERT_EQ(write(0), kept_written);
     h.render().window_exists = false;
@@ -255,7 +255,7 @@ TEST_F(results_kept, size_message_when_the_window_holds_no_complete_image) {
     }
 }
 
-TEST_F(results_kept, refuse_policy_reports_without_asking) {
+TEST_F(ResultsKept, refuse_policy_reports_without_asking) {
     h.render().width = 4;
     h.render().height = 3;
     h.window().make(4, 3, false);
@@ -272,7 +272,7 @@ TEST_F(results_kept, refuse_policy_reports_without_asking) {
     EXPECT_EQ(h.render().width, 4);
 }
 
-TEST_F(results_kept, real_color_question) {
+TEST_F(ResultsKept, real_color_question) {
     h.window().make(3, 2, true);
     h.window().fill_pattern(2);
     const auto pixels = h.window().pixels;
@@ -303,7 +303,7 @@ TEST_F(results_kept, real_color_question) {
                                        "リングされていません。\nリアルカラー情報を無視し表示しますか？"});
 }
 
-TEST_F(results_kept, an_empty_window_of_the_right_size_is_rendered_once) {
+TEST_F(ResultsKept, an_empty_window_of_the_right_size_is_rendered_once) {
     h.window().make(4, 3, true);
     h.window().fill_pattern(5);
     const auto reals = h.window().reals;
@@ -319,7 +319,7 @@ TEST_F(results_kept, an_empty_window_of_the_right_size_is_rendered_once) {
     EXPECT_TRUE(h.out().questions.empty());
 }
 
-TEST_F(results_kept, after_the_real_color_question_a_window_without_kept_z_is_rendered_again) {
+TEST_F(ResultsKept, after_the_real_color_question_a_window_without_kept_z_is_rendered_again) {
     h.window().make(4, 3, true);
     ASSERT_EQ(write(0), kept_written);
     h.window().make(4, 3, false);
@@ -334,7 +334,7 @@ TEST_F(results_kept, after_the_real_color_question_a_window_without_kept_z_is_re
 
 // A binary that is missing, short or long is a damaged frame: the load stops with a message
 // naming the frame and the file, and the image window stays as it was.
-TEST_F(results_kept, damaged_binaries_are_reported_and_leave_the_window_alone) {
+TEST_F(ResultsKept, damaged_binaries_are_reported_and_leave_the_window_alone) {
     h.window().make(2, 2, true);
     ASSERT_EQ(write(3), kept_written);
     h.render().width = h.render().height = 2;
@@ -372,7 +372,7 @@ TEST_F(results_kept, damaged_binaries_are_reported_and_leave_the_window_alone) {
     EXPECT_TRUE(h.out().boxes.empty());
 }
 
-TEST_F(results_kept, not_rendered_boxes) {
+TEST_F(ResultsKept, not_rendered_boxes) {
     struct box_case {
         bool english, name_frame;
         const char* text;
@@ -396,7 +396,7 @@ TEST_F(results_kept, not_rendered_boxes) {
     EXPECT_TRUE(h.out().boxes.empty());
 }
 
-TEST_F(results_kept, untrusted_sizes_end_the_load_as_not_rendered) {
+TEST_F(ResultsKept, untrusted_sizes_end_the_load_as_not_rendered) {
     h.render().width = h.render().height = 2;
     h.window().make(2, 2, false);
     for (const char* sizes : {"-5\n2\n", "0\n0\n", "2\n0\n", "100000\n100000\n", "2147483647\n2147483647\n",
@@ -413,7 +413,7 @@ TEST_F(results_kept, untrusted_sizes_end_the_load_as_not_rendered) {
     }
 }
 
-TEST_F(results_kept, effected_wording_of_the_help_text) {
+TEST_F(ResultsKept, effected_wording_of_the_help_text) {
     h.window().make(2, 1, false);
     ASSERT_EQ(write(0, false, true), kept_written);
     EXPECT_EQ(std::string(help).rfind("Display effectored result(RGB and Z value) to image window\n  ", 0), 0u);

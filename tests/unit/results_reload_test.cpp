@@ -13,7 +13,7 @@ using namespace tolvex;
 using results_fakes::fixture;
 namespace fs = std::filesystem;
 
-class results_reload : public fixture {
+class ResultsReload : public fixture {
 protected:
     // Keeps frames of section 0, each with its frame number in the first pixel.
     void keep(std::initializer_list<int> frames) {
@@ -34,7 +34,7 @@ protected:
     }
 };
 
-TEST_F(results_reload, still_picture_loads_frame_zero_without_a_dialog) {
+TEST_F(ResultsReload, still_picture_loads_frame_zero_without_a_dialog) {
     keep({0});
     h.window().pixels[0].r = 77;
     reload();
@@ -43,7 +43,7 @@ TEST_F(results_reload, still_picture_loads_frame_zero_without_a_dialog) {
     EXPECT_TRUE(h.out().boxes.empty());
 }
 
-TEST_F(results_reload, frame_dialog_texts_and_cancel) {
+TEST_F(ResultsReload, frame_dialog_texts_and_cancel) {
     animation(12);
     for (bool japanese : {false, true}) {
         english_texts = !japanese;
@@ -61,7 +61,7 @@ TEST_F(results_reload, frame_dialog_texts_and_cancel) {
     }
 }
 
-TEST_F(results_reload, dialog_answers) {
+TEST_F(ResultsReload, dialog_answers) {
     struct dialog_case {
         const char* what;
         results_fakes::answers::dialog_answer answer;
@@ -86,7 +86,7 @@ TEST_F(results_reload, dialog_answers) {
     }
 }
 
-TEST_F(results_reload, a_single_frame_without_question) {
+TEST_F(ResultsReload, a_single_frame_without_question) {
     animation(8);
     keep({2, 4, 5});
     h.user().dialogs = {frames(4, -1, false, false)};
@@ -95,7 +95,7 @@ TEST_F(results_reload, a_single_frame_without_question) {
     EXPECT_TRUE(h.out().questions.empty());
 }
 
-TEST_F(results_reload, stepping_asks_after_each_frame) {
+TEST_F(ResultsReload, stepping_asks_after_each_frame) {
     animation(8);
     keep({2, 3, 4, 5});
     h.user().dialogs = {frames(2, 5, false, false)};
@@ -114,7 +114,7 @@ TEST_F(results_reload, stepping_asks_after_each_frame) {
               (std::vector<std::string>{"現在のフレーム 2", "現在のフレーム 3", "現在のフレーム 4", "現在のフレーム 5"}));
 }
 
-TEST_F(results_reload, slide_over_all_frames_skips_missing_ones_with_their_box) {
+TEST_F(ResultsReload, slide_over_all_frames_skips_missing_ones_with_their_box) {
     animation(5);
     keep({0, 1, 3, 4});
     h.user().dialogs = {frames(0, -1, true, true)};
@@ -125,7 +125,7 @@ TEST_F(results_reload, slide_over_all_frames_skips_missing_ones_with_their_box) 
     EXPECT_EQ(h.current.view_updates, 5);
 }
 
-TEST_F(results_reload, the_button_refreshes_its_help_text) {
+TEST_F(ResultsReload, the_button_refreshes_its_help_text) {
     keep({0});
     img_load_button_class button(nullptr, 19, 0);
     refresh_result_help(&button);
@@ -136,7 +136,7 @@ TEST_F(results_reload, the_button_refreshes_its_help_text) {
     EXPECT_STREQ(result_help_buffers[effected_index_base], "Display effected result on rendering image");
 }
 
-TEST_F(results_reload, a_host_error_in_the_handler_stays_inside) {
+TEST_F(ResultsReload, a_host_error_in_the_handler_stays_inside) {
     keep({0});
     h.window().make(2, 2, false);
     h.window().present = true;
@@ -150,7 +150,7 @@ TEST_F(results_reload, a_host_error_in_the_handler_stays_inside) {
 
 // --- camera restore ---
 
-TEST_F(results_reload, restore_camera) {
+TEST_F(ResultsReload, restore_camera) {
     struct restore_case {
         const char* what;
         bool animation, record, yes, japanese;

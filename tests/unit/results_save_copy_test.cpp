@@ -10,7 +10,7 @@ using namespace tolvex;
 using results_fakes::fixture;
 namespace fs = std::filesystem;
 
-class results_save_copy : public fixture {
+class ResultsSaveCopy : public fixture {
 protected:
     std::string name(int section, int frame, const char* suffix, bool effected = false) const {
         char text[64];
@@ -33,7 +33,7 @@ protected:
     }
 };
 
-TEST_F(results_save_copy, still_picture_without_an_image_shows_the_writer_boxes_once) {
+TEST_F(ResultsSaveCopy, still_picture_without_an_image_shows_the_writer_boxes_once) {
     h.window().present = false;
     h.user().dialogs = {method(0)};
     EXPECT_TRUE(save(1));
@@ -44,7 +44,7 @@ TEST_F(results_save_copy, still_picture_without_an_image_shows_the_writer_boxes_
                                                                   "Source Section Number/0/1/2/3/4/5"}));
 }
 
-TEST_F(results_save_copy, still_picture_save_keeps_frame_zero) {
+TEST_F(ResultsSaveCopy, still_picture_save_keeps_frame_zero) {
     h.window().make(3, 2, false);
     h.user().dialogs = {method(0)};
     EXPECT_TRUE(save(1));
@@ -52,7 +52,7 @@ TEST_F(results_save_copy, still_picture_save_keeps_frame_zero) {
     EXPECT_EQ(std::string(result_help_buffers[1]).rfind("Reload rendering result", 0), 0u);
 }
 
-TEST_F(results_save_copy, a_file_that_cannot_be_created_clears_the_help_text) {
+TEST_F(ResultsSaveCopy, a_file_that_cannot_be_created_clears_the_help_text) {
     h.window().make(3, 2, false);
     std::snprintf(result_help_buffers[1], path_size, "old help");
     set_fail_writes(".z");
@@ -61,7 +61,7 @@ TEST_F(results_save_copy, a_file_that_cannot_be_created_clears_the_help_text) {
     EXPECT_STREQ(result_help_buffers[1], "");
 }
 
-TEST_F(results_save_copy, refusals) {
+TEST_F(ResultsSaveCopy, refusals) {
     struct refusal_case {
         const char* what;
         bool animation, japanese;
@@ -90,7 +90,7 @@ TEST_F(results_save_copy, refusals) {
     }
 }
 
-TEST_F(results_save_copy, animation_dialog_texts) {
+TEST_F(ResultsSaveCopy, animation_dialog_texts) {
     animation(300);
     for (bool japanese : {false, true}) {
         h.s.japanese = japanese;
@@ -112,7 +112,7 @@ TEST_F(results_save_copy, animation_dialog_texts) {
     }
 }
 
-TEST_F(results_save_copy, missing_work_folder) {
+TEST_F(ResultsSaveCopy, missing_work_folder) {
     fs::remove_all(dir);
     for (bool japanese : {false, true}) {
         h.s.japanese = japanese;
@@ -124,7 +124,7 @@ TEST_F(results_save_copy, missing_work_folder) {
     }
 }
 
-TEST_F(results_save_copy, present_image_to_all_frames) {
+TEST_F(ResultsSaveCopy, present_image_to_all_frames) {
     animation(6);
     h.window().make(3, 2, false);
     h.window().fill_pattern(4);
@@ -135,7 +135,7 @@ TEST_F(results_save_copy, present_image_to_all_frames) {
     EXPECT_FALSE(exists(name(2, 6, ".txt")));
 }
 
-TEST_F(results_save_copy, copy_frame_three_of_section_one_to_frame_zero_of_section_two) {
+TEST_F(ResultsSaveCopy, copy_frame_three_of_section_one_to_frame_zero_of_section_two) {
     animation(5);
     keep(1, 3, false, 8);
     h.user().dialogs = {method(2, 0, 1, 3)};
@@ -146,7 +146,7 @@ TEST_F(results_save_copy, copy_frame_three_of_section_one_to_frame_zero_of_secti
     EXPECT_FALSE(exists(name(2, 0, ".shdcmr"))); // the camera record is not copied per result
 }
 
-TEST_F(results_save_copy, real_color_file_is_copied_only_with_the_flag) {
+TEST_F(ResultsSaveCopy, real_color_file_is_copied_only_with_the_flag) {
     keep(1, 0, true, 2);
     std::snprintf(result_help_buffers[1], path_size, "help of one");
     EXPECT_EQ(copy_result(&h, 1, 0, 2, 0), copy_done);
@@ -160,7 +160,7 @@ TEST_F(results_save_copy, real_color_file_is_copied_only_with_the_flag) {
     EXPECT_EQ(contents(name(2, 0, ".r")), old_real);
 }
 
-TEST_F(results_save_copy, copy_result_codes) {
+TEST_F(ResultsSaveCopy, copy_result_codes) {
     struct code_case {
         const char* what;
         const char* remove; // source file removed
@@ -191,7 +191,7 @@ TEST_F(results_save_copy, copy_result_codes) {
     }
 }
 
-TEST_F(results_save_copy, effected_entries_and_copies_onto_themselves) {
+TEST_F(ResultsSaveCopy, effected_entries_and_copies_onto_themselves) {
     char help[path_size];
     h.window().make(3, 2, false);
     ASSERT_EQ(test_support::keep_result(&h, (folder + effected_name_pattern[0]).c_str(), help, 2, false, true), kept_written);
@@ -204,7 +204,7 @@ TEST_F(results_save_copy, effected_entries_and_copies_onto_themselves) {
     EXPECT_EQ(copy_result(&h, 6, 0, 0, 0), copy_no_source_header); // not a result index
 }
 
-TEST_F(results_save_copy, a_hostile_source_header_copies_nothing) {
+TEST_F(ResultsSaveCopy, a_hostile_source_header_copies_nothing) {
     std::ofstream(name(1, 0, ".txt"), std::ios::binary) << "2147483647\n2147483647\n1\n";
     std::ofstream(name(1, 0, ".z"), std::ios::binary) << "zz";
     EXPECT_EQ(copy_result(&h, 1, 0, 2, 0), copy_no_source_header);
@@ -212,7 +212,7 @@ TEST_F(results_save_copy, a_hostile_source_header_copies_nothing) {
     EXPECT_FALSE(exists(name(2, 0, ".z")));
 }
 
-TEST_F(results_save_copy, copy_section_copies_frames_and_the_camera_record) {
+TEST_F(ResultsSaveCopy, copy_section_copies_frames_and_the_camera_record) {
     animation(3);
     for (int f = 0; f < 3; ++f) keep(1, f, false, uint8_t(f));
     char help[path_size];

@@ -67,7 +67,7 @@ std::string built_in_lines() {
 }
 
 // A temporary host application folder with a plugins folder; the scan is pointed at it.
-class scan_test : public ::testing::Test {
+class ScanPluginScan : public ::testing::Test {
 protected:
     void SetUp() override {
         root = fs::temp_directory_path() / ("tolvex_scan_" + std::to_string(std::rand()));
@@ -120,7 +120,7 @@ std::string record_line(const expected_record& r, const std::string& path) {
            "\t" + r.name + "\t0\t" + path;
 }
 
-TEST_F(scan_test, surveys_every_plugin_and_survives_the_misbehaving_ones) {
+TEST_F(ScanPluginScan, surveys_every_plugin_and_survives_the_misbehaving_ones) {
     const char* tops[] = {"tp_good",          "tp_no_version",      "tp_version24",     "tp_version_fault",
                           "tp_no_has_interface", "tp_has_interface_fault", "tp_get_id_fault", "tp_two_effectors",
                           "tp_null_name",     "tp_create_throws",   "tp_stack_overflow", "tp_apply_faults",
@@ -249,7 +249,7 @@ TEST_F(scan_test, surveys_every_plugin_and_survives_the_misbehaving_ones) {
     EXPECT_FALSE(platform::guarded([] { throw 1; }));
 }
 
-TEST_F(scan_test, empty_folder_gives_no_records_an_empty_inventory_and_zero_counts) {
+TEST_F(ScanPluginScan, empty_folder_gives_no_records_an_empty_inventory_and_zero_counts) {
     pb_ID ids(&host);
     pb_Obj bad(&host);
     english_texts = false;
@@ -264,7 +264,7 @@ TEST_F(scan_test, empty_folder_gives_no_records_an_empty_inventory_and_zero_coun
     EXPECT_TRUE(host.boxes.empty());
 }
 
-TEST_F(scan_test, quiet_scan_keeps_scan_order_and_appends_to_the_given_lists) {
+TEST_F(ScanPluginScan, quiet_scan_keeps_scan_order_and_appends_to_the_given_lists) {
     const std::string good = installed("tp_good");
     const std::string two = installed("tp_two_effectors");
     pb_ID ids(&host);
@@ -290,7 +290,7 @@ TEST_F(scan_test, quiet_scan_keeps_scan_order_and_appends_to_the_given_lists) {
     EXPECT_FALSE(fs::exists(app + "PlugInIDFileName.txt")); // not wanted
 }
 
-TEST_F(scan_test, fault_outside_the_guarded_calls_reports_the_trap_stage) {
+TEST_F(ScanPluginScan, fault_outside_the_guarded_calls_reports_the_trap_stage) {
     const std::string good = installed("tp_good");
     host.throw_on_message = "effector_iid 0 0x51000000"; // the host fails while the file is processed
     pb_ID ids(&host);
@@ -310,7 +310,7 @@ TEST_F(scan_test, fault_outside_the_guarded_calls_reports_the_trap_stage) {
 // Plug-ins as they are written for Windows (built for the win32 target only): one probes memory
 // with its own handler, one faults in DllMain, one has its own C++ runtime and throws; afterwards
 // a plug-in that starts a thread still gets it running.
-TEST_F(scan_test, plugins_with_their_own_handlers_loader_faults_and_runtimes) {
+TEST_F(ScanPluginScan, plugins_with_their_own_handlers_loader_faults_and_runtimes) {
     if (!fs::exists(test_plugin("tp_probes_memory"))) GTEST_SKIP() << "Windows plug-ins only";
     const std::string probes = installed("tp_probes_memory");
     const std::string dllmain = installed("tp_dllmain_faults");
@@ -340,7 +340,7 @@ TEST_F(scan_test, plugins_with_their_own_handlers_loader_faults_and_runtimes) {
     EXPECT_EQ(std::string(ids.record_at(0)->file_path), thread);
 }
 
-TEST_F(scan_test, unload_list_file_keeps_names_out_restores_built_ins_and_reads_comments) {
+TEST_F(ScanPluginScan, unload_list_file_keeps_names_out_restores_built_ins_and_reads_comments) {
     const std::string good = installed("tp_good");
     const std::string listed = install("tp_good", "Listed.dll");
     const std::string commented = install("tp_two_effectors", "y.dll");
@@ -366,7 +366,7 @@ TEST_F(scan_test, unload_list_file_keeps_names_out_restores_built_ins_and_reads_
     EXPECT_EQ(read_file(app + "OrlanPlugin_unload_list.txt"), restored);
 }
 
-TEST_F(scan_test, controller_and_first_built_ins_stay_out_even_with_an_empty_unload_list) {
+TEST_F(ScanPluginScan, controller_and_first_built_ins_stay_out_even_with_an_empty_unload_list) {
     install("tp_good", "tolvex.dll");
     install("tp_good", "OrlanCommon.dll");            // row 2: out by name
     const std::string row3 = install("tp_good", "OrlanExport.dll"); // row 3: only through the list
@@ -388,7 +388,7 @@ TEST_F(scan_test, controller_and_first_built_ins_stay_out_even_with_an_empty_unl
     EXPECT_EQ(std::string(again.record_at(0)->file_path), row3);
 }
 
-TEST_F(scan_test, built_ins_stay_out_when_the_unload_list_cannot_be_appended_to) {
+TEST_F(ScanPluginScan, built_ins_stay_out_when_the_unload_list_cannot_be_appended_to) {
     const std::string good = installed("tp_good");
     install("tp_good", "OrlanExport.dll");  // row 3
     install("tp_good", "ImageLibrary.dll"); // row 18
@@ -412,7 +412,7 @@ TEST_F(scan_test, built_ins_stay_out_when_the_unload_list_cannot_be_appended_to)
     }
 }
 
-TEST_F(scan_test, inventory_that_cannot_be_written_is_left_out_silently) {
+TEST_F(ScanPluginScan, inventory_that_cannot_be_written_is_left_out_silently) {
     installed("tp_good");
     set_env("TOLVEX_FAIL_WRITES", "PlugInIDFileName");
     pb_ID ids(&host);
@@ -423,7 +423,7 @@ TEST_F(scan_test, inventory_that_cannot_be_written_is_left_out_silently) {
     EXPECT_FALSE(fs::exists(app + "PlugInIDFileName.txt"));
 }
 
-TEST_F(scan_test, japanese_bad_list_lines) {
+TEST_F(ScanPluginScan, japanese_bad_list_lines) {
     const std::string v24 = installed("tp_version24");
     english_texts = false;
     pb_ID ids(&host);
@@ -432,7 +432,7 @@ TEST_F(scan_test, japanese_bad_list_lines) {
     EXPECT_EQ(host.messages.back(), "  " + v24 + " からは情報取得できませんでした");
 }
 
-TEST_F(scan_test, folder_walk_stops_at_depth_ten_and_never_follows_links) {
+TEST_F(ScanPluginScan, folder_walk_stops_at_depth_ten_and_never_follows_links) {
     // 120 nested folders, each with a library copy: only the first levels are reached.
     std::string sub;
     for (int level = 0; level < 120 && sub.size() < 200; ++level) {
@@ -457,7 +457,7 @@ TEST_F(scan_test, folder_walk_stops_at_depth_ten_and_never_follows_links) {
     EXPECT_EQ(none.get_count(), 0u);
 }
 
-TEST_F(scan_test, host_folders_answers_the_three_paths) {
+TEST_F(ScanPluginScan, host_folders_answers_the_three_paths) {
     char a[268], p[268], inv[268];
     ASSERT_TRUE(host_folders(a, p, inv));
     EXPECT_EQ(std::string(a), app);
