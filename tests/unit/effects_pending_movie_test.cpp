@@ -4,7 +4,7 @@
 #include <string>
 
 #include "effects/pending_movie.h"
-#include "unit/settings_test_fakes.h"
+#include "unit/support/settings_fakes.h"
 
 using namespace tolvex;
 using settings_test::native;

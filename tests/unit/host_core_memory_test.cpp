@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "host_core_fixture.h"
+#include "unit/support/host_core_fixture.h"
 
 using namespace reference_host;
 using host_core_test::host_fixture;

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host_core_fixture.h"
+#include "unit/support/host_core_fixture.h"
 
 using namespace reference_host;
 using host_core_test::host_fixture;

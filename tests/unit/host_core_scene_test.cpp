@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "host_core_fixture.h"
+#include "unit/support/host_core_fixture.h"
 #include "platform/host_boundary.h"
 
 using namespace reference_host;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host_core_fixture.h"
+#include "unit/support/host_core_fixture.h"
 #include "platform/host_boundary.h"
 
 using namespace reference_host;

@@ -23,7 +23,7 @@ __declspec(dllimport) int __stdcall FreeLibrary(void* module);
 
 #include "sdk/plugin.h"
 #include "platform/host_boundary.h"
-#include "unit/support/counted.h"
+#include "unit/support/forwarding.h"
 
 namespace {
 
@@ -206,23 +206,11 @@ private:
 
 // The service operations every host object answers, forwarded to the host.
 template <class T>
-class serviced : public counted<T> {
-public:
-    explicit serviced(fake_host& host) : host_(host) {}
-    bool is_japanese_mode() override { return false; }
-    int get_version() override { return 36500; }
-    scene_interface* get_scene_interface() override;
-    void message(const char* text) override;
-    bool show_message_box(const char*, bool) override { return false; }
-    dialog_interface* create_dialog(int id) override;
+using forwarding = test_support::forwarding<T, fake_host>;
 
-protected:
-    fake_host& host_;
-};
-
-class fake_stream : public serviced<stream_interface> {
+class fake_stream : public forwarding<stream_interface> {
 public:
-    using serviced::serviced;
+    using forwarding::forwarding;
     void rewind() override { pos = 0; }
     int32_t read_int() override {
         int32_t v;
@@ -281,9 +269,9 @@ private:
     fake_host& host_;
 };
 
-class fake_scene : public serviced<scene_interface> {
+class fake_scene : public forwarding<scene_interface> {
 public:
-    fake_scene(fake_host& host, fake_rendering& rendering) : serviced(host), rendering_(rendering) {}
+    fake_scene(fake_host& host, fake_rendering& rendering) : forwarding(host), rendering_(rendering) {}
     void get_scene_name(char* b, int size) override {
         if (size > 0) b[0] = 0;
     }
@@ -311,9 +299,22 @@ private:
     fake_rendering& rendering_;
 };
 
-class fake_host : public serviced<host_interface> {
+class fake_host : public counted<host_interface> {
 public:
-    fake_host() : serviced(*this), rendering(image), scene(*this, rendering) {}
+    fake_host() : rendering(image), scene(*this, rendering) {}
+    bool is_japanese_mode() override { return false; }
+    int get_version() override { return 36500; }
+    scene_interface* get_scene_interface() override {
+        scene.AddRef();
+        return &scene;
+    }
+    void message(const char* text) override { messages.emplace_back(text); }
+    bool show_message_box(const char*, bool) override { return false; }
+    dialog_interface* create_dialog(int id) override {
+        dialogs.push_back(std::make_unique<fake_dialog>(*this, id));
+        dialogs.back()->AddRef();
+        return dialogs.back().get();
+    }
     window_services_interface* get_window_services() override { return nullptr; }
     void* get_window_handle() override { return nullptr; }
     void* allocate_memory(size_t, int) override { return nullptr; }
@@ -342,21 +343,6 @@ bool fake_dialog::ask() {
     return true;
 }
 
-template <class T>
-scene_interface* serviced<T>::get_scene_interface() {
-    host_.scene.AddRef();
-    return &host_.scene;
-}
-template <class T>
-void serviced<T>::message(const char* text) {
-    host_.messages.emplace_back(text);
-}
-template <class T>
-dialog_interface* serviced<T>::create_dialog(int id) {
-    host_.dialogs.push_back(std::make_unique<fake_dialog>(host_, id));
-    host_.dialogs.back()->AddRef();
-    return host_.dialogs.back().get();
-}
 
 struct sample_library {
     std::string file;

@@ -1,7 +1,7 @@
 // Resolving a difference between the controller's effector slots and the rendering options' chain.
 #include "effects/consistency.h"
 #include "registry/pb_id.h"
-#include "results_fakes.h"
+#include "unit/support/results_fakes.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "results/kept_result.h"
 #include "unit/support/keep_result.h"
 #include "results/save_copy.h"
-#include "results_fakes.h"
+#include "unit/support/results_fakes.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "settings/records.h"
 #include "settings/settings_dialogs.h"
 #include "settings/work_paths.h"
-#include "unit/settings_test_fakes.h"
+#include "unit/support/settings_fakes.h"
 
 using namespace tolvex;
 namespace fs = std::filesystem;

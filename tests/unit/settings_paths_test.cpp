@@ -8,7 +8,7 @@
 #include "settings/naming.h"
 #include "settings/records.h"
 #include "settings/work_paths.h"
-#include "unit/settings_test_fakes.h"
+#include "unit/support/settings_fakes.h"
 
 using namespace tolvex;
 using settings_test::native;

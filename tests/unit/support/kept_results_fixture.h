@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/state.h"
-#include "unit/host_core_fixture.h"
+#include "unit/support/host_core_fixture.h"
 #include "results/kept_result.h"
 #include "unit/support/keep_result.h"
 

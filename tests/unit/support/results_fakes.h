@@ -334,6 +334,7 @@ struct host : counted<host_interface> {
 
 #include "core/state.h"
 #include "platform/platform.h"
+#include "unit/support/environment.h"
 
 namespace results_fakes {
 
@@ -369,14 +370,7 @@ protected:
     }
 
     static void set_fail_writes(const char* text) {
-#if defined(_WIN32)
-        _putenv_s("TOLVEX_FAIL_WRITES", text);
-#else
-        if (text[0])
-            setenv("TOLVEX_FAIL_WRITES", text, 1);
-        else
-            unsetenv("TOLVEX_FAIL_WRITES");
-#endif
+        test_support::set_env("TOLVEX_FAIL_WRITES", text[0] ? text : nullptr);
     }
     // Animation settings for the sections: kept values of the controller settings dialog.
     void animation(int total_frames) {

@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "sdk/sdk.h"
 #include "unit/support/counted.h"
+#include "unit/support/forwarding.h"
 
 namespace settings_test {
 
@@ -31,17 +32,7 @@ class fake_host;
 
 // What the host offers everywhere; every object forwards to its host.
 template <class Base>
-class forwarding : public counted<Base> {
-public:
-    explicit forwarding(fake_host* h) : host(h) {}
-    bool is_japanese_mode() override;
-    int get_version() override;
-    scene_interface* get_scene_interface() override;
-    void message(const char* text) override;
-    bool show_message_box(const char* text, bool ask) override;
-    dialog_interface* create_dialog(int plugin_id) override;
-    fake_host* host;
-};
+using forwarding = test_support::forwarding<Base, fake_host>;
 
 // One primitive of a stream: 'i' int, 'b' byte, 'f' float, with its bits.
 struct primitive {
@@ -352,19 +343,6 @@ public:
     std::vector<std::unique_ptr<fake_dialog>> dialogs;
     std::set<int> failing_gets, failing_sets; // item ids whose get / set throws host_error
 };
-
-template <class B>
-bool forwarding<B>::is_japanese_mode() { return host->is_japanese_mode(); }
-template <class B>
-int forwarding<B>::get_version() { return host->get_version(); }
-template <class B>
-scene_interface* forwarding<B>::get_scene_interface() { return host->get_scene_interface(); }
-template <class B>
-void forwarding<B>::message(const char* text) { host->message(text); }
-template <class B>
-bool forwarding<B>::show_message_box(const char* text, bool ask) { return host->show_message_box(text, ask); }
-template <class B>
-dialog_interface* forwarding<B>::create_dialog(int id) { return host->create_dialog(id); }
 
 inline void fake_dialog::check(int id) {
     if (!items.count(id)) throw host_error("no item " + std::to_string(id));
