@@ -637,7 +637,9 @@ void script_runner::do_answer(const command& a, bool run) {
     const std::string& kind = a[0];
     if (kind == "yes" || kind == "no" || kind == "cancel") {
         a.need(1, 1, ("answer " + kind).c_str());
-        ans.kind = kind == "yes" ? answer_kind::yes : kind == "no" ? answer_kind::no : answer_kind::cancel;
+        if (kind == "yes") ans.kind = answer_kind::yes;
+        else if (kind == "no") ans.kind = answer_kind::no;
+        else ans.kind = answer_kind::cancel;
     } else if (kind == "ok") {
         ans.kind = answer_kind::ok;
         for (size_t i = 1; i < a.count(); ++i) {

@@ -16,9 +16,9 @@ namespace reference_host {
 // Exit statuses of a run.
 enum run_status : int {
     status_ok = 0,
-    status_failed = 1,          // a failed expect, a script error or a failed command
-    status_unanswered = 2,      // a question, dialog or picker without a fitting answer
-    status_answers_left = 3,    // answers queued but never used
+    status_failed = 1,       // a failed expect, a script error or a failed command
+    status_unanswered = 2,   // a question, dialog or picker without a fitting answer
+    status_answers_left = 3, // answers queued but never used
 };
 
 class script_pickers;
@@ -81,9 +81,9 @@ private:
     void expect_control(const command& a, bool run);
     void expect_count(const command& a, bool run);
     void do_snapshot(const command& a, bool run);
-    void do_delete(const command& a, bool run); // delete and replace-with-file
-    scene_impl& need_scene();           // fails when there is no scene
-    window_services_impl& need_window(); // fails when no window is open
+    void do_delete(const command& a, bool run);          // delete and replace-with-file
+    scene_impl& need_scene();                            // fails when there is no scene
+    window_services_impl& need_window();                 // fails when no window is open
     void run_hooked(const script_line& line, int frame); // an at-frame command
     void install_hooks();
     void open_window(int plugin_id, std::optional<window_rect> rect);

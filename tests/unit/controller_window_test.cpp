@@ -106,6 +106,7 @@ std::vector<expected_control> expected_layout() {
         {14, text, "Movie File Name for save", 193, 38, 115, 15},
         {15, text, "work folder", 324, 38, 87, 15},
     };
+    // clang-format off
     struct column {
         int offset;
         const char* caption;
@@ -115,6 +116,7 @@ std::vector<expected_control> expected_layout() {
         {4, "exe", 99, 25},  {5, "disp", 126, 25},  {6, "Action", 156, 25},  {7, nullptr, 185, 125},
         {8, nullptr, 314, 100},
     };
+    // clang-format on
     const char* numbers[] = {"0.", "1.", "2.", "3.", "4.", "5."};
     for (int s = 0; s < 6; ++s)
         for (const column& c : columns)
@@ -249,11 +251,11 @@ TEST_F(ControllerWindow, LayoutSettlesTheWindowRectangle) {
     struct row {
         window_rect initial, settled;
     } rows[] = {
-        {{-5, 10, 300, 300}, {0, 30, 189, 141}},   // moved below the title area and made narrow, short
+        {{-5, 10, 300, 300}, {0, 30, 189, 141}},    // moved below the title area and made narrow, short
         {{100, 50, 289, 400}, {100, 50, 289, 400}}, // already placed with the narrow width: kept
         {{100, 50, 300, 200}, {100, 50, 289, 161}}, // another width: narrow and short
         {{0, 30, 189, 60}, {0, 30, 189, 60}},
-        {{-1, 40, 188, 100}, {0, 40, 189, 151}},    // left moved, so resized even though 189 wide
+        {{-1, 40, 188, 100}, {0, 40, 189, 151}}, // left moved, so resized even though 189 wide
     };
     for (const row& r : rows) {
         open(r.initial);
@@ -396,7 +398,7 @@ TEST_F(ControllerWindow, ActivationNotificationsFollowTheRerunRequest) {
     open();
     EXPECT_FALSE(window->scene_changed(host.scene())); // before the first pass: nothing runs
     EXPECT_EQ(window->pass_count, 0);
-    EXPECT_FALSE(window->activated(host.scene()));     // no re-run asked
+    EXPECT_FALSE(window->activated(host.scene())); // no re-run asked
     EXPECT_EQ(window->pass_count, 0);
 
     window->request_rerun();

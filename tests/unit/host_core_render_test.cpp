@@ -192,8 +192,8 @@ TEST_F(HostCoreRender, EffectorChainRunsInChainOrderAroundTheRender) {
     rendering().render();
     const std::vector<std::string> expected = {
         "B:begin+services+empty", "A:begin+services+settings0", "B:frame_begin2", "A:frame_begin2",
-        "render2",               "B:frame_ready2",             "A:frame_ready2", "B:apply2",
-        "A:apply2",              "B:finish",                   "A:finish",       "B:released",
+        "render2", "B:frame_ready2", "A:frame_ready2", "B:apply2",
+        "A:apply2", "B:finish", "A:finish", "B:released",
         "A:released"};
     EXPECT_EQ(log.calls, expected);
     EXPECT_EQ(hook_frame, 2);
@@ -211,7 +211,7 @@ TEST_F(HostCoreRender, HostRenderBeginsOnceAndFinishesOnce) {
     rendering().host_render(1, 3);
     const std::vector<std::string> expected = {
         "A:begin+services+empty", "A:frame_begin1", "A:frame_ready1", "A:apply1", "A:frame_begin2", "A:frame_ready2",
-        "A:apply2",               "A:frame_begin3", "A:frame_ready3", "A:apply3", "A:finish",       "A:released"};
+        "A:apply2", "A:frame_begin3", "A:frame_ready3", "A:apply3", "A:finish", "A:released"};
     EXPECT_EQ(log.calls, expected);
     EXPECT_EQ(frames, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(scene().current_frame_number(), 3);

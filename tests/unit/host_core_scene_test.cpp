@@ -115,14 +115,14 @@ TEST_F(HostCoreScene, DamagedSceneFilesThrowAndLeaveTheSceneAsItWas) {
     std::string good((std::istreambuf_iterator<char>(in)), {});
     in.close();
     const std::string damages[] = {
-        "",                                                   // empty
-        good.substr(0, good.size() / 2),                      // cut short
-        "tolvex-host scene 1\nframes -3\nend\n",              // bad number
-        "tolvex-host scene 1\nimage 100000 2\nend\n",         // absurd size
-        "tolvex-host scene 1\nstream 5 abc\nend\n",           // odd hex
-        "tolvex-host scene 1\nchain 2000000000\nend\n",       // huge count
-        "tolvex-host scene 1\nshape-stream 1 00\nend\n",      // stream without a shape
-        "tolvex-host scene 1\nname x\nwhatever 1\nend\n",     // unknown record
+        "",                                               // empty
+        good.substr(0, good.size() / 2),                  // cut short
+        "tolvex-host scene 1\nframes -3\nend\n",          // bad number
+        "tolvex-host scene 1\nimage 100000 2\nend\n",     // absurd size
+        "tolvex-host scene 1\nstream 5 abc\nend\n",       // odd hex
+        "tolvex-host scene 1\nchain 2000000000\nend\n",   // huge count
+        "tolvex-host scene 1\nshape-stream 1 00\nend\n",  // stream without a shape
+        "tolvex-host scene 1\nname x\nwhatever 1\nend\n", // unknown record
     };
     for (const std::string& text : damages) {
         std::string bad = folder + "bad.tvs";

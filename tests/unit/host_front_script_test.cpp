@@ -58,6 +58,7 @@ TEST(HostFrontScriptText, ReadScriptKeepsLineNumbersAndStripsEncodingMarks) {
 }
 
 TEST(HostFrontScriptText, NumberWordsAreStrict) {
+    // clang-format off
     struct row {
         const char* word;
         bool ok;
@@ -67,6 +68,7 @@ TEST(HostFrontScriptText, NumberWordsAreStrict) {
                 {"12a", false, 0},         {"", false, 0},         {"99999999999", false, 0},
                 {"-2147483648", true, -2147483647 - 1}, {"2147483648", false, 0}, {"0x1FFFFFFFF", false, 0},
                 {"0x-1", false, 0},        {"1.5", false, 0},      {" 1", false, 0}};
+    // clang-format on
     for (const row& r : rows) {
         int v = 0;
         EXPECT_EQ(parse_int(r.word, v), r.ok) << r.word;
@@ -207,19 +209,19 @@ TEST_F(HostFrontScript, StatusesOfARun) {
         int status;
     } rows[] = {
         {"echo hello\n# nothing else\n", status_ok},
-        {"frobnicate 1\n", status_failed},                             // unknown command
-        {"press seven\n", status_failed},                              // bad argument
-        {"window resize 10 10 5 5\n", status_failed},                  // bad rectangle
-        {"press 1\n", status_failed},                                  // no window open
+        {"frobnicate 1\n", status_failed},            // unknown command
+        {"press seven\n", status_failed},             // bad argument
+        {"window resize 10 10 5 5\n", status_failed}, // bad rectangle
+        {"press 1\n", status_failed},                 // no window open
         {"expect message \"never said\"\n", status_failed},
         {"answer yes\n", status_answers_left},
-        {"window open\npress 1\n", status_unanswered},                 // a question, nothing queued
-        {"window open\nanswer ok\npress 1\n", status_unanswered},      // a dialog answer for a question
-        {"window open\nanswer yes\npress 2\n", status_unanswered},     // a question answer for a dialog
+        {"window open\npress 1\n", status_unanswered},             // a question, nothing queued
+        {"window open\nanswer ok\npress 1\n", status_unanswered},  // a dialog answer for a question
+        {"window open\nanswer yes\npress 2\n", status_unanswered}, // a question answer for a dialog
         {"window open\nanswer yes\npress 1\nexpect box Proceed?\n", status_ok},
         {"window open\nanswer yes\nanswer no\npress 1\n", status_answers_left},
-        {"window open\nchoose 4 three\n", status_failed},              // no such item
-        {"window open\npress 6\n", status_failed},                     // a static text is not a button
+        {"window open\nchoose 4 three\n", status_failed}, // no such item
+        {"window open\npress 6\n", status_failed},        // a static text is not a button
     };
     for (const row& r : rows) {
         TearDown();
@@ -281,7 +283,7 @@ TEST_F(HostFrontScript, TheActiveShapeNotifiesTheWindow) {
 TEST_F(HostFrontScript, CommandsRunWhileTheHostRendersTheirFrame) {
     ASSERT_EQ(run("scene new clip frames=3 size=16x12\nwindow open\n"), status_ok);
     ASSERT_EQ(run("answer yes\nat-frame 1 press 1\nat-frame 2 choose 4 two\nhost-render 0 1\n"), status_ok);
-    EXPECT_EQ(shown(), "yes");          // frame 1 rendered: its command ran
+    EXPECT_EQ(shown(), "yes"); // frame 1 rendered: its command ran
     ASSERT_EQ(run("host-render 2 2\n"), status_ok);
     EXPECT_EQ(shown(), "popup 2");
     // A failure inside a rendering ends the run after the command that rendered.

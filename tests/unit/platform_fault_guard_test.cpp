@@ -244,7 +244,9 @@ bool sentinel_called = false;
 void sentinel(int) { sentinel_called = true; }
 
 TEST(PlatformFaultGuard, restores_handlers_mask_and_alternate_stack) {
+    // clang-format off
     struct sigaction mine{}, before[4];
+    // clang-format on
     mine.sa_handler = sentinel;
     sigemptyset(&mine.sa_mask);
     const int signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
@@ -257,7 +259,9 @@ TEST(PlatformFaultGuard, restores_handlers_mask_and_alternate_stack) {
     for (const fault_case& c : fault_cases) {
         EXPECT_FALSE(guarded([&] { c.raise(); })) << c.name;
         for (int s : signals) {
+            // clang-format off
             struct sigaction now{};
+            // clang-format on
             sigaction(s, nullptr, &now);
             EXPECT_EQ(reinterpret_cast<void*>(now.sa_handler), reinterpret_cast<void*>(sentinel)) << c.name;
         }

@@ -72,16 +72,16 @@ TEST(PlatformFolderExists, answers_for_the_folder_of_the_path) {
     std::ofstream(base + "TOLVEXTemp" + S + "kept.txt") << "x";
     std::ofstream(base + "replaced") << "x";
     const std::pair<std::string, bool> cases[] = {
-        {base + "TOLVEXTemp" + S, true},                       // folder with its final separator
-        {base + "TOLVEXTemp" + S + "kept.txt", true},          // a file: its folder exists
-        {base + "TOLVEXTemp" + S + "not_there.txt", true},     // the file need not exist
-        {base + "missing" + S, false},                         // folder absent
-        {base + "missing" + S + "file.txt", false},            // file in an absent folder
-        {base + "TOLVEXTemp" + S + S, false},                  // empty last name
+        {base + "TOLVEXTemp" + S, true},                   // folder with its final separator
+        {base + "TOLVEXTemp" + S + "kept.txt", true},      // a file: its folder exists
+        {base + "TOLVEXTemp" + S + "not_there.txt", true}, // the file need not exist
+        {base + "missing" + S, false},                     // folder absent
+        {base + "missing" + S + "file.txt", false},        // file in an absent folder
+        {base + "TOLVEXTemp" + S + S, false},              // empty last name
         {"no_separator_at_all", false},
         {"", false},
-        {std::string(1, S), false}, // a root has no parent to look in
-        {base + "replaced" + S, false},               // a work folder replaced by a file
+        {std::string(1, S), false},     // a root has no parent to look in
+        {base + "replaced" + S, false}, // a work folder replaced by a file
         {base + "replaced" + S + "kept.txt", false},
     };
     for (const auto& [path, expected] : cases) EXPECT_EQ(pf::folder_exists(path.c_str()), expected) << path;
@@ -328,8 +328,8 @@ TEST(PlatformFiles, open_file_fails_writes_to_paths_holding_the_injected_text) {
 
     EXPECT_TRUE(pf::file_exists(target.c_str()));
     EXPECT_FALSE(pf::file_exists((base + "absent.txt").c_str()));
-    EXPECT_FALSE(pf::file_exists(base.c_str()));                              // a folder is no file
-    EXPECT_FALSE(pf::file_exists(base.substr(0, base.size() - 1).c_str()));   // nor without separator
+    EXPECT_FALSE(pf::file_exists(base.c_str()));                            // a folder is no file
+    EXPECT_FALSE(pf::file_exists(base.substr(0, base.size() - 1).c_str())); // nor without separator
     EXPECT_FALSE(pf::file_exists(""));
 }
 

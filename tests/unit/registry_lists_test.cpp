@@ -89,11 +89,13 @@ TEST(RegistrySameFileName, folds_only_the_letters_a_to_z) {
         const char *a, *b;
         int expected;
     };
+    // clang-format off
     const row rows[] = {
         {"foo.dll", "FOO.DLL", 0},   {"A.dll", "!.dll", -1},  {"foo.dll", "foo.dl", -1}, {"", "", 0},
         {"[x", "{x", -1},            {"@", "`", -1},          {"Z", "z", 0},             {"\x82\xA0", "\x82\xA0", 0},
         {"\xC1", "\xE1", -1},        {"\x82" "A", "\x82" "a", 0}, {"abc", "abd", -1},
     };
+    // clang-format on
     for (const row& r : rows) {
         EXPECT_EQ(same_file_name(r.a, r.b), r.expected) << r.a << " / " << r.b;
         EXPECT_EQ(same_file_name(r.b, r.a), r.expected) << r.b << " / " << r.a;
@@ -230,6 +232,7 @@ TEST(RegistryPbId, identity_table_gives_kinds_and_names) {
         const char* name;
         int kind;
     };
+    // clang-format off
     const row rows[known_interface_count] = {
         {attribute_iid, "attribute_iid", 0},       {creator_iid, "creator_iid", 1},
         {effector_iid, "effector_iid", 2},         {exporter_iid, "exporter_iid", 3},
@@ -242,6 +245,7 @@ TEST(RegistryPbId, identity_table_gives_kinds_and_names) {
         {image_exporter_iid, "image_exporter_iid", 14}, {shader_iid, "shader_iid", 14},
         {image_importer_iid, "image_importer_iid", 14}, {part_iid, "part_iid", 14},
         {IID_IUnknown, "IID_IUnknown", 14},
+        // clang-format on
     };
     for (int k = 0; k < known_interface_count; ++k) {
         EXPECT_EQ(known_interface(k), rows[k].iid) << k;
@@ -276,12 +280,12 @@ TEST(RegistryPbId, sorts_by_the_three_orders_and_ignores_others) {
     test_host host;
     pb_ID ids(&host);
     // (iid, index, plugin_id) appended in this order; append_order 0..5.
-    ids.append(effector_iid, 1, 30, 0, "", 0, "", 0);   // kind 2
-    ids.append(attribute_iid, 0, 40, 0, "", 0, "", 0);  // kind 0
-    ids.append(effector_iid, 0, 30, 0, "", 0, "", 0);   // kind 2
-    ids.append(window_iid, 0, 10, 0, "", 0, "", 0);     // kind 14
-    ids.append(attribute_iid, 2, 5, 0, "", 0, "", 0);   // kind 0
-    ids.append(effector_iid, 0, -7, 0, "", 0, "", 0);   // kind 2, negative id sorts first
+    ids.append(effector_iid, 1, 30, 0, "", 0, "", 0);  // kind 2
+    ids.append(attribute_iid, 0, 40, 0, "", 0, "", 0); // kind 0
+    ids.append(effector_iid, 0, 30, 0, "", 0, "", 0);  // kind 2
+    ids.append(window_iid, 0, 10, 0, "", 0, "", 0);    // kind 14
+    ids.append(attribute_iid, 2, 5, 0, "", 0, "", 0);  // kind 0
+    ids.append(effector_iid, 0, -7, 0, "", 0, "", 0);  // kind 2, negative id sorts first
     const std::vector<int> appended = plugin_ids(ids);
     for (int order : {0, 4, -1, 100}) {
         ids.sort(order);

@@ -218,10 +218,10 @@ TEST_F(RegistryLoadedPlugin, append_without_a_scene_prints_and_adds_nothing) {
 TEST_F(RegistryLoadedPlugin, load_creates_the_interface_or_fails_with_the_right_message) {
     pb_Loaded_PLUGIN list(&host);
     list.append(effector_iid, good_effector_id, 0, ids);
-    list.append(effector_iid, 0x51000900, 0, ids);        // create_interface throws
-    list.append(effector_iid, 0x51001000, 0, ids);        // no create_interface
+    list.append(effector_iid, 0x51000900, 0, ids);         // create_interface throws
+    list.append(effector_iid, 0x51001000, 0, ids);         // no create_interface
     list.append(attribute_iid, good_attribute_id, 5, ids); // creates nothing for index 5
-    list.append(effector_iid, 0x51999999, 0, ids);        // library file missing
+    list.append(effector_iid, 0x51999999, 0, ids);         // library file missing
     host.clear_records();
 
     EXPECT_TRUE(list.load(0));
@@ -282,7 +282,7 @@ TEST_F(RegistryLoadedPlugin, effector_calls_reach_the_effector_and_streams_are_r
         EXPECT_TRUE(list.prepare_effect(0));
         EXPECT_EQ(list.record_at(0)->settings_stream, &rendering_stream);
         EXPECT_EQ(rendering_stream.references(), 1); // kept by the list
-        EXPECT_TRUE(list.prepare_effect_any(0)); // replaces the kept stream
+        EXPECT_TRUE(list.prepare_effect_any(0));     // replaces the kept stream
         EXPECT_EQ(rendering_stream.references(), 1);
         list.frame_begin(0);
         list.apply_effect(0);

@@ -18,16 +18,16 @@ struct camera_case {
 
 TEST(ResultsCamera, differs_by_the_first_seven_printed_characters) {
     const camera_case cases[] = {
-        {1.0f, 1.00004f, false},   // +1.0000 against +1.0000
-        {1.0f, 1.0002f, true},     // +1.0000 against +1.0002
-        {25.0f, 25.0009f, false},  // +25.000 against +25.000
-        {25.0f, 25.002f, true},    // +25.000 against +25.002
-        {-0.0f, 0.0f, false},      // equal as numbers
-        {0.5f, -0.5f, true},       // the sign is one of the seven
+        {1.0f, 1.00004f, false},  // +1.0000 against +1.0000
+        {1.0f, 1.0002f, true},    // +1.0000 against +1.0002
+        {25.0f, 25.0009f, false}, // +25.000 against +25.000
+        {25.0f, 25.002f, true},   // +25.000 against +25.002
+        {-0.0f, 0.0f, false},     // equal as numbers
+        {0.5f, -0.5f, true},      // the sign is one of the seven
         {0.123456f, 0.123449f, false},
-        {123.45f, 123.46f, true},  // +123.45 against +123.46
+        {123.45f, 123.46f, true},   // +123.45 against +123.46
         {1234.5f, 1234.56f, false}, // +1234.5 against +1234.5
-        {0.0f, 0.0002f, true},     // +0.0000 against +0.0001 (0.0002f is 0.000199...)
+        {0.0f, 0.0002f, true},      // +0.0000 against +0.0001 (0.0002f is 0.000199...)
         {0.0f, 0.00009f, false},
     };
     for (const camera_case& c : cases) {

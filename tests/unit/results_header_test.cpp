@@ -146,7 +146,9 @@ TEST_F(ResultsHeader, random_garbage_never_overflows) {
         std::string bytes(random() % 2048, '\0');
         for (char& c : bytes) {
             unsigned pick = random() % 16;
+            // clang-format off
             c = pick < 3 ? '\n' : pick < 4 ? '\r' : pick < 6 ? char('0' + random() % 10) : char(random() % 256);
+            // clang-format on
         }
         parsed p = read(file("g.txt", bytes));
         ASSERT_TRUE(p.ok);
@@ -158,8 +160,10 @@ TEST_F(ResultsHeader, random_garbage_never_overflows) {
 TEST(ResultsImageSize, only_sane_sizes_are_valid) {
     EXPECT_TRUE(valid_image_size(1, 1));
     EXPECT_TRUE(valid_image_size(max_image_side, max_image_side));
+    // clang-format off
     for (auto [w, h] : {std::pair{0, 5}, {5, 0}, {-1, 5}, {5, -1}, {max_image_side + 1, 1}, {1, 2147483647},
                         {-2147483647 - 1, -1}})
+        // clang-format on
         EXPECT_FALSE(valid_image_size(w, h)) << w << " x " << h;
 }
 

@@ -125,7 +125,7 @@ TEST_F(ResultsKept, early_failures_write_nothing) {
         const char* what;
         void (*arrange)(results_fakes::host&);
         const char* message;
-        const char* english, *japanese;
+        const char *english, *japanese;
     };
     const char* not_rendered_en = "The rendering of this scene is not done yet.";
     const char* not_rendered_ja = "このシーンはレンダリングされていません。退避には、1度はレンダリングされている必要があります。";

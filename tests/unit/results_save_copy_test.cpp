@@ -41,7 +41,7 @@ TEST_F(ResultsSaveCopy, still_picture_without_an_image_shows_the_writer_boxes_on
     EXPECT_STREQ(result_help_buffers[1], "Reload redering result(RGB and Z value) to image window");
     EXPECT_EQ(h.out().dialog_titles, std::vector<std::string>{"Saving rendering image"});
     EXPECT_EQ(h.out().dialog_items[0], (std::vector<std::string>{"Method/Save present image/Save from other section",
-                                                                  "Source Section Number/0/1/2/3/4/5"}));
+                                                                 "Source Section Number/0/1/2/3/4/5"}));
 }
 
 TEST_F(ResultsSaveCopy, still_picture_save_keeps_frame_zero) {

@@ -121,10 +121,10 @@ std::string record_line(const expected_record& r, const std::string& path) {
 }
 
 TEST_F(ScanPluginScan, surveys_every_plugin_and_survives_the_misbehaving_ones) {
-    const char* tops[] = {"tp_good",          "tp_no_version",      "tp_version24",     "tp_version_fault",
+    const char* tops[] = {"tp_good", "tp_no_version", "tp_version24", "tp_version_fault",
                           "tp_no_has_interface", "tp_has_interface_fault", "tp_get_id_fault", "tp_two_effectors",
-                          "tp_null_name",     "tp_create_throws",   "tp_stack_overflow", "tp_apply_faults",
-                          "tp_begin_throws",  "tp_no_create"};
+                          "tp_null_name", "tp_create_throws", "tp_stack_overflow", "tp_apply_faults",
+                          "tp_begin_throws", "tp_no_create"};
     std::map<std::string, std::string> path;
     for (const char* t : tops) path[t] = installed(t);
 #if defined(_WIN32)
@@ -132,8 +132,8 @@ TEST_F(ScanPluginScan, surveys_every_plugin_and_survives_the_misbehaving_ones) {
 #endif
     path["tp_deep9"] = install("tp_deep9", "tp_deep9.dll", "a/b/c/d/e/f/g/h/i", "deep/a/b/c/d/e/f/g/h/i");
     install("tp_deep10", "tp_deep10.dll", "a/b/c/d/e/f/g/h/i/j", "deep/a/b/c/d/e/f/g/h/i/j");
-    install("tp_good", "TOLVEX.dll");      // the controller itself: never loaded
-    install("tp_good", "orlantools.DLL");  // row 1 of the built-in names, any letter case
+    install("tp_good", "TOLVEX.dll");     // the controller itself: never loaded
+    install("tp_good", "orlantools.DLL"); // row 1 of the built-in names, any letter case
     write_file(plugins + "fake.dll", "not a library");
     write_file(plugins + "notes.txt", "not a library either");
     fs::create_directories(plugins + "empty.dll"); // a folder named like a library
@@ -368,7 +368,7 @@ TEST_F(ScanPluginScan, unload_list_file_keeps_names_out_restores_built_ins_and_r
 
 TEST_F(ScanPluginScan, controller_and_first_built_ins_stay_out_even_with_an_empty_unload_list) {
     install("tp_good", "tolvex.dll");
-    install("tp_good", "OrlanCommon.dll");            // row 2: out by name
+    install("tp_good", "OrlanCommon.dll");                          // row 2: out by name
     const std::string row3 = install("tp_good", "OrlanExport.dll"); // row 3: only through the list
     write_file(app + "OrlanPlugin_unload_list.txt", "");
     pb_ID ids(&host);
@@ -393,9 +393,9 @@ TEST_F(ScanPluginScan, built_ins_stay_out_when_the_unload_list_cannot_be_appende
     install("tp_good", "OrlanExport.dll");  // row 3
     install("tp_good", "ImageLibrary.dll"); // row 18
     const std::string files[] = {
-        "",                                       // emptied by hand
-        "# my own list\r\nother.dll\r\n",         // built-in names deleted
-        "OrlanExport.dll\r\n#ImageLibrary.dll",   // one name left, the other commented out
+        "",                                     // emptied by hand
+        "# my own list\r\nother.dll\r\n",       // built-in names deleted
+        "OrlanExport.dll\r\n#ImageLibrary.dll", // one name left, the other commented out
     };
     for (const std::string& original : files) {
         SCOPED_TRACE(original);

@@ -18,8 +18,10 @@ using settings_test::dialog_answer;
 namespace {
 
 // Item ids of the settings dialogs (one less than in the controller settings dialog).
+// clang-format off
 enum { d_mode = 0, d_object = 4, d_rows = 5, d_total = 7, d_step = 11, d_rate = 12, d_sequence = 13,
        d_handling = 16, d_save_images = 17, d_movie = 18, d_specify_folder = 21, d_reset = 23 };
+// clang-format on
 
 class SettingsDialogs : public ::testing::Test {
 protected:
@@ -269,6 +271,7 @@ TEST_F(SettingsDialogs, DefaultsKeepTheirOwnFolder) {
 }
 
 TEST_F(SettingsDialogs, DefaultsHandlingChoice) {
+    // clang-format off
     struct row {
         int mode, handling;
         size_t showings;       // the dialog is shown this often (the last answer cancels)
@@ -277,6 +280,7 @@ TEST_F(SettingsDialogs, DefaultsHandlingChoice) {
         {0, 0, 1, false}, {0, 1, 1, false}, {0, 2, 1, false}, // still picture: closes on confirmation
         {1, 0, 1, true},  {1, 1, 2, true},  {1, 2, 2, false},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << "mode " << r.mode << " h " << r.handling);
         host.shown.clear();
