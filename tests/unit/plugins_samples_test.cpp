@@ -24,6 +24,7 @@ __declspec(dllimport) int __stdcall FreeLibrary(void* module);
 #include "sdk/plugin.h"
 #include "platform/host_boundary.h"
 #include "unit/support/forwarding.h"
+#include "unit/support/inert_rendering.h"
 
 namespace {
 
@@ -174,31 +175,17 @@ public:
     std::vector<real_color_value> real;
 };
 
-class fake_rendering : public counted<rendering_interface> {
+class fake_rendering : public test_support::inert_rendering {
 public:
     explicit fake_rendering(fake_image& image) : image_(image) {}
-    void render() override {}
-    void start_rendering() override {}
-    bool rendering_step() override { return true; }
-    void finish_rendering() override {}
     void get_image_size(int& w, int& h) override { image_.get_size(w, h); }
-    void set_image_size(int, int) override {}
     image_interface* get_image_interface() override {
         image_.AddRef();
         return &image_;
     }
-    void update_image_window() override {}
     bool get_keep_z() override { return true; }
-    void set_keep_z(bool) override {}
-    bool get_real_color() override { return false; }
-    void set_real_color(bool) override {}
-    int count_effectors() override { return 0; }
     int get_effector_plugin_id(int) override { throw host_error("no chain"); }
     void set_effector_plugin_id(int, int) override { throw host_error("no chain"); }
-    stream_interface* get_effector_stream(int) override { return nullptr; }
-    bool begin_movie(const char*, bool, uint32_t, int, int, int, int&, int&) override { return false; }
-    void add_movie_frame() override {}
-    void end_movie() override {}
 
 private:
     fake_image& image_;

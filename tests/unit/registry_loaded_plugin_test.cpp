@@ -10,6 +10,7 @@
 #include "core/texts.h"
 #include "registry/loaded_plugin.h"
 #include "unit/support/counted.h"
+#include "unit/support/inert_rendering.h"
 #include "unit/support/plugin_paths.h"
 #include "unit/support/test_host.h"
 
@@ -57,32 +58,14 @@ struct fake_store : counted<effector_stream_store_interface> {
     }
 };
 
-struct fake_rendering : counted<rendering_interface> {
+struct fake_rendering : test_support::inert_rendering {
     std::map<int, fake_stream*> streams;
-    void render() override {}
-    void start_rendering() override {}
-    bool rendering_step() override { return true; }
-    void finish_rendering() override {}
-    void get_image_size(int& w, int& h) override { w = h = 0; }
-    void set_image_size(int, int) override {}
-    image_interface* get_image_interface() override { return nullptr; }
-    void update_image_window() override {}
-    bool get_keep_z() override { return false; }
-    void set_keep_z(bool) override {}
-    bool get_real_color() override { return false; }
-    void set_real_color(bool) override {}
-    int count_effectors() override { return 0; }
-    int get_effector_plugin_id(int) override { return 0; }
-    void set_effector_plugin_id(int, int) override {}
     stream_interface* get_effector_stream(int id) override {
         auto it = streams.find(id);
         if (it == streams.end()) return nullptr;
         it->second->AddRef();
         return it->second;
     }
-    bool begin_movie(const char*, bool, uint32_t, int, int, int, int&, int&) override { return false; }
-    void add_movie_frame() override {}
-    void end_movie() override {}
 };
 
 struct fake_shape : counted<shape_interface> {

@@ -16,6 +16,7 @@
 #include "sdk/sdk.h"
 #include "unit/support/counted.h"
 #include "unit/support/forwarding.h"
+#include "unit/support/inert_rendering.h"
 
 namespace settings_test {
 
@@ -168,27 +169,10 @@ private:
     }
 };
 
-class fake_rendering : public counted<rendering_interface> {
+class fake_rendering : public test_support::inert_rendering {
 public:
-    void render() override {}
-    void start_rendering() override {}
-    bool rendering_step() override { return true; }
-    void finish_rendering() override {}
-    void get_image_size(int& w, int& h) override { w = h = 0; }
-    void set_image_size(int, int) override {}
-    image_interface* get_image_interface() override { return nullptr; }
-    void update_image_window() override {}
     bool get_keep_z() override { return keep_z; }
     void set_keep_z(bool k) override { keep_z = k; }
-    bool get_real_color() override { return false; }
-    void set_real_color(bool) override {}
-    int count_effectors() override { return 0; }
-    int get_effector_plugin_id(int) override { return 0; }
-    void set_effector_plugin_id(int, int) override {}
-    stream_interface* get_effector_stream(int) override { return nullptr; }
-    bool begin_movie(const char*, bool, uint32_t, int, int, int, int&, int&) override { return false; }
-    void add_movie_frame() override {}
-    void end_movie() override {}
     bool keep_z = false;
 };
 
