@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace pf = tolvex::platform;
 
-class platform_file_handle : public ::testing::Test {
+class PlatformFileHandle : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("tolvex-handles-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
@@ -26,7 +26,7 @@ protected:
     fs::path dir;
 };
 
-TEST_F(platform_file_handle, the_bytes_are_in_the_file_once_the_handle_goes) {
+TEST_F(PlatformFileHandle, the_bytes_are_in_the_file_once_the_handle_goes) {
     const std::string path = temp_file("gone.txt");
     {
         pf::file_handle file(path.c_str(), "wb");
@@ -38,7 +38,7 @@ TEST_F(platform_file_handle, the_bytes_are_in_the_file_once_the_handle_goes) {
     EXPECT_EQ(bytes, "abc");
 }
 
-TEST_F(platform_file_handle, close_answers_what_became_of_the_file) {
+TEST_F(PlatformFileHandle, close_answers_what_became_of_the_file) {
     const std::string path = temp_file("closed.txt");
     pf::file_handle none((path + ".absent").c_str(), "rb");
     EXPECT_FALSE(none);
@@ -57,7 +57,7 @@ TEST_F(platform_file_handle, close_answers_what_became_of_the_file) {
     pf::fail_file_steps(0, 0);
 }
 
-TEST_F(platform_file_handle, moving_hands_the_file_over) {
+TEST_F(PlatformFileHandle, moving_hands_the_file_over) {
     const std::string path = temp_file("moved.txt");
     pf::file_handle first(path.c_str(), "wb");
     ASSERT_TRUE(first);

@@ -10,7 +10,7 @@ namespace {
 
 using namespace tolvex;
 
-TEST(results_frame_loop, chosen_frames_and_steps) {
+TEST(ResultsFrameLoop, chosen_frames_and_steps) {
     struct row {
         const char* name;
         frame_selection frames;
@@ -47,7 +47,7 @@ TEST(results_frame_loop, chosen_frames_and_steps) {
     }
 }
 
-TEST(results_frame_loop, the_body_stops_the_loop) {
+TEST(ResultsFrameLoop, the_body_stops_the_loop) {
     std::vector<int> seen;
     for_each_chosen_frame(frame_selection{-1, -1}, 5, [](int) { return true; }, [&](int frame) {
         seen.push_back(frame);
@@ -56,7 +56,7 @@ TEST(results_frame_loop, the_body_stops_the_loop) {
     EXPECT_EQ(seen, (std::vector<int>{0, 1}));
 }
 
-TEST(results_frame_loop, selection_kinds) {
+TEST(ResultsFrameLoop, selection_kinds) {
     EXPECT_TRUE(frame_selection{}.cancelled());
     EXPECT_FALSE((frame_selection{-1, -1}.cancelled()));
     EXPECT_TRUE((frame_selection{-2, -1}.movie_only()));
@@ -66,7 +66,7 @@ TEST(results_frame_loop, selection_kinds) {
     EXPECT_FALSE((frame_selection{-3, -1}.movie_of_effected()));
 }
 
-TEST(results_frame_loop, one_command_lock_at_a_time) {
+TEST(ResultsFrameLoop, one_command_lock_at_a_time) {
     command_running = false;
     {
         command_lock lock;
