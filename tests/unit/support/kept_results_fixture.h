@@ -54,7 +54,7 @@ protected:
     }
     int write(int section, int frame) {
         return test_support::keep_result(host.get(), pattern(section).c_str(),
-                                                 tolvex::result_help_buffers[section], frame, false, false);
+                                         tolvex::result_help_buffers[section], frame, false, false);
     }
     bool load(int section, int frame) {
         return tolvex::load_kept_result(host.get(), pattern(section).c_str(), frame, true);
