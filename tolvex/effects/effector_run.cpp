@@ -75,9 +75,7 @@ void load_chain(pb_Loaded_PLUGIN& list, const effector_selection_record& effecto
 bool prepare_chain(scene_interface* scene, pb_Loaded_PLUGIN& list) {
     bool all_prepared = true;
     for (uint32_t r = 0; r < list.get_count(); ++r) {
-        bool prepared = false;
-        prepared = list.prepare_effect_any(r);
-        if (!prepared) {
+        if (!list.prepare_effect_any(r)) {
             std::string text = format_text("[%s] のエフェクタ設定が行われていません", list.record_at(r)->name);
             scene->show_message_box(text.c_str(), false);
             all_prepared = false;

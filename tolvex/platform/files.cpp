@@ -89,8 +89,9 @@ std::string temporary_name(const std::string& path, const char* token) {
 namespace {
 // Removes what writers of path killed before they put their temporaries in place left beside it.
 void remove_stale_temporaries(const std::string& path) {
-    const size_t last = path.rfind(path_separator);
-    if (last == std::string::npos) return;
+    const char* separator = last_separator(path.c_str());
+    if (!separator) return;
+    const size_t last = static_cast<size_t>(separator - path.c_str());
     const std::string folder = path.substr(0, last + 1);
     const std::string prefix = path.substr(last + 1) + ".p";
     for_each_entry(folder.c_str(), [&](const char* name, bool is_folder) {
