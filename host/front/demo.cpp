@@ -18,7 +18,6 @@
 #include "core/text_codec.h"
 #include "front/script_runner.h"
 #include "front/script_text.h"
-#include "front/terminal.h"
 #include "tolvex/platform/platform.h"
 
 namespace reference_host {
@@ -48,7 +47,6 @@ constexpr int render_button(int s) { return 17 + 9 * s; }
 constexpr int exe_button(int s) { return 20 + 9 * s; }
 constexpr int settings_button(int s) { return 22 + 9 * s; }
 constexpr int movie_button(int s) { return 23 + 9 * s; }
-constexpr int folder_button(int s) { return 24 + 9 * s; }
 // The widest and tallest layout shows every control.
 constexpr int full_width = 422, full_height = 179;
 
@@ -155,6 +153,7 @@ private:
     std::string host_lines_since(size_t messages, size_t boxes) const;
     int effector_item(const std::string& name);
     void choose_effector(int slot, const std::string& name);
+    std::string section_record_line(int section, const fs::path& movie) const;
     std::string header(int section, bool effected, int frame) const;
     void expect_results(int section, bool effected, const char* what);
     void expect_movie(const fs::path& movie, const char* what);
@@ -241,6 +240,12 @@ void demo_run::choose_effector(int slot, const std::string& name) {
              "expect control " + std::to_string(effector_popup) + " value " + std::to_string(item) + "\n");
 }
 
+// The host command that makes section s's record name the work folder and the movie file.
+std::string demo_run::section_record_line(int section, const fs::path& movie) const {
+    return "scene section-record " + std::to_string(section) + " folder=" + script_word(work_) +
+           " movie=" + script_word(movie.string()) + "\n";
+}
+
 std::string demo_run::header(int section, bool effected, int frame) const {
     char name[64];
     std::snprintf(name, sizeof name, effected ? "QUENBRIXEL_Eff%d_%04d.txt" : "QUENBRIXEL_%d_%04d.txt", section, frame);
@@ -282,22 +287,22 @@ void demo_run::run() {
 
     heading("The TOLVEX window in the reference host, the built-in animated scene (" + std::to_string(n) + " frames, " +
             std::to_string(options_.width) + " x " + std::to_string(options_.height) + ", real colour)");
+    std::error_code ec;
+    fs::create_directories(fs::path(work_), ec);
+    if (ec) failed("cannot make the work folder " + work_ + ": " + ec.message());
+    // Section 0's work folder and movie file come with the scene, in its section record, as a
+    // scene file carries them: no picker comes up.
     step("open the window", "scene new demo frames=" + std::to_string(n) + " rate=30 size=" + size +
-                                " real-color=on keep-z=on\nrendering quality " +
+                                " real-color=on keep-z=on\n" + section_record_line(0, movie0) + "rendering quality " +
                                 std::to_string(options_.quality) + "\nwindow open\n");
     for (const char* name : {"Depth fog", "Glow", "Colour grade"}) effector_item(name);
 
     heading("Section 0: animation of " + std::to_string(n) + " frames, its work folder and movie file");
-    std::error_code ec;
-    fs::create_directories(fs::path(work_), ec);
-    if (ec) failed("cannot make the work folder " + work_ + ": " + ec.message());
-    // Section settings (the "Action" button's first menu item): animation, N frames, a movie file
-    // of its own and a work folder of its own; the values go to the scene's animation settings.
+    // Section settings (the "Action" button's first menu item): animation, N frames; the values go
+    // to the scene's animation settings. The folder and movie file stay those of the record.
     step("section 0 settings",
-         "answer ok 0=1 7=" + std::to_string(n) + " 9=0 10=" + std::to_string(n - 1) + " 16=0 18=1 21=1 23=0\n" +
+         "answer ok 0=1 7=" + std::to_string(n) + " 9=0 10=" + std::to_string(n - 1) + " 16=0 23=0\n" +
              "menu " + std::to_string(settings_button(0)) + " 0\n" +
-             "answer folder " + script_word(work_) + "\npress " + std::to_string(folder_button(0)) + "\n" +
-             "answer file " + script_word(movie0.string()) + "\npress " + std::to_string(movie_button(0)) + "\n" +
              "expect control " + std::to_string(movie_button(0)) + " label " + script_word(movie0_name) + "\n");
     if (!host_.scene() || host_.scene()->get_frame_count() != n)
         failed("section 0 settings: the scene did not get " + std::to_string(n) + " frames");
@@ -332,9 +337,11 @@ void demo_run::run() {
     say("  " + std::to_string(n) + " frames in " + fixed(fog_seconds, 3) + " s, nothing rendered");
 
     heading("Section 1: copied from section 0, with a movie file of its own");
+    // The copy takes section 0's whole record, its movie file too: section 1's record then names
+    // a movie of its own, and the window reads the changed scene again.
     step("copy section 0 to section 1",
          "answer yes\nmenu " + std::to_string(section_button(1)) + " \"Copy from section 0\"\n" +
-             "answer file " + script_word(movie1.string()) + "\npress " + std::to_string(movie_button(1)) + "\n" +
+             section_record_line(1, movie1) + "notify scene-changed\n" +
              "expect control " + std::to_string(movie_button(1)) + " label " + script_word(movie1_name) + "\n");
     expect_results(1, false, "copy section 0 to section 1");
 
@@ -599,11 +606,6 @@ int demo_main(int argc, char** argv) {
     if (!parse_demo_options(argc, argv, options, error)) {
         std::fprintf(stderr, "tolvex-host demo: %s\nusage: tolvex-host demo [--frames N] [--size WxH] [--quality N] [--out DIR] [--verbose]\n",
                      error.c_str());
-        return status_failed;
-    }
-    if (!pickers_are_scripted()) {
-        std::fprintf(stderr, "tolvex-host demo: the demo answers the plug-ins' folder and file pickers itself, which the "
-                             "system pickers of this target do not allow; run it on the native target\n");
         return status_failed;
     }
     char app_buffer[4096] = {};

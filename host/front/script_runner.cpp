@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/renderer.h"
+#include "core/section_record.h"
 #include "core/text_codec.h"
 #include "front/svg_snapshot.h"
 #include "front/terminal.h"
@@ -444,9 +445,12 @@ void script_runner::do_host_version(const command& a, bool run) {
 }
 
 void script_runner::do_scene(const command& a, bool run) {
-    if (a.count() == 0) bad("usage: scene new NAME [options] | scene open FILE | scene save FILE");
+    if (a.count() == 0)
+        bad("usage: scene new NAME [options] | scene open FILE | scene save FILE | scene section-record S [folder=PATH] [movie=PATH]");
     if (a[0] == "new") {
         scene_new(a, run);
+    } else if (a[0] == "section-record") {
+        scene_section_record(a, run);
     } else if (a[0] == "open" || a[0] == "save") {
         if (a.count() != 2) bad("usage: scene " + a[0] + " FILE");
         if (!run) return;
@@ -458,7 +462,7 @@ void script_runner::do_scene(const command& a, bool run) {
             need_scene().save_file(path);
         }
     } else {
-        bad("scene: new, open or save expected: " + in_quotes(a[0]));
+        bad("scene: new, open, save or section-record expected: " + in_quotes(a[0]));
     }
 }
 
@@ -494,6 +498,40 @@ void script_runner::scene_new(const command& a, bool run) {
     if (width > 0) s.rendering().set_image_size(width, height);
     if (real_color >= 0) s.rendering().set_real_color(real_color == 1);
     if (keep_z >= 0) s.rendering().set_keep_z(keep_z == 1);
+}
+
+// The folder and movie file a section's record names, as a scene file carries them: the section
+// uses them without a picker.
+void script_runner::scene_section_record(const command& a, bool run) {
+    const char* usage = "scene section-record S [folder=PATH] [movie=PATH]";
+    a.need(3, 4, usage);
+    int section = a.integer(1, "the section");
+    if (section < 0 || section >= section_record_count)
+        bad("scene section-record: the section is 0 to " + std::to_string(section_record_count - 1));
+    std::optional<std::string> folder, movie;
+    for (size_t i = 2; i < a.count(); ++i) {
+        std::string key, value;
+        if (!split_option(a[i], key, value) || value.empty())
+            bad("scene section-record: folder=PATH or movie=PATH expected: " + in_quotes(a[i]));
+        if (key == "folder" && !folder) folder = value;
+        else if (key == "movie" && !movie) movie = value;
+        else bad("scene section-record: folder=PATH or movie=PATH expected: " + in_quotes(a[i]));
+    }
+    if (!run) return;
+    scene_impl& scene = need_scene();
+    section_record record;
+    if (!read_section_record(scene, section, record)) record = new_section_record(scene);
+    if (folder) {
+        record.work_folder = utf8_to_plugin(resolve_path(*folder));
+        record.specify_work_folder = true;
+    }
+    if (movie) {
+        record.movie_file = utf8_to_plugin(resolve_path(*movie));
+        record.specify_movie_file = true;
+    }
+    if (!write_section_record(scene, section, record))
+        fail("scene section-record: a path does not fit the record's " + std::to_string(section_record_text_size) +
+             "-byte field");
 }
 
 void script_runner::do_camera(const command& a, bool run) {

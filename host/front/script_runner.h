@@ -58,6 +58,7 @@ private:
     void do_host_version(const command& a, bool run);
     void do_scene(const command& a, bool run);
     void scene_new(const command& a, bool run);
+    void scene_section_record(const command& a, bool run);
     void do_camera(const command& a, bool run);
     void do_frame(const command& a, bool run);
     void do_shape(const command& a, bool run);
