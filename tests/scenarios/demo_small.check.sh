@@ -1,34 +1,28 @@
 #!/usr/bin/env bash
-# tolvex-host demo on 4 frames of 64 x 48: the summary, two movies ffprobe reads, the contact
-# sheet and the window picture, the output folder renamed into place only when complete; a demo
-# that cannot finish (an effector missing) leaves no finished-looking folder; a folder that is not
-# a demo's output is never touched.
+# tolvex-host demo on 4 frames of 64 x 48, on either target (under Wine on win32, with the
+# system's pickers, which the demo never needs): the summary, two movies ffprobe reads, the
+# contact sheet and the window picture, the output folder renamed into place only when complete; a
+# demo that cannot finish (an effector missing) leaves no finished-looking folder; a folder that is
+# not a demo's output is never touched.
 set -uo pipefail
+. "$(dirname "$0")/check-lib.sh"
 fail=0
 bad() { echo "FAIL: $*" >&2; fail=1; }
 host() { # APP-FOLDER ARGS...
   local app=$1; shift
   $HOST_RUN "$app/tolvex-host$([ "$TARGET" = win32 ] && echo .exe)" demo "$@"
 }
-
-if [ "$TARGET" = win32 ]; then
-  # The system pickers cannot be answered: the demo says so and changes nothing.
-  out=$PWD/out
-  host "$APP" --frames 4 --size 64x48 --out "Z:${out//\//\\}" >demo.txt 2>&1
-  status=$?
-  cat demo.txt
-  [ $status -ne 0 ] || bad "the demo ended with status 0 on win32"
-  grep -q "run it on the native target" demo.txt || bad "no word about the native target"
-  [ ! -e "$out" ] && [ ! -e "$out.partial" ] || bad "the refused demo left a folder"
-  exit $fail
-fi
+# The movies: the QuickTime Animation codec through FFmpeg natively, the host's own uncompressed
+# writer on win32.
+codec=qtrle; [ "$TARGET" = win32 ] && codec=rawvideo
 
 out=$PWD/out
-host "$APP" --frames 4 --size 64x48 --out "$out" >demo.txt 2>demo.err
+host "$APP" --frames 4 --size 64x48 --out "$(target_path "$out")" >demo.txt 2>demo.err
 status=$?
 cat demo.txt demo.err
 [ $status -eq 0 ] || bad "the demo ended with status $status"
-[ "$(tail -n 1 demo.txt)" = "Results in: $out" ] || bad "the last line is not 'Results in: $out'"
+[ "$(tail -n 1 demo.txt)" = "Results in: $(target_path "$out")" ] ||
+  bad "the last line is not 'Results in: $(target_path "$out")'"
 grep -Eq '^  host rendering frame 0 1 2 3$' demo.txt || bad "no rendering progress for frames 0 to 3"
 grep -Eq '^pass +frames +seconds +ms/frame +ratio$' demo.txt || bad "no table heading"
 for pass in "rendering" "Depth fog" "Glow \+ Colour grade"; do
@@ -60,17 +54,22 @@ awk '
 ' demo.txt || bad "the table does not follow from its seconds"
 [ ! -e "$out.partial" ] || bad "out.partial is left behind"
 for movie in section0-depth-fog.mov section1-glow-colour-grade.mov; do
-  grep -qF "$out/$movie" demo.txt || bad "the summary does not name $movie"
+  grep -qF "$(target_path "$out/$movie")" demo.txt || bad "the summary does not name $movie"
   info=$(ffprobe -v error -count_frames -select_streams v:0 \
     -show_entries stream=codec_name,width,height,nb_read_frames -of default=nw=1 "$out/$movie" 2>&1)
   echo "$movie: $(echo $info)"
-  for want in codec_name=qtrle width=64 height=48 nb_read_frames=4; do
+  for want in codec_name=$codec width=64 height=48 nb_read_frames=4; do
     grep -qx "$want" <<<"$info" || bad "$movie: $want expected"
   done
 done
-head -c 8 "$out/contact-sheet.png" | od -An -tx1 | grep -c '89 50 4e 47 0d 0a 1a 0a' >/dev/null || bad "contact-sheet.png is no PNG"
+# The contact sheet: three rows of four 64 x 48 thumbnails with 4-pixel gaps.
+head -c 24 "$out/contact-sheet.png" | od -An -tx1 | tr -d ' \n' | grep -q '^89504e470d0a1a0a0000000d4948445200000114000000a0$' ||
+  bad "contact-sheet.png is no 276 x 160 PNG"
 grep -q '<svg' "$out/window.svg" || bad "window.svg is no SVG"
-grep -q 'section1-glow-colour-grade.mov' "$out/window.svg" || bad "the window picture lacks section 1's movie button"
+grep -Eq '<svg[^>]* width="422" height="179"' "$out/window.svg" || bad "window.svg does not show the whole window (422 x 179)"
+for movie in section0-depth-fog.mov section1-glow-colour-grade.mov; do
+  grep -q "$movie" "$out/window.svg" || bad "the window picture lacks the movie button of $movie"
+done
 [ -f "$out/work/QUENBRIXEL_Eff1_0003.txt" ] || bad "section 1's effected frame 3 is not in work/"
 cmp -s "$out/summary.txt" <(sed -n '/^TOLVEX demo:/,$p' demo.txt) || bad "summary.txt differs from the printed summary"
 # The effected frames differ from the kept ones (the effectors did their work on kept data).
@@ -79,14 +78,14 @@ cmp -s "$out/work/QUENBRIXEL_1_0002.i" "$out/work/QUENBRIXEL_Eff1_0002.i" && bad
 
 # A second run replaces the first one's output.
 touch "$out/from-the-first-run"
-host "$APP" --frames 2 --size 32x24 --out "$out" >again.txt 2>&1 || bad "the second run failed: $(tail -n 5 again.txt)"
+host "$APP" --frames 2 --size 32x24 --out "$(target_path "$out")" >again.txt 2>&1 || bad "the second run failed: $(tail -n 5 again.txt)"
 [ ! -e "$out/from-the-first-run" ] || bad "the second run did not replace the first one's output"
 [ ! -e "$out.old" ] || bad "out.old is left behind"
 
 # Without Glow the demo stops at that step, says what failed, and no finished folder appears.
 cp -a "$APP" app-no-glow
 rm -f app-no-glow/plugins/Glow.dll
-host "$PWD/app-no-glow" --frames 2 --size 32x24 --out "$PWD/broken" >broken.txt 2>&1
+host "$PWD/app-no-glow" --frames 2 --size 32x24 --out "$(target_path "$PWD/broken")" >broken.txt 2>&1
 status=$?
 cat broken.txt
 [ $status -ne 0 ] || bad "the demo without Glow ended with status 0"
@@ -97,7 +96,7 @@ grep -q "Results in:" broken.txt && bad "a failed demo printed 'Results in:'"
 
 # A folder that is not a demo's output is refused and left alone.
 mkdir -p mine && echo keep >mine/file
-host "$APP" --frames 2 --size 32x24 --out "$PWD/mine" >mine.txt 2>&1 && bad "the demo wrote over a foreign folder"
+host "$APP" --frames 2 --size 32x24 --out "$(target_path "$PWD/mine")" >mine.txt 2>&1 && bad "the demo wrote over a foreign folder"
 grep -q "is not a demo's output" mine.txt || bad "no word about the foreign folder"
 [ "$(cat mine/file)" = keep ] && [ "$(ls -A mine)" = file ] || bad "the foreign folder was changed"
 

@@ -10,6 +10,7 @@
 
 #include "core/renderer.h"
 #include "core/host_application.h"
+#include "core/section_record.h"
 #include "front/script_runner.h"
 #include "front/script_text.h"
 #include "front/terminal.h"
@@ -269,6 +270,40 @@ TEST_F(HostFrontScript, PickersAreAnsweredFromTheQueue) {
     ASSERT_EQ(run("answer cancel\npress 3\n"), status_ok);
     EXPECT_EQ(shown(), "not picked");
     EXPECT_EQ(run("answer file a.mov\npress 3\n"), status_unanswered); // a file for a folder picker
+}
+
+TEST_F(HostFrontScript, ASectionRecordNamesTheFolderAndTheMovie) {
+    ASSERT_EQ(run("scene new clip frames=7 rate=12\nscene section-record 2 movie=clip/a.mov\n"), status_ok);
+    section_record record;
+    ASSERT_TRUE(read_section_record(*host->scene(), 2, record));
+    EXPECT_EQ(record.movie_file, runner->resolve_path("clip/a.mov"));
+    EXPECT_TRUE(record.specify_movie_file);
+    EXPECT_FALSE(record.specify_work_folder);
+    EXPECT_EQ(record.mode, 0);
+    EXPECT_EQ(record.total_frames, 7) << "a new record takes the scene's animation settings";
+    EXPECT_EQ(record.frame_rate, 12);
+
+    // A record the scene holds keeps what the command does not name.
+    record.mode = 1;
+    record.total_frames = 5;
+    ASSERT_TRUE(write_section_record(*host->scene(), 2, record));
+    ASSERT_EQ(run("scene section-record 2 folder=kept/\n"), status_ok);
+    section_record again;
+    ASSERT_TRUE(read_section_record(*host->scene(), 2, again));
+    EXPECT_EQ(again.work_folder, runner->resolve_path("kept/"));
+    EXPECT_TRUE(again.specify_work_folder);
+    EXPECT_EQ(again.movie_file, record.movie_file);
+    EXPECT_EQ(again.mode, 1);
+    EXPECT_EQ(again.total_frames, 5);
+
+    const std::string bad_lines[] = {"scene section-record 6 movie=a.mov", "scene section-record 0",
+                                     "scene section-record 0 film=a.mov", "scene section-record 0 movie=",
+                                     "scene section-record 0 movie=a.mov movie=b.mov",
+                                     "scene section-record 0 movie=" + std::string(300, 'p')};
+    for (const std::string& bad : bad_lines) {
+        EXPECT_EQ(run(bad + "\n"), status_failed) << bad;
+        EXPECT_FALSE(read_section_record(*host->scene(), 0, record)) << bad;
+    }
 }
 
 TEST_F(HostFrontScript, TheActiveShapeNotifiesTheWindow) {
