@@ -156,12 +156,18 @@ TEST_F(ControllerWindow, LayoutMakesEveryControlInItsPlace) {
 TEST_F(ControllerWindow, LayoutFillsTablesMenusAndHelpTexts) {
     open();
     const char* section_menus[] = {
-        "Restore Camera|---|Copy from section 1|Copy from section 2|Copy from section 3|Copy from section 4|Copy from section 5",
-        "Restore Camera|---|Copy from section 0|Copy from section 2|Copy from section 3|Copy from section 4|Copy from section 5",
-        "Restore Camera|---|Copy from section 0|Copy from section 1|Copy from section 3|Copy from section 4|Copy from section 5",
-        "Restore Camera|---|Copy from section 0|Copy from section 1|Copy from section 2|Copy from section 4|Copy from section 5",
-        "Restore Camera|---|Copy from section 0|Copy from section 1|Copy from section 2|Copy from section 3|Copy from section 5",
-        "Restore Camera|---|Copy from section 0|Copy from section 1|Copy from section 2|Copy from section 3|Copy from section 4",
+        "Restore Camera|---|Copy from section 1|Copy from section 2|Copy from section 3|Copy from section 4|Copy from section 5"
+        "|Compare with section 1|Compare with section 2|Compare with section 3|Compare with section 4|Compare with section 5",
+        "Restore Camera|---|Copy from section 0|Copy from section 2|Copy from section 3|Copy from section 4|Copy from section 5"
+        "|Compare with section 0|Compare with section 2|Compare with section 3|Compare with section 4|Compare with section 5",
+        "Restore Camera|---|Copy from section 0|Copy from section 1|Copy from section 3|Copy from section 4|Copy from section 5"
+        "|Compare with section 0|Compare with section 1|Compare with section 3|Compare with section 4|Compare with section 5",
+        "Restore Camera|---|Copy from section 0|Copy from section 1|Copy from section 2|Copy from section 4|Copy from section 5"
+        "|Compare with section 0|Compare with section 1|Compare with section 2|Compare with section 4|Compare with section 5",
+        "Restore Camera|---|Copy from section 0|Copy from section 1|Copy from section 2|Copy from section 3|Copy from section 5"
+        "|Compare with section 0|Compare with section 1|Compare with section 2|Compare with section 3|Compare with section 5",
+        "Restore Camera|---|Copy from section 0|Copy from section 1|Copy from section 2|Copy from section 3|Copy from section 4"
+        "|Compare with section 0|Compare with section 1|Compare with section 2|Compare with section 3|Compare with section 4",
     };
     EXPECT_EQ(control(9).menu, "set Default setting|set Warning Options");
     for (int s = 0; s < 6; ++s) {
@@ -231,7 +237,8 @@ TEST_F(ControllerWindow, JapaneseHostGetsJapaneseCaptions) {
     EXPECT_EQ(control(7).help, "ウインドウのサイズを変更します。");
     EXPECT_EQ(control(16 + 9 * 3).menu,
               "カメラを復帰(静止画のみ)|---|セクション0から全てをコピー|セクション1から全てをコピー|"
-              "セクション2から全てをコピー|セクション4から全てをコピー|セクション5から全てをコピー");
+              "セクション2から全てをコピー|セクション4から全てをコピー|セクション5から全てをコピー|"
+              "セクション 0 と比較|セクション 1 と比較|セクション 2 と比較|セクション 4 と比較|セクション 5 と比較");
     for (int s = 0; s < 6; ++s) {
         const int base = 16 + 9 * s;
         EXPECT_EQ(control(base + 6).caption, "どうさ");
@@ -487,6 +494,14 @@ TEST(ControllerSectionMenu, CopyItemsNameTheOtherSectionsInOrder) {
         int section, item, source;
     } rows[] = {{2, 4, 3}, {4, 4, 2}, {0, 2, 1}, {0, 6, 5}, {5, 2, 0}, {5, 6, 4}, {1, 4, 3}, {3, 4, 2}};
     for (const row& r : rows) EXPECT_EQ(copy_source_section(r.section, r.item), r.source) << r.section << " " << r.item;
+}
+
+TEST(ControllerSectionMenu, CompareItemsFollowTheCopyItemsInTheSameOrder) {
+    struct row {
+        int section, item, other;
+    } rows[] = {{0, 7, 1}, {0, 11, 5}, {2, 8, 1}, {2, 9, 3}, {5, 7, 0}, {5, 11, 4}, {3, 10, 4}};
+    for (const row& r : rows)
+        EXPECT_EQ(compare_target_section(r.section, r.item), r.other) << r.section << " " << r.item;
 }
 
 } // namespace

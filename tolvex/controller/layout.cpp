@@ -28,12 +28,17 @@ constexpr char settings_menu_japanese[] = "新規シーン用デフォルト設�
 constexpr char attribute_help_english[] = "Execute set custum attribute to selected shape";
 constexpr char attribute_help_japanese[] = "選択している形状のカスタム属性の設定を行えます";
 
-// The menu of section s's button: restore the camera, a separator, copy from each other section.
+// The menu of section s's button: restore the camera, a separator, copy from each other section,
+// compare with each other section.
 std::string section_menu(int section, bool ja) {
     std::string menu = ja ? "カメラを復帰(静止画のみ)|---" : "Restore Camera|---";
     for (int n = 0; n < section_count; ++n) {
         if (n == section) continue;
         menu += ja ? format_text("|セクション%dから全てをコピー", n) : format_text("|Copy from section %d", n);
+    }
+    for (int n = 0; n < section_count; ++n) {
+        if (n == section) continue;
+        menu += ja ? format_text("|セクション %d と比較", n) : format_text("|Compare with section %d", n);
     }
     return menu;
 }

@@ -9,6 +9,7 @@
 #include "effects/effector_run.h"
 #include "platform/platform.h"
 #include "results/camera.h"
+#include "results/compare.h"
 #include "results/reload.h"
 #include "results/render_command.h"
 #include "results/save_copy.h"
@@ -24,6 +25,8 @@ namespace {
 constexpr int menu_restore_camera = 0;
 constexpr int menu_first_copy = 2;
 constexpr int menu_last_copy = 6;
+constexpr int menu_first_compare = 7;
+constexpr int menu_last_compare = 11;
 
 void refresh_help(img_load_button_class* button) {
     if (button) refresh_result_help(button);
@@ -42,6 +45,10 @@ void pick_folder(host_interface* host, char* folder) {
 int copy_source_section(int section, int item) {
     const int n = item - menu_first_copy;
     return n < section ? n : n + 1;
+}
+
+int compare_target_section(int section, int item) {
+    return copy_source_section(section, item - menu_first_compare + menu_first_copy);
 }
 
 void but_change_button_class::handle() {
@@ -83,6 +90,10 @@ void simple_button_class::handle() {
         if (!scene) return;
         if (k == menu_restore_camera) {
             restore_camera(scene.get(), section);
+            return;
+        }
+        if (k >= menu_first_compare && k <= menu_last_compare) {
+            compare_sections(host_app, section, compare_target_section(section, k));
             return;
         }
         if (k < menu_first_copy || k > menu_last_copy) return;

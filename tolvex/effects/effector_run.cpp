@@ -89,10 +89,6 @@ void for_each_effector(pb_Loaded_PLUGIN& list, F&& call) {
     for (uint32_t r = 0; r < list.get_count(); ++r) call(r);
 }
 
-std::string movie_not_made(const char* path, bool ja) {
-    return format_text(tr(ja, "Cannot create movie file %s", "ムービーファイル %s を作成できません。"), path);
-}
-
 const char* aborted_text(bool ja) { return tr(ja, "Aborted(TOLVEX)", "強制終了(TOLVEX)"); }
 
 // What an effector run works on, gathered step by step.
@@ -182,7 +178,7 @@ bool open_movie(effector_run& run, run_movie& movie, std::optional<pending_movie
     }
     pending.emplace(run.rendering.get(), movie.path, run.request.new_movie_file, run.effectors.settings.frame_rate);
     if (pending->is_open()) return true;
-    run.scene->show_message_box(movie_not_made(movie.path, run.ja).c_str(), false);
+    run.scene->show_message_box(movie_not_made_text(movie.path, run.ja).c_str(), false);
     movie.failed = true;
     return false;
 }
@@ -203,7 +199,7 @@ int effect_chosen_frames(effector_run& run, pb_Loaded_PLUGIN& chain) {
 // Ends a begun movie: the new movie replaces the section's only when complete.
 void close_movie(const effector_run& run, run_movie& movie, std::optional<pending_movie>& pending, bool complete) {
     if (pending && pending->is_open() && !pending->finish(complete) && complete) {
-        run.scene->message(movie_not_made(movie.path, run.ja).c_str());
+        run.scene->message(movie_not_made_text(movie.path, run.ja).c_str());
         movie.failed = true;
     }
 }

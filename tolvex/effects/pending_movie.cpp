@@ -16,6 +16,10 @@ std::string temporary_movie_path(const char* movie_path) {
     return path;
 }
 
+std::string movie_not_made_text(const char* movie_path, bool japanese) {
+    return format_text(tr(japanese, "Cannot create movie file %s", "ムービーファイル %s を作成できません。"), movie_path);
+}
+
 pending_movie::pending_movie(rendering_interface* rendering, const char* movie_path, bool new_file, int frame_rate)
     : rendering_(rendering), path_(movie_path ? movie_path : ""), temporary_(temporary_movie_path(movie_path)) {
     if (temporary_.empty()) return;

@@ -10,6 +10,9 @@ namespace tolvex {
 // none), in the same folder; empty when the movie has no name or the result does not fit a path.
 std::string temporary_movie_path(const char* movie_path);
 
+// The report of a movie that could not be made or finished.
+std::string movie_not_made_text(const char* movie_path, bool japanese);
+
 class pending_movie {
 public:
     // Begins the movie under its temporary name; false when the host cannot make it.

@@ -306,6 +306,30 @@ int write_image_binaries(image_interface* image, const companion_paths& files, s
     return kept_written;
 }
 
+// The header of a stored frame, read, and its binaries checked against it before anything else
+// is read: a missing header or one whose size no image can have is a frame not rendered, a binary
+// of another size a damaged frame, each reported here. shown when the frame is whole.
+load_answer check_stored_frame(host_interface* host, const char* header_pattern, int frame,
+                               bool name_frame_in_message, result_header& stored) {
+    const std::string header = header_path_from_pattern(header_pattern, frame);
+    identity_matrix(stored.camera);
+    const bool readable = read_result_header(header.c_str(), stored);
+    if (!readable || !valid_image_size(stored.width, stored.height)) {
+        if (name_frame_in_message)
+            host->show_message_box(frame_not_rendered(frame).c_str(), false);
+        else
+            host->show_message_box(not_rendered_for_loading(), false);
+        return load_answer::not_shown;
+    }
+    if (const std::string damaged = misfitting_binary(companion_names(header.c_str()), stored); !damaged.empty()) {
+        const std::string text = damaged_frame(frame, damaged);
+        host->message(text.c_str());
+        host->show_message_box(text.c_str(), false);
+        return load_answer::damaged;
+    }
+    return load_answer::shown;
+}
+
 } // namespace
 
 bool valid_image_size(int width, int height) {
@@ -479,27 +503,11 @@ load_answer load_kept_frame(host_interface* host, const char* header_pattern, in
     ref_ptr<scene_interface> scene(host->get_scene_interface());
     if (!scene || !scene->is_scene_available()) return load_answer::not_shown;
 
-    const std::string header = header_path_from_pattern(header_pattern, frame);
-    const companion_paths files = companion_names(header.c_str());
+    const companion_paths files = companion_names(header_path_from_pattern(header_pattern, frame).c_str());
     result_header stored;
-    identity_matrix(stored.camera);
-    const bool readable = read_result_header(header.c_str(), stored);
-    // A header that cannot be read, or whose size no image can have, is a frame not rendered.
-    if (!readable || !valid_image_size(stored.width, stored.height)) {
-        if (name_frame_in_message)
-            host->show_message_box(frame_not_rendered(frame).c_str(), false);
-        else
-            host->show_message_box(not_rendered_for_loading(), false);
-        return load_answer::not_shown;
-    }
-
-    // A result that is not whole is reported before the image window is touched.
-    if (const std::string damaged = misfitting_binary(files, stored); !damaged.empty()) {
-        const std::string text = damaged_frame(frame, damaged);
-        host->message(text.c_str());
-        host->show_message_box(text.c_str(), false);
-        return load_answer::damaged;
-    }
+    if (const load_answer checked = check_stored_frame(host, header_pattern, frame, name_frame_in_message, stored);
+        checked != load_answer::shown)
+        return checked;
 
     ref_ptr<rendering_interface> rendering(scene->get_rendering_interface());
     if (!rendering) {
@@ -522,6 +530,27 @@ load_answer load_kept_frame(host_interface* host, const char* header_pattern, in
     }
     if (!put_binaries(image.get(), files, real_color == 1, width, height)) return load_answer::not_shown;
     rendering->update_image_window();
+    return load_answer::shown;
+}
+
+load_answer read_kept_pixels(host_interface* host, const char* header_pattern, int frame, bool name_frame_in_message,
+                             kept_pixels& out) {
+    out = kept_pixels{};
+    result_header stored;
+    if (const load_answer checked = check_stored_frame(host, header_pattern, frame, name_frame_in_message, stored);
+        checked != load_answer::shown)
+        return checked;
+    const companion_paths files = companion_names(header_path_from_pattern(header_pattern, frame).c_str());
+    platform::file_handle image_file(files.image_file.c_str(), "rb");
+    if (!image_file) return load_answer::not_shown;
+    out.width = stored.width;
+    out.height = stored.height;
+    out.pixels.resize(static_cast<size_t>(stored.width) * static_cast<size_t>(stored.height));
+    read_blocks<pixel_rgba>(image_file.get(), stored.width, stored.height, [&](const pixel_rect& rect, const pixel_rgba* band) {
+        const size_t at = static_cast<size_t>(rect.top) * static_cast<size_t>(stored.width);
+        const size_t count = static_cast<size_t>(rect.bottom - rect.top) * static_cast<size_t>(stored.width);
+        std::copy_n(band, count, out.pixels.begin() + static_cast<std::ptrdiff_t>(at));
+    });
     return load_answer::shown;
 }
 

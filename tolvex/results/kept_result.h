@@ -1,6 +1,7 @@
 // The files of one kept (or effected) result: writing, reading the header, loading it back.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "core/state.h"
 
@@ -47,6 +48,16 @@ std::string saving_error_line(int written, bool is_effected);
 // with a message naming the frame and the file, the image window left as it was) from the others.
 enum class load_answer { shown, damaged, not_shown };
 load_answer load_kept_frame(host_interface* host, const char* header_pattern, int frame, bool name_frame_in_message);
+
+// The pixels of a stored frame (its image file) as they are, the image window untouched; a frame
+// missing or damaged is reported as load_kept_frame reports it. shown when the pixels were read.
+struct kept_pixels {
+    int width = 0;
+    int height = 0;
+    std::vector<pixel_rgba> pixels; // width x height, row by row
+};
+load_answer read_kept_pixels(host_interface* host, const char* header_pattern, int frame, bool name_frame_in_message,
+                             kept_pixels& out);
 
 // What check_kept_frames and load_kept_result share: makes the image window ready for a result of
 // the stored size and flag. Answers false when it cannot (messages as the callers' rules say).

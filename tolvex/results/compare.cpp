@@ -1,0 +1,258 @@
+#include "results/compare.h"
+
+#include <optional>
+#include <vector>
+
+#include "core/command_lock.h"
+#include "effects/pending_movie.h"
+#include "platform/host_boundary.h"
+#include "results/compare_pixels.h"
+#include "results/kept_result.h"
+#include "results/reload.h"
+#include "results/render_command.h"
+#include "settings/naming.h"
+#include "settings/records.h"
+#include "settings/work_paths.h"
+
+namespace tolvex {
+
+namespace {
+
+// Items of the comparison dialog; the frame items and the movie check box only in an animation.
+constexpr int item_first_results = 0;
+constexpr int item_second_results = 1;
+constexpr int item_picture = 2;
+constexpr int item_wipe_percent = 3;
+constexpr int item_difference_factor = 4;
+constexpr int item_first_frame_item = 5; // the preview's four frame items, 5 to 8
+constexpr int item_movie = 9;
+
+struct comparison_request {
+    bool effected[2] = {}; // per side: its effected results instead of its kept ones
+    comparison_view view;
+    frame_selection frames{0, -1};
+    bool slide = false;
+    bool movie = false;
+};
+
+// Section n's results, kept or effected: "Section n/Kept results/Effected results".
+std::string results_choice(int section, bool ja) {
+    return format_text(tr(ja, "Section %d/Kept results/Effected results", "セクション %d/退避結果/エフェクタ結果"),
+                       section);
+}
+
+// The request, or nothing when the dialog was cancelled.
+std::optional<comparison_request> ask_comparison(scene_interface* scene, const int sections[2], bool animation,
+                                                 int total_frames, bool ja) {
+    ref_ptr<dialog_interface> dialog(scene->create_dialog(0));
+    if (!dialog) return std::nullopt;
+    dialog->set_title(tr(ja, "Compare sections", "セクションを比較"));
+    dialog->append_item(item_first_results, dialog_item_kind::choice, results_choice(sections[0], ja).c_str());
+    dialog->append_item(item_second_results, dialog_item_kind::choice, results_choice(sections[1], ja).c_str());
+    dialog->append_item(item_picture, dialog_item_kind::choice,
+                        tr(ja, "Picture/Side by side/Wipe/Difference", "表示/左右に並べる/ワイプ/差分"));
+    dialog->append_item(item_wipe_percent, dialog_item_kind::integer, tr(ja, "Wipe position(0-100%)", "ワイプ位置(0-100%)"));
+    dialog->append_item(item_difference_factor, dialog_item_kind::integer,
+                        tr(ja, "Difference factor(1-64)", "差分の倍率(1-64)"));
+    if (animation) {
+        append_preview_frame_items(dialog.get(), item_first_frame_item, total_frames, ja);
+        dialog->append_item(item_movie, dialog_item_kind::check_box, tr(ja, "Make comparison movie", "比較ムービーを作成"));
+    }
+    dialog->set_choice(item_first_results, 0);
+    dialog->set_choice(item_second_results, 0);
+    dialog->set_choice(item_picture, 0);
+    dialog->set_int(item_wipe_percent, 50);
+    dialog->set_int(item_difference_factor, 1);
+    if (animation) {
+        start_preview_frame_items(dialog.get(), item_first_frame_item);
+        dialog->set_bool(item_movie, false);
+    }
+    if (!dialog->ask()) return std::nullopt;
+
+    comparison_request request;
+    int first = 0, second = 0, picture = 0;
+    dialog->get_choice(item_first_results, first);
+    dialog->get_choice(item_second_results, second);
+    dialog->get_choice(item_picture, picture);
+    dialog->get_int(item_wipe_percent, request.view.wipe_percent);
+    dialog->get_int(item_difference_factor, request.view.difference_factor);
+    request.effected[0] = first == 1;
+    request.effected[1] = second == 1;
+    if (picture == 1) request.view.picture = comparison_picture::wipe;
+    if (picture == 2) request.view.picture = comparison_picture::difference;
+    request.view.wipe_percent = clamp_wipe_percent(request.view.wipe_percent);
+    request.view.difference_factor = clamp_difference_factor(request.view.difference_factor);
+    if (animation) {
+        request.frames = read_preview_frame_items(dialog.get(), item_first_frame_item, total_frames, request.slide);
+        dialog->get_bool(item_movie, request.movie);
+    }
+    return request;
+}
+
+std::string sizes_differ(const int sections[2], const kept_pixels sides[2], bool ja) {
+    return format_text(tr(ja, "Section %d is %d x %d, section %d is %d x %d: the sizes differ",
+                          "セクション %d は %d x %d、セクション %d は %d x %d です。大きさが異なります。"),
+                       sections[0], sides[0].width, sides[0].height, sections[1], sides[1].width, sides[1].height);
+}
+
+std::string difference_line(int frame, const pixel_difference& found, int pixels, bool ja) {
+    return format_text(tr(ja, "frame %d: %d of %d pixels differ, largest difference %d",
+                          "フレーム %d: %d / %d ピクセルが異なります。最大差 %d"),
+                       frame, found.differing, pixels, found.largest);
+}
+
+// One comparison: its two sides, what to show, and the walk over the frames.
+struct comparison {
+    host_interface* host = nullptr;
+    scene_interface* scene = nullptr;
+    rendering_interface* rendering = nullptr;
+    int sections[2] = {};
+    bool ja = false;
+    bool animation = false;
+    int total_frames = 0;
+    int frame_rate = 30;
+    comparison_request request;
+    char patterns[2][path_size] = {};
+    std::string movie_path;
+    std::optional<pending_movie> movie;
+    bool stopped = false; // before the last chosen frame: a reset, a step answered no, sizes that differ
+    bool failed = false;
+
+    enum class frame_outcome { next, skipped, stop };
+
+    // Both sides of a frame, read; skipped when one is missing or damaged (it was reported).
+    frame_outcome read_sides(int frame, kept_pixels sides[2]) {
+        for (int side = 0; side < 2; ++side)
+            if (read_kept_pixels(host, patterns[side], frame, animation, sides[side]) != load_answer::shown)
+                return frame_outcome::skipped;
+        if (sides[0].width == sides[1].width && sides[0].height == sides[1].height) return frame_outcome::next;
+        scene->show_message_box(sizes_differ(sections, sides, ja).c_str(), false);
+        stopped = true;
+        return frame_outcome::stop;
+    }
+
+    // The picture in the image window, at its size.
+    bool show(const std::vector<pixel_rgba>& picture, int width, int height) {
+        int current_width = 0, current_height = 0;
+        rendering->get_image_size(current_width, current_height);
+        if (current_width != width || current_height != height) rendering->set_image_size(width, height);
+        int real_color = 0, used_width = 0, used_height = 0;
+        if (!prepare_image_window(scene, rendering, width, height, real_color, size_mismatch_policy::refuse,
+                                  used_width, used_height))
+            return false;
+        ref_ptr<image_interface> image(rendering->get_image_interface());
+        if (!image) return false;
+        image->set_pixel_block(pixel_rect{0, 0, width, height}, picture.data());
+        rendering->update_image_window();
+        return true;
+    }
+
+    // The shown picture as the movie's next frame; the movie is begun at its first frame, when the
+    // image window has the movie's size.
+    bool add_to_movie() {
+        if (!request.movie) return true;
+        if (!movie) movie.emplace(rendering, movie_path.c_str(), false, frame_rate);
+        if (!movie->is_open()) {
+            scene->show_message_box(movie_not_made_text(movie_path.c_str(), ja).c_str(), false);
+            return false;
+        }
+        rendering->add_movie_frame();
+        return true;
+    }
+
+    frame_outcome compare(int frame) {
+        kept_pixels sides[2];
+        if (const frame_outcome read = read_sides(frame, sides); read != frame_outcome::next) return read;
+        const int width = sides[0].width, height = sides[0].height;
+        const std::vector<pixel_rgba> picture =
+            compose_comparison(sides[0].pixels.data(), sides[1].pixels.data(), width, height, request.view);
+        if (!show(picture, width, height) || !add_to_movie()) {
+            failed = true;
+            return frame_outcome::stop;
+        }
+        const pixel_difference found = measure_difference(sides[0].pixels.data(), sides[1].pixels.data(), picture.size());
+        scene->message(difference_line(frame, found, width * height, ja).c_str());
+        if (!preview_goes_on(host, scene, request.frames, request.slide, frame)) {
+            stopped = !request.frames.single();
+            return frame_outcome::stop;
+        }
+        return frame_outcome::next;
+    }
+
+    void walk() {
+        const auto step = [&](int) {
+            if (command_lock::running()) return true;
+            stopped = true;
+            return false;
+        };
+        for_each_chosen_frame(request.frames, animation ? total_frames : 1, step,
+                              [&](int frame) { return compare(frame) != frame_outcome::stop; });
+    }
+
+    // The new movie replaces the earlier one only when every chosen frame was walked over.
+    void finish_movie() {
+        if (!movie || !movie->is_open()) return;
+        const bool complete = !stopped && !failed && command_lock::running();
+        if (!movie->finish(complete) && complete) {
+            scene->message(movie_not_made_text(movie_path.c_str(), ja).c_str());
+            failed = true;
+        }
+    }
+};
+
+} // namespace
+
+std::string comparison_movie_path(const char* folder, int section, int other) {
+    std::string path = std::string(folder ? folder : "") + format_text("QUENBRIXEL_Cmp%d_%d.mov", section, other);
+    if (path.size() > path_size - 1) return {};
+    return path;
+}
+
+int compare_sections(host_interface* host, int section, int other) {
+    if (other < 0 || other >= section_count) return -1;
+    ref_ptr<scene_interface> scene = command_scene(host, section);
+    if (!scene || !scene->is_scene_available()) return -1;
+    const bool ja = scene->is_japanese_mode();
+    ref_ptr<rendering_interface> rendering(scene->get_rendering_interface());
+    if (!rendering) {
+        scene->message("can not get rendering interface.");
+        return -1;
+    }
+    const section_settings_record records[2] = {section_record(scene.get(), section), section_record(scene.get(), other)};
+    comparison run{};
+    run.host = host;
+    run.scene = scene.get();
+    run.rendering = rendering.get();
+    run.sections[0] = section;
+    run.sections[1] = other;
+    run.ja = ja;
+    run.animation = records[0].settings.mode == 1;
+    run.total_frames = records[0].settings.total_frames;
+    run.frame_rate = records[0].settings.frame_rate;
+
+    std::optional<comparison_request> request =
+        ask_comparison(scene.get(), run.sections, run.animation, run.total_frames, ja);
+    if (!request) return -1;
+    run.request = *request;
+    for (int side = 0; side < 2; ++side) {
+        const int s = run.sections[side];
+        join_pattern(run.patterns[side], section_folder(records[side]).c_str(),
+                     run.request.effected[side] ? effected_name_pattern[s] : kept_name_pattern[s]);
+    }
+    run.movie_path = comparison_movie_path(section_folder(records[0]).c_str(), section, other);
+
+    command_lock lock;
+    if (!lock) return -1;
+    try {
+        // A host error raised below comes back here on every target; the lock and a begun movie
+        // are outside and let go on the way out.
+        platform::host_call([&] { run.walk(); });
+    } catch (...) {
+        scene->message(tr(ja, "Aborted(TOLVEX)", "強制終了(TOLVEX)"));
+        run.failed = true;
+    }
+    run.finish_movie();
+    return run.failed ? -1 : 0;
+}
+
+} // namespace tolvex
