@@ -38,6 +38,8 @@ constexpr size_t longest_work_name = 24; // QUENBRIXEL_Eff0_0000.txt
 
 const char* const movie0_name = "section0-depth-fog.mov";
 const char* const movie1_name = "section1-glow-colour-grade.mov";
+// Section 0's comparison with section 1, in section 0's work folder.
+const char* const comparison_movie_name = "QUENBRIXEL_Cmp0_1.mov";
 
 // Control ids of the TOLVEX window: section s row starts at 16 + 9s.
 constexpr int layout_button = 7;
@@ -157,6 +159,8 @@ private:
     std::string header(int section, bool effected, int frame) const;
     void expect_results(int section, bool effected, const char* what);
     void expect_movie(const fs::path& movie, const char* what);
+    void compare_sections();
+    std::string difference_text() const;
     void write_contact_sheet(const fs::path& path);
 
     host_application& host_;
@@ -166,6 +170,10 @@ private:
     script_runner runner_;
     std::vector<pass_record> passes_;
     std::vector<int> sheet_frames_;
+    // The pictures the comparison showed, frame by frame, and its difference lines' totals.
+    std::vector<std::vector<pixel_rgba>> compared_;
+    long long differing_pixels_ = 0;
+    int largest_difference_ = 0;
     int frames_rendered_ = 0;
     bool showing_progress_ = false;
     int step_number_ = 0;
@@ -278,7 +286,7 @@ void demo_run::run() {
     const int n = options_.frames;
     const std::string size = std::to_string(options_.width) + "x" + std::to_string(options_.height);
     const fs::path movie0 = partial_ / movie0_name, movie1 = partial_ / movie1_name;
-    const int total_steps = 7;
+    const int total_steps = 8;
     auto heading = [&](const std::string& text) {
         char number[32];
         std::snprintf(number, sizeof number, "[%d/%d] ", ++step_number_, total_steps);
@@ -356,6 +364,10 @@ void demo_run::run() {
     if (frames_rendered_ != n)
         failed("the effector passes rendered frames again (" + std::to_string(frames_rendered_ - n) + " frames)");
 
+    heading("Section 0 (Depth fog) against section 1 (Glow + Colour grade), side by side, into " +
+            std::string(comparison_movie_name));
+    compare_sections();
+
     heading("The contact sheet and a picture of the controller window");
     write_contact_sheet(partial_ / "contact-sheet.png");
     // The picture shows every control: the layout button steps to the wide, tall layout, and
@@ -375,9 +387,60 @@ void demo_run::run() {
     step("close the window", "window close\n");
 }
 
+// Section 0's menu item "Compare with section 1": both sides' effected frames, side by side, every
+// frame as a slide, into the comparison movie. The host keeps each picture the window showed.
+void demo_run::compare_sections() {
+    const int n = options_.frames;
+    interaction& io = host_.io();
+    const size_t messages = io.messages().size();
+    compared_.clear();
+    std::function<void(int)> inner = host_.on_image_update;
+    host_.on_image_update = [this, inner](int updates) {
+        image_impl& image = host_.image_window();
+        if (image.has_image()) compared_.push_back(image.pixels());
+        if (inner) inner(updates);
+    };
+    double seconds = 0;
+    try {
+        seconds = timed_step("comparison of sections 0 and 1",
+                             "answer ok 0=\"Effected results\" 1=\"Effected results\" 2=\"Side by side\" 5=1 8=1 9=1\n"
+                             "menu " + std::to_string(section_button(0)) + " \"Compare with section 1\"\n");
+    } catch (...) {
+        host_.on_image_update = inner;
+        throw;
+    }
+    host_.on_image_update = inner;
+    const fs::path movie = fs::path(work_) / comparison_movie_name;
+    expect_movie(movie, "comparison of sections 0 and 1");
+    if (compared_.size() != static_cast<size_t>(n))
+        failed("comparison of sections 0 and 1: the image window showed " + std::to_string(compared_.size()) +
+               " pictures for " + std::to_string(n) + " frames");
+    int lines = 0;
+    for (size_t i = messages; i < io.messages().size(); ++i) {
+        int frame = 0, differing = 0, pixels = 0, largest = 0;
+        if (std::sscanf(io.messages()[i].c_str(), "frame %d: %d of %d pixels differ, largest difference %d", &frame,
+                        &differing, &pixels, &largest) != 4)
+            continue;
+        ++lines;
+        differing_pixels_ += differing;
+        largest_difference_ = std::max(largest_difference_, largest);
+    }
+    if (lines != n)
+        failed("comparison of sections 0 and 1: " + std::to_string(lines) + " difference lines for " + std::to_string(n) +
+               " frames" + host_lines_since(messages, io.boxes().size()));
+    passes_.push_back({"Compare 0 with 1", n, seconds});
+    say("  " + std::to_string(n) + " frames in " + fixed(seconds, 3) + " s, " + difference_text());
+}
+
+std::string demo_run::difference_text() const {
+    const double pixels = static_cast<double>(options_.frames) * options_.width * options_.height;
+    return fixed(100.0 * static_cast<double>(differing_pixels_) / pixels, 1) +
+           "% of the pixels differ, largest difference " + std::to_string(largest_difference_);
+}
+
 void demo_run::write_contact_sheet(const fs::path& path) {
     sheet_frames_ = contact_sheet_frames(options_.frames, sheet_columns);
-    std::vector<sheet_row> rows(3);
+    std::vector<sheet_row> rows(4);
     const struct {
         int section;
         bool effected;
@@ -391,6 +454,7 @@ void demo_run::write_contact_sheet(const fs::path& path) {
                 failed("contact sheet: " + error);
             rows[static_cast<size_t>(r)].frames.push_back(std::move(pixels));
         }
+    for (int f : sheet_frames_) rows[3].frames.push_back(compared_.at(static_cast<size_t>(f)));
     int w = 0, h = 0;
     std::vector<pixel_rgba> sheet = contact_sheet(rows, options_.width, options_.height, sheet_thumb_width, w, h);
     if (!write_png(path.string(), w, h, sheet.data())) failed("cannot write the contact sheet " + path.string());
@@ -419,8 +483,10 @@ std::string demo_run::summary() const {
     for (int f : sheet_frames_) frames += (frames.empty() ? "" : ", ") + std::to_string(f);
     s += "Movie (Depth fog):           " + (final_ / movie0_name).string() + "\n";
     s += "Movie (Glow + Colour grade): " + (final_ / movie1_name).string() + "\n";
+    s += "Movie (comparison):          " + (final_ / "work" / comparison_movie_name).string() + "\n";
+    s += "  section 0 left, section 1 right; " + difference_text() + "\n";
     s += "Contact sheet:               " + (final_ / "contact-sheet.png").string() + "\n";
-    s += "  rows: kept, Depth fog, Glow + Colour grade; columns: frames " + frames + "\n";
+    s += "  rows: kept, Depth fog, Glow + Colour grade, the two side by side; columns: frames " + frames + "\n";
     s += "Controller window:           " + (final_ / "window.svg").string() + "\n";
     s += "Kept and effected frames:    " + with_separator((final_ / "work").string()) + " (" +
          size_text(folder_bytes(partial_ / "work")) + ")\n";

@@ -25,7 +25,7 @@ cat demo.txt demo.err
   bad "the last line is not 'Results in: $(target_path "$out")'"
 grep -Eq '^  host rendering frame 0 1 2 3$' demo.txt || bad "no rendering progress for frames 0 to 3"
 grep -Eq '^pass +frames +seconds +ms/frame +ratio$' demo.txt || bad "no table heading"
-for pass in "rendering" "Depth fog" "Glow \+ Colour grade"; do
+for pass in "rendering" "Depth fog" "Glow \+ Colour grade" "Compare 0 with 1"; do
   grep -Eq "^$pass +4 +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9] +([0-9]+\.[0-9]{2}|-)$" demo.txt || bad "no table row for $pass"
 done
 grep -qF "rendered once at quality 4 (4 x 4 rays per pixel)" demo.txt || bad "the summary does not say the rendering quality"
@@ -50,10 +50,10 @@ awk '
     }
     rows++
   }
-  END { if (rows != 3) { print rows " table rows"; bad = 1 } exit bad }
+  END { if (rows != 4) { print rows " table rows"; bad = 1 } exit bad }
 ' demo.txt || bad "the table does not follow from its seconds"
 [ ! -e "$out.partial" ] || bad "out.partial is left behind"
-for movie in section0-depth-fog.mov section1-glow-colour-grade.mov; do
+for movie in section0-depth-fog.mov section1-glow-colour-grade.mov work/QUENBRIXEL_Cmp0_1.mov; do
   grep -qF "$(target_path "$out/$movie")" demo.txt || bad "the summary does not name $movie"
   info=$(ffprobe -v error -count_frames -select_streams v:0 \
     -show_entries stream=codec_name,width,height,nb_read_frames -of default=nw=1 "$out/$movie" 2>&1)
@@ -62,9 +62,39 @@ for movie in section0-depth-fog.mov section1-glow-colour-grade.mov; do
     grep -qx "$want" <<<"$info" || bad "$movie: $want expected"
   done
 done
-# The contact sheet: three rows of four 64 x 48 thumbnails with 4-pixel gaps.
-head -c 24 "$out/contact-sheet.png" | od -An -tx1 | tr -d ' \n' | grep -q '^89504e470d0a1a0a0000000d4948445200000114000000a0$' ||
-  bad "contact-sheet.png is no 276 x 160 PNG"
+# The comparison's line: the share of differing pixels and the largest difference, both also
+# printed below its step.
+grep -Eq '^  section 0 left, section 1 right; [0-9]+\.[0-9]% of the pixels differ, largest difference [0-9]+$' demo.txt ||
+  bad "no summary line for the comparison"
+# The contact sheet: four rows of four 64 x 48 thumbnails with 4-pixel gaps; the fourth row is what
+# the comparison showed: section 0's effected frame left of column 32, a white divider, section 1's
+# right of it.
+head -c 24 "$out/contact-sheet.png" | od -An -tx1 | tr -d ' \n' | grep -q '^89504e470d0a1a0a0000000d4948445200000114000000d4$' ||
+  bad "contact-sheet.png is no 276 x 212 PNG"
+python3 - "$out" <<'PY' || bad "the contact sheet's fourth row is not the side-by-side comparison"
+import struct, sys, zlib
+out = sys.argv[1]
+data = open(f'{out}/contact-sheet.png', 'rb').read()
+pos, idat = 8, b''
+while pos < len(data):
+    n, kind = struct.unpack('>I4s', data[pos:pos + 8])
+    if kind == b'IDAT': idat += data[pos + 8:pos + 8 + n]
+    if kind == b'IHDR': width = struct.unpack('>I', data[pos + 8:pos + 12])[0]
+    pos += 12 + n
+raw = zlib.decompress(idat)
+stride = 4 * width + 1
+assert all(raw[y * stride] == 0 for y in range(len(raw) // stride)), 'a filtered row'
+def sheet(x, y): return tuple(raw[y * stride + 1 + 4 * x:y * stride + 4 + 4 * x])
+bad = 0
+for column in range(4):
+    sides = [open(f'{out}/work/QUENBRIXEL_Eff{s}_{column:04d}.i', 'rb').read() for s in (0, 1)]
+    for y in range(48):
+        for x in range(64):
+            want = (255, 255, 255) if x == 32 else tuple(sides[0 if x < 32 else 1][4 * (64 * y + x):4 * (64 * y + x) + 3])
+            if sheet(4 + column * 68 + x, 160 + y) != want: bad += 1
+print(f'{bad} pixels of the fourth row differ from the comparison')
+sys.exit(1 if bad else 0)
+PY
 grep -q '<svg' "$out/window.svg" || bad "window.svg is no SVG"
 grep -Eq '<svg[^>]* width="422" height="179"' "$out/window.svg" || bad "window.svg does not show the whole window (422 x 179)"
 for movie in section0-depth-fog.mov section1-glow-colour-grade.mov; do
