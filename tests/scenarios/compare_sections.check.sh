@@ -71,9 +71,15 @@ damaged=$(between "damaged and missing" sizes)
 [ "$(lines "$damaged")" = "0 1 " ] || bad "the damaged and the missing frame were not left out: $(lines "$damaged")"
 [ "$(printf '%s\n' "$damaged" | grep -c '^\[box\] Frame 0002 is damaged: .*QUENBRIXEL_0_0002\.i does not have')" -eq 1 ] ||
   bad "the damaged frame was not reported once"
-sizes=$(between sizes end)
+sizes=$(between sizes "window size")
 [ -z "$(lines "$sizes")" ] || bad "a comparison of different sizes wrote a difference line"
 cmp -s "$APP/before-sizes.png" "$APP/after-sizes.png" || bad "a comparison of different sizes changed the image window"
+# An image window of another size than the frames is changed only when the user agrees.
+window=$(between "window size" end)
+[ "$(lines "$window")" = "0 " ] || bad "the comparison after the size question: $(lines "$window")"
+[ "$(printf '%s\n' "$window" | grep -c '^rendering size 16x12 ')" -eq 1 ] &&
+  [ "$(printf '%s\n' "$window" | grep -c '^rendering size 32x24 ')" -eq 1 ] ||
+  bad "the rendering size did not stay 16 x 12 on no and become 32 x 24 on yes"
 
 # The stopped run left the first movie; section 1's movie holds its two whole frames.
 for movie in QUENBRIXEL_Cmp0_1.mov:4 QUENBRIXEL_Cmp1_0.mov:2; do

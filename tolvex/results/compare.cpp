@@ -131,14 +131,12 @@ struct comparison {
         return frame_outcome::stop;
     }
 
-    // The picture in the image window, at its size.
+    // The picture in the image window, at its size: an image window of another size is changed only
+    // when the user agrees, as when a kept frame is loaded.
     bool show(const std::vector<pixel_rgba>& picture, int width, int height) {
-        int current_width = 0, current_height = 0;
-        rendering->get_image_size(current_width, current_height);
-        if (current_width != width || current_height != height) rendering->set_image_size(width, height);
         int real_color = 0, used_width = 0, used_height = 0;
-        if (!prepare_image_window(scene, rendering, width, height, real_color, size_mismatch_policy::refuse,
-                                  used_width, used_height))
+        if (!prepare_image_window(scene, rendering, width, height, real_color, size_mismatch_policy::ask, used_width,
+                                  used_height))
             return false;
         ref_ptr<image_interface> image(rendering->get_image_interface());
         if (!image) return false;
