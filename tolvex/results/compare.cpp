@@ -201,9 +201,7 @@ struct comparison {
 } // namespace
 
 std::string comparison_movie_path(const char* folder, int section, int other) {
-    std::string path = std::string(folder ? folder : "") + format_text("QUENBRIXEL_Cmp%d_%d.mov", section, other);
-    if (path.size() > path_size - 1) return {};
-    return path;
+    return std::string(folder ? folder : "") + format_text("QUENBRIXEL_Cmp%d_%d.mov", section, other);
 }
 
 int compare_sections(host_interface* host, int section, int other) {

@@ -7,7 +7,8 @@
 namespace tolvex {
 
 // The comparison movie of section against other: "QUENBRIXEL_Cmp<section>_<other>.mov" in folder
-// (with its final separator); empty when that does not fit a path.
+// (with its final separator). A path too long for the host is refused when the movie is begun,
+// with the box that names it.
 std::string comparison_movie_path(const char* folder, int section, int other);
 
 // Shows section's results against other's (kept or effected, side by side, wiped or as their
