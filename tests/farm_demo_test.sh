@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# scripts/farm-demo.sh on a tiny farm (4 frames of 32 x 24, 2 processes) with the build's host
+# folder: the summary's shape, the jobs' frame ranges covering every frame once, every kept and
+# effected frame whole, the movie of all frames; a job that cannot keep its frame fails the run;
+# an earlier output is replaced, a foreign folder and bad command lines are refused. Times are
+# never checked.
+#   farm_demo_test.sh BUILD_DIR
+set -uo pipefail
+farm=$(cd "$(dirname "$0")/.." && pwd)/scripts/farm-demo.sh
+app=$(cd "$1" && pwd)/app
+dir=$(mktemp -d "${TMPDIR:-/tmp}/tolvex-farm-demo.XXXXXX") || exit 1
+cd "$dir" || exit 1
+fail=0
+bad() { echo "FAIL: $*" >&2; fail=1; }
+tiny=(--host "$app" --frames 4 --size 32x24 --quality 1)
+
+# whole DIR STEM FRAME: a nine-line header of 32 x 24 with real colour, and binaries that fit it.
+whole() {
+  local stem
+  stem=$(printf '%s/QUENBRIXEL_%s_%04d' "$1" "$2" "$3")
+  [ "$(tr -d '\r' <"$stem.txt" 2>/dev/null | wc -l)" -eq 9 ] || { bad "$stem.txt is no nine-line header"; return; }
+  [ "$(tr -d '\r' <"$stem.txt" | head -n 3 | tr '\n' ' ')" = "32 24 1 " ] || bad "$stem.txt does not give 32 x 24 with real colour"
+  [ "$(stat -c %s "$stem.z" 2>/dev/null)" = 3072 ] || bad "$stem.z does not fit 32 x 24"
+  [ "$(stat -c %s "$stem.i" 2>/dev/null)" = 3072 ] || bad "$stem.i does not fit 32 x 24"
+  [ "$(stat -c %s "$stem.r" 2>/dev/null)" = 9216 ] || bad "$stem.r does not fit 32 x 24"
+}
+
+out=$dir/out
+bash "$farm" "${tiny[@]}" --out "$out" 2 >run.txt 2>run.err
+status=$?
+cat run.txt run.err
+[ $status -eq 0 ] || bad "the farm demo ended with status $status"
+summary=$(sed -n '/^farm:/,$p' run.txt)
+[ "$(sed -n 1p <<<"$summary")" = "farm: 4 frames at 32 x 24, quality 1, 2 processes" ] || bad "no heading line"
+grep -Eqx 'one process: +[0-9]+\.[0-9] s \([0-9]+\.[0-9]{2} s/frame\)' <<<"$summary" || bad "no line for one process"
+grep -Eqx '2 processes: +[0-9]+\.[0-9] s wall \(render\), speed-up [0-9]+\.[0-9]{2} x \([0-9]+\.[0-9]{2} x N\)' <<<"$summary" ||
+  bad "no line for the 2 processes"
+sed -n 's/.*speed-up \([0-9.]*\) x (\([0-9.]*\) x N)$/\1 \2/p' <<<"$summary" |
+  awk '{ d = $1 / 2 - $2; exit !(NF == 2 && d < 0.006 && d > -0.006) }' || bad "the x N figure is not the speed-up over 2"
+grep -Eqx "effector pass: [0-9]+\.[0-9] s, movie $out/farm.mov \(4 frames\)" <<<"$summary" || bad "no line for the effector pass"
+cmp -s "$out/summary.txt" <(printf '%s\n' "$summary") || bad "summary.txt differs from the printed summary"
+
+# The jobs: one per process, their frame ranges together every frame exactly once.
+ranges=$(sed -n 's/^answer ok 0=\([0-9]*\) 1=\([0-9]*\) .*/\1 \2/p' "$out"/jobs/job-*.host)
+[ "$(wc -l <<<"$ranges")" -eq 2 ] || bad "not one job per process: $(echo $ranges)"
+covered=$(awk '{ for (n = $1; n <= $2; n++) print n }' <<<"$ranges" | sort -n | tr '\n' ' ')
+[ "$covered" = "0 1 2 3 " ] || bad "the jobs render the frames \"$covered\""
+
+work=$out/farm/TOLVEXTemp
+for n in 0 1 2 3; do whole "$work" 0 $n; whole "$work" Eff0 $n; done
+left=$(ls -A "$work" | grep '\.tmp' || true)
+[ -z "$left" ] || bad "temporaries left: $left"
+info=$(ffprobe -v error -count_frames -select_streams v:0 \
+  -show_entries stream=codec_name,width,height,nb_read_frames -of default=nw=1 "$out/farm.mov" 2>&1)
+for want in codec_name=qtrle width=32 height=24 nb_read_frames=4; do
+  grep -qx "$want" <<<"$info" || bad "farm.mov: $want expected, ffprobe says: $(echo $info)"
+done
+
+# A job that cannot keep its frame 2 (the other frames and the single process are spared).
+TOLVEX_FAIL_WRITES=broken/farm/TOLVEXTemp/QUENBRIXEL_0_0002 bash "$farm" "${tiny[@]}" --out "$dir/broken" 2 \
+  >broken.txt 2>broken.err
+status=$?
+cat broken.txt broken.err
+[ $status -eq 1 ] || bad "a failing job: status $status, expected 1"
+grep -q '^farm-demo: job-01 ended with status 1' broken.err || bad "the failing job is not named"
+grep -q 'QUENBRIXEL_0_0002.txt is not whole: no header' broken.err || bad "the missing frame 2 is not named"
+grep -q 'job-00 ended' broken.err && bad "the good job is named as failed"
+grep -q 'speed-up' broken.txt && bad "a failed farm printed a speed-up"
+[ ! -e "$dir/broken/farm.mov" ] && [ ! -e "$dir/broken/summary.txt" ] || bad "a failed farm made a movie or a summary"
+
+# A second run replaces the first one's output; a folder that is not a farm's output is refused.
+touch "$out/from-the-first-run"
+bash "$farm" "${tiny[@]}" --out "$out" 2 >again.txt 2>&1 || bad "the second run failed: $(tail -n 5 again.txt)"
+[ ! -e "$out/from-the-first-run" ] || bad "the second run did not replace the first one's output"
+mkdir mine && echo keep >mine/file
+bash "$farm" "${tiny[@]}" --out "$dir/mine" 2 >mine.txt 2>&1 && bad "the farm demo wrote over a foreign folder"
+grep -q "is not a farm demo's output" mine.txt || bad "no word about the foreign folder"
+[ "$(cat mine/file)" = keep ] && [ "$(ls -A mine)" = file ] || bad "the foreign folder was changed"
+
+# Bad command lines are refused before anything is made.
+for args in "" "0" "2 3" "--frames 0 2" "--size 32 2" "--size 32x0 2" "--quality 9 2" "--chunk 0 2" "--bogus 2" "2 --out"; do
+  # shellcheck disable=SC2086
+  bash "$farm" --host "$app" --out "$dir/never" $args >opt.txt 2>&1
+  status=$?
+  [ $status -eq 2 ] || bad "farm-demo.sh $args: status $status, expected 2"
+  grep -q "usage: scripts/farm-demo.sh" opt.txt || bad "farm-demo.sh $args: no usage line"
+  [ ! -e "$dir/never" ] || { bad "farm-demo.sh $args made its output folder"; rm -rf "$dir/never"; }
+done
+
+if [ $fail -eq 0 ]; then rm -rf "$dir"; else echo "farm demo test: its folder is kept: $dir" >&2; fi
+exit $fail
