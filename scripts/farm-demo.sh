@@ -62,6 +62,7 @@ fi
 
 if [ -z "$host" ]; then
   host=$repo/build/farm-host
+  echo "farm-demo: building the native target (build/native) and installing the host into build/farm-host"
   (cd "$repo" && cmake --preset native >/dev/null && cmake --build --preset native -j "${JOBS:-$cores}" >/dev/null) ||
     fail "the native build failed (run: cmake --preset native && cmake --build --preset native)"
   rm -rf "$host"
