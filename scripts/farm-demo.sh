@@ -49,6 +49,7 @@ whole_number "$chunk" || usage
 [ -n "$out" ] || usage
 rate=24
 cores=$(nproc)
+[ "$processes" -eq 1 ] && farm_name="1 process" || farm_name="$processes processes"
 
 fail() { echo "farm-demo: $*" >&2; exit 1; }
 now() { date +%s.%N; }
@@ -132,7 +133,7 @@ for ((first = 0; first < frames; first += chunk)); do
   frame_script $first $last >"$out/jobs/$name.host"
   jobs+=("$name")
 done
-echo "farm-demo: $processes processes render ${#jobs[@]} frame ranges of up to $chunk frames"
+echo "farm-demo: $farm_name render ${#jobs[@]} frame ranges of up to $chunk frames"
 start=$(now)
 printf '%s\n' "${jobs[@]}" | xargs -P "$processes" -I '{}' bash -c \
   'cd "$1/farm" && ./tolvex-host run "$1/jobs/$2.host" >"$1/jobs/$2.txt" 2>&1; echo $? >"$1/jobs/$2.status"' _ "$out" '{}'
@@ -163,7 +164,7 @@ whole() {
   done
 }
 for ((n = 0; n < frames; n++)); do whole "$work" 0 $n; whole "$out/one/TOLVEXTemp" 0 $n; done
-[ $failed -eq 0 ] && [ $broken -eq 0 ] || fail "the farm did not render every frame whole; see $out/jobs/"
+[ $failed -eq 0 ] && [ $broken -eq 0 ] || fail "not every frame was rendered whole; see $out/jobs/"
 
 # The farm's frames are the single process's, byte for byte (the headers differ by their time).
 for ((n = 0; n < frames; n++)); do
@@ -202,11 +203,11 @@ fi
 rm -rf "$out/one"
 
 {
-  echo "farm: $frames frames at $width x $height, quality $quality, $processes processes"
-  awk -v one="$one_seconds" -v farm="$farm_seconds" -v f="$frames" -v p="$processes" 'BEGIN {
+  echo "farm: $frames frames at $width x $height, quality $quality, $farm_name"
+  awk -v one="$one_seconds" -v farm="$farm_seconds" -v f="$frames" -v p="$processes" -v name="$farm_name" 'BEGIN {
     printf "one process:   %.1f s (%.2f s/frame)\n", one, one / f
     up = farm > 0 ? one / farm : 0
-    printf "%d processes:   %.1f s wall (render), speed-up %.2f x (%.2f x N)\n", p, farm, up, up / p
+    printf "%s:   %.1f s wall (render), speed-up %.2f x (%.2f x N)\n", name, farm, up, up / p
   }'
   awk -v s="$effect_seconds" -v m="$out/farm.mov ($movie_frames)" 'BEGIN { printf "effector pass: %.1f s, movie %s\n", s, m }'
   echo "frames: all $frames whole in $work/, the same bytes as the single process's"
