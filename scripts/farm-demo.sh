@@ -8,9 +8,10 @@
 #
 # Without --host it builds the native target and installs a private host folder (build/farm-host).
 # DIR (farm-out/ by default) receives:
-#   farm/           the farm's host folder; farm/TOLVEXTemp/ is the shared work folder with every
-#                   kept and effected frame
-#   one/            the single process's host folder, removed once the farm's frames matched it
+#   host/           a copy of the host folder, which every process runs from
+#   farm.scene      the scene every process opens; its section 0 names work/ and farm.mov
+#   work/           the shared work folder: every kept and effected frame
+#   one/            the single process's work folder, removed once the farm's frames matched it
 #   jobs/           every host script that ran (make, one, job-NN, effect) and its output (.txt)
 #   farm.mov        the movie of the effector pass
 #   summary.txt     the summary printed at the end
@@ -71,37 +72,40 @@ if [ -z "$host" ]; then
 fi
 [ -x "$host/tolvex-host" ] && [ -d "$host/plugins" ] || fail "$host is no host folder (tolvex-host, plugins/)"
 
-mkdir -p "$out/jobs" && touch "$out/.farm-demo" || fail "cannot make $out"
-for app in one farm; do
-  cp -a "$host" "$out/$app" && rm -rf "$out/$app/TOLVEXTemp" || fail "cannot copy the host folder into $out/$app"
-done
-work=$out/farm/TOLVEXTemp
+mkdir -p "$out/jobs" "$out/work" "$out/one" && touch "$out/.farm-demo" || fail "cannot make $out"
+cp -a "$host" "$out/host" && rm -rf "$out/host/TOLVEXTemp" || fail "cannot copy the host folder into $out/host"
+work=$out/work
 
-# run_host APP NAME: runs jobs/NAME.host in the host folder APP; its output goes to jobs/NAME.txt.
+# word TEXT: TEXT as one word of a host script.
+word() { printf '"%s"' "${1//\"/\"\"}"; }
+# run_host NAME: runs jobs/NAME.host; its output goes to jobs/NAME.txt.
 run_host() {
-  (cd "$out/$1" && ./tolvex-host run "$out/jobs/$2.host") >"$out/jobs/$2.txt" 2>&1
+  (cd "$out/host" && ./tolvex-host run "$out/jobs/$1.host") >"$out/jobs/$1.txt" 2>&1
 }
 # job_failed NAME STATUS: says which host run failed, with the end of its output.
 job_failed() {
   echo "farm-demo: $1 ended with status $2 (jobs/$1.host); the end of its output:" >&2
   tail -n 8 "$out/jobs/$1.txt" | sed 's/^/  /' >&2
 }
-# frame_script FIRST LAST: renders section 0's frames FIRST to LAST and expects each one kept.
+# frame_script FIRST LAST [FOLDER]: renders section 0's frames FIRST to LAST (into FOLDER instead
+# of the scene's work folder) and expects each one kept.
 frame_script() {
-  echo "scene open \$APP/farm.scene"
+  echo "scene open $(word "$out/farm.scene")"
+  [ -z "${3:-}" ] || echo "scene section-record 0 folder=$(word "$3/")"
   echo "rendering quality $quality"
   echo "window open"
   echo "answer ok 0=$1 1=$2 2=off"
   echo "press 17"
   echo "expect not-message \"Aborted(TOLVEX)\""
   echo "expect not-message \"error\""
-  for ((n = $1; n <= $2; n++)); do printf 'expect file $APP/TOLVEXTemp/QUENBRIXEL_0_%04d.txt\n' "$n"; done
+  for ((n = $1; n <= $2; n++)); do echo "expect file $(word "$(printf '%s/QUENBRIXEL_0_%04d.txt' "${3:-$work}" "$n")")"; done
 }
 
-# The scene: an animation whose section 0 keeps every frame and whose effector slot 1 holds
-# "Depth fog" with its settings; every process opens the same scene file.
+# The scene: an animation whose section 0 keeps every frame in work/ and makes farm.mov, and whose
+# effector slot 1 holds "Depth fog" with its settings; every process opens the same scene file.
 cat >"$out/jobs/make.host" <<HOST
 scene new farm frames=$frames rate=$rate size=${width}x$height real-color=on
+scene section-record 0 folder=$(word "$work/") movie=$(word "$out/farm.mov")
 window open
 choose 12 "Depth fog"
 answer yes
@@ -109,23 +113,22 @@ answer ok
 press 13
 answer ok 0=1 7=$frames 12=$rate
 menu 22 0
-scene save \$APP/farm.scene
+scene save $(word "$out/farm.scene")
 HOST
-run_host farm make || { job_failed make $?; exit 1; }
-cp "$out/farm/farm.scene" "$out/one/" || fail "cannot copy the scene"
+run_host make || { job_failed make $?; exit 1; }
 
 if [ "$processes" -gt "$cores" ]; then
   echo "farm-demo: warning: $processes processes on $cores cores (nproc): the speed-up is bounded by the cores" >&2
 fi
 
 # One process renders every frame into its own fresh folder.
-frame_script 0 $((frames - 1)) >"$out/jobs/one.host"
+frame_script 0 $((frames - 1)) "$out/one" >"$out/jobs/one.host"
 echo "farm-demo: one process renders frames 0 to $((frames - 1))"
 start=$(now)
-run_host one one || { job_failed one $?; exit 1; }
+run_host one || { job_failed one $?; exit 1; }
 one_seconds=$(seconds "$start" "$(now)")
 
-# The farm: one job per frame range, N at a time, all into farm/TOLVEXTemp/.
+# The farm: one job per frame range, N at a time, all into work/.
 jobs=()
 for ((first = 0; first < frames; first += chunk)); do
   name=$(printf 'job-%02d' ${#jobs[@]})
@@ -136,7 +139,7 @@ done
 echo "farm-demo: $farm_name render ${#jobs[@]} frame ranges of up to $chunk frames"
 start=$(now)
 printf '%s\n' "${jobs[@]}" | xargs -P "$processes" -I '{}' bash -c \
-  'cd "$1/farm" && ./tolvex-host run "$1/jobs/$2.host" >"$1/jobs/$2.txt" 2>&1; echo $? >"$1/jobs/$2.status"' _ "$out" '{}'
+  'cd "$1/host" && ./tolvex-host run "$1/jobs/$2.host" >"$1/jobs/$2.txt" 2>&1; echo $? >"$1/jobs/$2.status"' _ "$out" '{}'
 farm_seconds=$(seconds "$start" "$(now)")
 failed=0
 for name in "${jobs[@]}"; do
@@ -163,36 +166,35 @@ whole() {
     [ "$(stat -c %s "$stem.$ext" 2>/dev/null)" = $bytes ] || not_whole "$header" ".$ext does not have $bytes bytes"
   done
 }
-for ((n = 0; n < frames; n++)); do whole "$work" 0 $n; whole "$out/one/TOLVEXTemp" 0 $n; done
+for ((n = 0; n < frames; n++)); do whole "$work" 0 $n; whole "$out/one" 0 $n; done
 [ $failed -eq 0 ] && [ $broken -eq 0 ] || fail "not every frame was rendered whole; see $out/jobs/"
 
 # The farm's frames are the single process's, byte for byte (the headers differ by their time).
 for ((n = 0; n < frames; n++)); do
   for ext in z i r; do
     stem=$(printf 'QUENBRIXEL_0_%04d.%s' $n $ext)
-    cmp -s "$work/$stem" "$out/one/TOLVEXTemp/$stem" || fail "farm/TOLVEXTemp/$stem differs from the single process's"
+    cmp -s "$work/$stem" "$out/one/$stem" || fail "work/$stem differs from the single process's"
   done
 done
 
 # One process runs the effector over all kept frames into the section's movie.
-cat >"$out/jobs/effect.host" <<'HOST'
-scene open $APP/farm.scene
+cat >"$out/jobs/effect.host" <<HOST
+scene open $(word "$out/farm.scene")
 window open
 answer ok 0=1 3=off 4=off
 press 20
 expect not-message "Aborted(TOLVEX)"
 expect not-message "error"
-expect file $APP/TOLVEXTemp/QUENBRIXEL_0_0000.mov
+expect file $(word "$out/farm.mov")
 HOST
 echo "farm-demo: one process runs \"Depth fog\" over all frames into the movie"
 start=$(now)
-run_host farm effect || { job_failed effect $?; exit 1; }
+run_host effect || { job_failed effect $?; exit 1; }
 effect_seconds=$(seconds "$start" "$(now)")
 for ((n = 0; n < frames; n++)); do whole "$work" Eff0 $n; done
 [ $broken -eq 0 ] || fail "the effector pass did not leave every frame whole"
 left=$(cd "$work" && ls -A | grep '\.tmp$')
 [ -z "$left" ] || fail "temporaries left in the work folder: $left"
-mv "$work/QUENBRIXEL_0_0000.mov" "$out/farm.mov" || fail "cannot move the movie"
 if command -v ffprobe >/dev/null; then
   movie_frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$out/farm.mov")
   [ "$movie_frames" = "$frames" ] || fail "the movie has \"$movie_frames\" frames, expected $frames"

@@ -46,7 +46,7 @@ ranges=$(sed -n 's/^answer ok 0=\([0-9]*\) 1=\([0-9]*\) .*/\1 \2/p' "$out"/jobs/
 covered=$(awk '{ for (n = $1; n <= $2; n++) print n }' <<<"$ranges" | sort -n | tr '\n' ' ')
 [ "$covered" = "0 1 2 3 " ] || bad "the jobs render the frames \"$covered\""
 
-work=$out/farm/TOLVEXTemp
+work=$out/work
 for n in 0 1 2 3; do whole "$work" 0 $n; whole "$work" Eff0 $n; done
 left=$(ls -A "$work" | grep '\.tmp' || true)
 [ -z "$left" ] || bad "temporaries left: $left"
@@ -57,7 +57,7 @@ for want in codec_name=qtrle width=32 height=24 nb_read_frames=4; do
 done
 
 # A job that cannot keep its frame 2 (the other frames and the single process are spared).
-TOLVEX_FAIL_WRITES=broken/farm/TOLVEXTemp/QUENBRIXEL_0_0002 bash "$farm" "${tiny[@]}" --out "$dir/broken" 2 \
+TOLVEX_FAIL_WRITES=broken/work/QUENBRIXEL_0_0002 bash "$farm" "${tiny[@]}" --out "$dir/broken" 2 \
   >broken.txt 2>broken.err
 status=$?
 cat broken.txt broken.err
