@@ -33,7 +33,7 @@ void but_TOLVEX_pref_button_class::handle() {
                 edit_section_settings(scene.get(), settings_id, section);
         });
     } catch (const host_error&) {
-        scene->message(tr(h->is_japanese_mode(), "Aborted(TOLVEX)", "強制終了(TOLVEX)"));
+        scene->message(aborted_text(h->is_japanese_mode()));
     }
 }
 

@@ -44,6 +44,9 @@ inline const char* tr(bool japanese, const char* english_text, const char* japan
     return japanese ? japanese_text : english_text;
 }
 
+// The line of a command that a fault or a host error ended.
+inline const char* aborted_text(bool japanese) { return tr(japanese, "Aborted(TOLVEX)", "強制終了(TOLVEX)"); }
+
 } // namespace tolvex
 
 #include <string>

@@ -89,8 +89,6 @@ void for_each_effector(pb_Loaded_PLUGIN& list, F&& call) {
     for (uint32_t r = 0; r < list.get_count(); ++r) call(r);
 }
 
-const char* aborted_text(bool ja) { return tr(ja, "Aborted(TOLVEX)", "強制終了(TOLVEX)"); }
-
 // What an effector run works on, gathered step by step.
 struct effector_run {
     host_interface* host;

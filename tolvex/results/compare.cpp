@@ -244,7 +244,7 @@ int compare_sections(host_interface* host, int section, int other) {
         // are outside and let go on the way out.
         platform::host_call([&] { run.walk(); });
     } catch (...) {
-        scene->message(tr(ja, "Aborted(TOLVEX)", "強制終了(TOLVEX)"));
+        scene->message(aborted_text(ja));
         run.failed = true;
     }
     run.finish_movie();

@@ -105,7 +105,7 @@ int render_frames(host_interface* host, scene_interface* scene, rendering_interf
             return true;
         });
     } catch (...) {
-        scene->message(tr(ja, "Aborted(TOLVEX)", "強制終了(TOLVEX)"));
+        scene->message(aborted_text(ja));
     }
     return answer;
 }
@@ -182,7 +182,7 @@ int render_section(host_interface* host, int section) {
                                  header_pattern, ja);
         });
     } catch (const host_error&) {
-        scene->message(tr(ja, "Aborted(TOLVEX)", "強制終了(TOLVEX)"));
+        scene->message(aborted_text(ja));
         return -1;
     }
 }
