@@ -58,6 +58,7 @@ std::optional<comparison_request> ask_comparison(scene_interface* scene, const i
         append_preview_frame_items(dialog.get(), item_first_frame_item, total_frames, ja);
         dialog->append_item(item_movie, dialog_item_kind::check_box, tr(ja, "Make comparison movie", "比較ムービーを作成"));
     }
+    dialog->finish_items();
     dialog->set_choice(item_first_results, 0);
     dialog->set_choice(item_second_results, 0);
     dialog->set_choice(item_picture, 0);
