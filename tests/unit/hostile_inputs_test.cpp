@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/host_application.h"
-#include "effects/effector_run.h"
+#include "commands/effector_run.h"
 #include "unit/support/kept_results_fixture.h"
 #include "registry/plugin_scan.h"
 #include "registry/unload_list.h"

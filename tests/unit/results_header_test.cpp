@@ -10,7 +10,7 @@
 #include "platform/platform.h"
 #include "core/texts.h"
 #include "results/kept_result.h"
-#include "results/reload.h"
+#include "commands/reload.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/host_application.h"
 #include "unit/support/kept_results_fixture.h"
 #include "results/kept_result.h"
-#include "results/save_copy.h"
+#include "commands/save_copy.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/platform.h"
 #include "registry/loaded_plugin.h"
 #include "registry/plugin_scan.h"
-#include "results/reload.h"
+#include "commands/reload.h"
 #include "results/staged_result.h"
 #include "settings/naming.h"
 #include "settings/records.h"

@@ -2,7 +2,7 @@
 // header it wrote.
 #pragma once
 #include "results/kept_result.h"
-#include "results/reload.h"
+#include "commands/reload.h"
 
 namespace test_support {
 

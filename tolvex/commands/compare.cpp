@@ -1,4 +1,4 @@
-#include "results/compare.h"
+#include "commands/compare.h"
 
 #include <optional>
 #include <vector>
@@ -6,10 +6,10 @@
 #include "core/command_lock.h"
 #include "effects/pending_movie.h"
 #include "platform/host_boundary.h"
-#include "results/compare_pixels.h"
+#include "commands/compare_pixels.h"
 #include "results/kept_result.h"
-#include "results/reload.h"
-#include "results/render_command.h"
+#include "commands/reload.h"
+#include "commands/render_command.h"
 #include "settings/naming.h"
 #include "settings/records.h"
 #include "settings/work_paths.h"

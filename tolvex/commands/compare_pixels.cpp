@@ -1,4 +1,4 @@
-#include "results/compare_pixels.h"
+#include "commands/compare_pixels.h"
 
 #include <algorithm>
 #include <cstdlib>

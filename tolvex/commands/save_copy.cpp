@@ -1,4 +1,4 @@
-#include "results/save_copy.h"
+#include "commands/save_copy.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include "platform/file_handle.h"
 #include "platform/platform.h"
 #include "results/kept_result.h"
-#include "results/reload.h"
+#include "commands/reload.h"
 #include "results/staged_result.h"
 #include "settings/naming.h"
 #include "settings/records.h"

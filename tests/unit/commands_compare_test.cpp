@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "results/compare.h"
+#include "commands/compare.h"
 
 using namespace tolvex;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "results/compare_pixels.h"
+#include "commands/compare_pixels.h"
 
 using namespace tolvex;
 

@@ -1,4 +1,4 @@
-#include "results/render_command.h"
+#include "commands/render_command.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include "core/command_lock.h"
 #include "core/window_view.h"
 #include "effects/consistency.h"
-#include "effects/effector_run.h"
+#include "commands/effector_run.h"
 #include "platform/fault_guard.h"
 #include "platform/host_boundary.h"
 #include "platform/platform.h"

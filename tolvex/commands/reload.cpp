@@ -1,4 +1,4 @@
-#include "results/reload.h"
+#include "commands/reload.h"
 
 #include <algorithm>
 #include <string>

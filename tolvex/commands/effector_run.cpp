@@ -1,4 +1,4 @@
-#include "effects/effector_run.h"
+#include "commands/effector_run.h"
 
 #include <algorithm>
 #include <memory>
@@ -10,7 +10,7 @@
 #include "platform/platform.h"
 #include "results/camera.h"
 #include "results/kept_result.h"
-#include "results/render_command.h"
+#include "commands/render_command.h"
 #include "settings/naming.h"
 #include "settings/records.h"
 #include "settings/work_paths.h"

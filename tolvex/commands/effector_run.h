@@ -4,7 +4,7 @@
 #include <string>
 
 #include "registry/loaded_plugin.h"
-#include "results/reload.h"
+#include "commands/reload.h"
 
 namespace tolvex {
 

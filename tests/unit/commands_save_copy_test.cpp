@@ -1,7 +1,7 @@
 // The save button's methods and copying results between frames and sections.
 #include "results/kept_result.h"
 #include "unit/support/keep_result.h"
-#include "results/save_copy.h"
+#include "commands/save_copy.h"
 #include "unit/support/results_fakes.h"
 
 namespace {

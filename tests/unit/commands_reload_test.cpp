@@ -4,7 +4,7 @@
 #include "results/camera.h"
 #include "results/kept_result.h"
 #include "unit/support/keep_result.h"
-#include "results/reload.h"
+#include "commands/reload.h"
 #include "unit/support/results_fakes.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The render command: render chosen frames and keep each one.
 #pragma once
-#include "results/reload.h"
+#include "commands/reload.h"
 
 namespace tolvex {
 
