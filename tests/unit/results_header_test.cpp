@@ -10,7 +10,7 @@
 #include "platform/platform.h"
 #include "core/texts.h"
 #include "results/kept_result.h"
-#include "commands/reload.h"
+#include "results/result_help.h"
 
 namespace {
 

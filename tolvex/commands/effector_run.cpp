@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "results/camera.h"
 #include "results/kept_result.h"
+#include "results/result_help.h"
 #include "commands/render_command.h"
 #include "settings/naming.h"
 #include "settings/records.h"

@@ -1,4 +1,4 @@
-// Putting kept results back into the image window, and the result buttons' help texts.
+// Putting kept results back into the image window.
 #pragma once
 #include "core/state.h"
 #include "results/frame_selection.h"
@@ -24,10 +24,5 @@ bool preview_goes_on(host_interface* host, scene_interface* scene, const frame_s
 
 void reload_result(host_interface* host, const char* pattern, int record_id);
 frame_selection ask_preview_frames(scene_interface* scene, int record_id, int total_frames, bool& slide);
-void build_result_help(const char* folder, const char* pattern, char* help_text, bool is_effected);
-void result_help_text(char* help_text, int real_color, bool is_effected, const char* time_stamp,
-                      const char* scene_name, int width, int height);
-// The help text of a result write_kept_result has just written; nothing when it kept nothing.
-void result_help_text(char* help_text, const result_header& written, bool is_effected);
 
 } // namespace tolvex

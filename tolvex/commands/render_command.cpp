@@ -13,6 +13,7 @@
 #include "registry/loaded_plugin.h"
 #include "results/camera.h"
 #include "results/kept_result.h"
+#include "results/result_help.h"
 #include "settings/naming.h"
 #include "settings/records.h"
 #include "settings/work_paths.h"

@@ -9,7 +9,7 @@
 #include "platform/file_handle.h"
 #include "platform/platform.h"
 #include "results/kept_result.h"
-#include "commands/reload.h"
+#include "results/result_help.h"
 #include "results/staged_result.h"
 #include "settings/naming.h"
 #include "settings/records.h"

@@ -13,7 +13,6 @@
 #include "platform/platform.h"
 #include "registry/loaded_plugin.h"
 #include "registry/plugin_scan.h"
-#include "commands/reload.h"
 #include "results/staged_result.h"
 #include "settings/naming.h"
 #include "settings/records.h"

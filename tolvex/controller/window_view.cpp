@@ -7,7 +7,7 @@
 #include "controller/controls.h"
 #include "controller/window_component.h"
 #include "platform/platform.h"
-#include "commands/reload.h"
+#include "results/result_help.h"
 #include "settings/naming.h"
 #include "settings/records.h"
 #include "settings/work_paths.h"

@@ -5,7 +5,7 @@
 #include "core/window_view.h"
 #include "platform/platform.h"
 #include "results/kept_result.h"
-#include "commands/reload.h"
+#include "results/result_help.h"
 #include "settings/naming.h"
 #include "settings/records.h"
 #include "settings/work_paths.h"

@@ -2,7 +2,7 @@
 // header it wrote.
 #pragma once
 #include "results/kept_result.h"
-#include "commands/reload.h"
+#include "results/result_help.h"
 
 namespace test_support {
 
