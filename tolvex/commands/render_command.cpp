@@ -70,6 +70,17 @@ bool scene_and_camera_confirmed(scene_interface* scene, int section, const char*
     return true;
 }
 
+// The hand-over to the own effector for one rendering of the render command: with_effector is
+// false while the rendering runs and true again once it returns, so that a later rendering of the
+// host with the own effector in its chain keeps its frames.
+class own_effector_hand_over {
+public:
+    own_effector_hand_over() { with_effector = false; }
+    ~own_effector_hand_over() { with_effector = true; }
+    own_effector_hand_over(const own_effector_hand_over&) = delete;
+    own_effector_hand_over& operator=(const own_effector_hand_over&) = delete;
+};
+
 // Tells every cooperating effector of the chain to leave the next rendering alone.
 void hand_over_rendering(host_interface* host, const effector_selection_record& effectors) {
     pb_Loaded_PLUGIN chain(host);
@@ -79,7 +90,6 @@ void hand_over_rendering(host_interface* host, const effector_selection_record& 
             reinterpret_cast<set_with_effector_TOLVEX_fn>(chain.get_function(r, "set_with_effector_TOLVEX"));
         if (hand_over) platform::call_foreign([&] { hand_over(0, 0); });
     }
-    with_effector = false;
 }
 
 int render_frames(host_interface* host, scene_interface* scene, rendering_interface* rendering, int section,
@@ -93,7 +103,10 @@ int render_frames(host_interface* host, scene_interface* scene, rendering_interf
         for_each_chosen_frame(frames, frame_count, [](int) { return command_lock::running(); }, [&](int frame) {
             if (settings.mode == 1) scene->set_scene_frame(static_cast<float>(frame));
             hand_over_rendering(host, effectors);
-            rendering->render();
+            {
+                own_effector_hand_over own_effector;
+                rendering->render();
+            }
             result_header header;
             const int written = write_kept_result(host, header_pattern, frame, false, header);
             result_help_text(result_help_buffers[section], header, false);
