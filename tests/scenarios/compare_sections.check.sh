@@ -62,15 +62,21 @@ PY
 
 lines() { printf '%s\n' "$1" | grep -o '^\[message\] frame [0-9]*:' | tr -dc '0-9\n' | tr '\n' ' '; }
 [ "$(lines "$(between movie reset)")" = "0 1 2 3 " ] || bad "the movie run did not compare frames 0 to 3"
-reset=$(between reset "damaged and missing")
+reset=$(between reset "earlier movie")
 [ "$(lines "$reset")" = "0 1 " ] || bad "the reset did not stop the run after frame 1: $(lines "$reset")"
 [ "$(printf '%s\n' "$reset" | grep -c '^\[message\] Already execute at other scene\.$')" -eq 1 ] ||
   bad "the render button was not refused once during the comparison"
 printf '%s\n' "$reset" | grep -q Aborted && bad "the reset was reported as an abort"
-damaged=$(between "damaged and missing" sizes)
-[ "$(lines "$damaged")" = "0 1 " ] || bad "the damaged and the missing frame were not left out: $(lines "$damaged")"
+[ "$(lines "$(between "earlier movie" damaged)")" = "0 1 2 3 " ] || bad "the earlier movie's run did not compare frames 0 to 3"
+# A damaged or a missing frame ends the run where it is met.
+damaged=$(between damaged missing)
+[ "$(lines "$damaged")" = "0 1 " ] || bad "the run did not stop at the damaged frame: $(lines "$damaged")"
 [ "$(printf '%s\n' "$damaged" | grep -c '^\[box\] Frame 0002 is damaged: .*QUENBRIXEL_0_0002\.i does not have')" -eq 1 ] ||
   bad "the damaged frame was not reported once"
+missing=$(between missing sizes)
+[ "$(lines "$missing")" = "0 " ] || bad "the run did not stop at the missing frame: $(lines "$missing")"
+[ "$(printf '%s\n' "$missing" | grep -c '^\[box\] The rendering of this scene is not done yet\.$')" -eq 1 ] ||
+  bad "the missing frame was not reported once"
 sizes=$(between sizes "window size")
 [ -z "$(lines "$sizes")" ] || bad "a comparison of different sizes wrote a difference line"
 cmp -s "$APP/before-sizes.png" "$APP/after-sizes.png" || bad "a comparison of different sizes changed the image window"
@@ -81,8 +87,8 @@ window=$(between "window size" end)
   [ "$(printf '%s\n' "$window" | grep -c '^rendering size 32x24 ')" -eq 1 ] ||
   bad "the rendering size did not stay 16 x 12 on no and become 32 x 24 on yes"
 
-# The stopped run left the first movie; section 1's movie holds its two whole frames.
-for movie in QUENBRIXEL_Cmp0_1.mov:4 QUENBRIXEL_Cmp1_0.mov:2; do
+# The stopped runs left the earlier movies of all four frames.
+for movie in QUENBRIXEL_Cmp0_1.mov:4 QUENBRIXEL_Cmp1_0.mov:4; do
   frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 \
     "$temp/${movie%:*}") || bad "ffprobe cannot read ${movie%:*}"
   [ "$frames" = "${movie#*:}" ] || bad "${movie%:*} has \"$frames\" frames, expected ${movie#*:}"
@@ -96,6 +102,6 @@ grep -qxF '  menu "Restore Camera|---|Copy from section 1|Copy from section 2|Co
 # deleted header still missing, the damaged image file as the script left it.
 others=$(ls "$temp" | grep -Ev '^QUENBRIXEL_(0|1|Eff1)_000[0-3][._]|^QUENBRIXEL_2_0000[._]|^QUENBRIXEL_Cmp(0_1|1_0)\.mov$')
 [ -z "$others" ] || bad "the work folder holds further files: $(printf '%s' "$others" | tr '\n' ' ')"
-[ -e "$temp/QUENBRIXEL_Eff1_0003.txt" ] && bad "the deleted header is back"
+[ -e "$temp/QUENBRIXEL_Eff1_0001.txt" ] && bad "the deleted header is back"
 [ "$(wc -c <"$temp/QUENBRIXEL_0_0002.i")" -lt 3072 ] || bad "the damaged image file was rewritten"
 exit $fail

@@ -117,19 +117,21 @@ struct comparison {
     std::string movie_path;
     std::optional<pending_movie> movie;
     bool stopped = false; // before the last chosen frame: a reset, a step answered no, sizes that differ
-    bool failed = false;
+    bool failed = false;  // a frame missing or damaged, a picture not shown, a movie not made
 
-    enum class frame_outcome { next, skipped, stop };
-
-    // Both sides of a frame, read; skipped when one is missing or damaged (it was reported).
-    frame_outcome read_sides(int frame, kept_pixels sides[2]) {
-        for (int side = 0; side < 2; ++side)
-            if (read_kept_pixels(host, patterns[side], frame, animation, sides[side]) != load_answer::shown)
-                return frame_outcome::skipped;
-        if (sides[0].width == sides[1].width && sides[0].height == sides[1].height) return frame_outcome::next;
+    // Both sides of a frame, read; false when the walk ends here: a side missing or damaged (it was
+    // reported), or sizes that differ.
+    bool read_sides(int frame, kept_pixels sides[2]) {
+        for (int side = 0; side < 2; ++side) {
+            if (!read_kept_pixels(host, patterns[side], frame, animation, sides[side])) {
+                failed = true;
+                return false;
+            }
+        }
+        if (sides[0].width == sides[1].width && sides[0].height == sides[1].height) return true;
         scene->show_message_box(sizes_differ(sections, sides, ja).c_str(), false);
         stopped = true;
-        return frame_outcome::stop;
+        return false;
     }
 
     // The picture in the image window, at its size: an image window of another size is changed only
@@ -159,23 +161,24 @@ struct comparison {
         return true;
     }
 
-    frame_outcome compare(int frame) {
+    // One frame compared; false when the walk ends after it.
+    bool compare(int frame) {
         kept_pixels sides[2];
-        if (const frame_outcome read = read_sides(frame, sides); read != frame_outcome::next) return read;
+        if (!read_sides(frame, sides)) return false;
         const int width = sides[0].width, height = sides[0].height;
         const std::vector<pixel_rgba> picture =
             compose_comparison(sides[0].pixels.data(), sides[1].pixels.data(), width, height, request.view);
         if (!show(picture, width, height) || !add_to_movie()) {
             failed = true;
-            return frame_outcome::stop;
+            return false;
         }
         const pixel_difference found = measure_difference(sides[0].pixels.data(), sides[1].pixels.data(), picture.size());
         scene->message(difference_line(frame, found, width * height, ja).c_str());
         if (!preview_goes_on(host, scene, request.frames, request.slide, frame)) {
             stopped = !request.frames.single();
-            return frame_outcome::stop;
+            return false;
         }
-        return frame_outcome::next;
+        return true;
     }
 
     void walk() {
@@ -185,7 +188,7 @@ struct comparison {
             return false;
         };
         for_each_chosen_frame(request.frames, animation ? total_frames : 1, step,
-                              [&](int frame) { return compare(frame) != frame_outcome::stop; });
+                              [&](int frame) { return compare(frame); });
     }
 
     // The new movie replaces the earlier one only when every chosen frame was walked over.

@@ -253,11 +253,9 @@ struct chain_pass {
     frame_outcome effect(int frame) {
         for (uint32_t r = 0; r < effectors.get_count() && command_lock::running(); ++r) effectors.frame_begin(r);
         if (animation && !frames.movie_only()) scene->set_scene_frame(static_cast<float>(frame));
-        // A damaged frame is reported and left out; the run goes on with the next one.
-        const load_answer loaded =
-            load_kept_frame(host, frames.movie_of_effected() ? effected_pattern : kept_pattern, frame, animation);
-        if (loaded == load_answer::damaged) return frame_outcome::next;
-        if (loaded != load_answer::shown) return frame_outcome::failed;
+        // A frame missing or damaged (reported by the load) ends the run, as its movie would lack it.
+        if (!load_kept_result(host, frames.movie_of_effected() ? effected_pattern : kept_pattern, frame, animation))
+            return frame_outcome::failed;
         hand_over_frame(frame);
         if (!apply_chain()) return frame_outcome::stopped;
         rendering->update_image_window();

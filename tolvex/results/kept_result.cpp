@@ -308,9 +308,9 @@ int write_image_binaries(image_interface* image, const companion_paths& files, s
 
 // The header of a stored frame, read, and its binaries checked against it before anything else
 // is read: a missing header or one whose size no image can have is a frame not rendered, a binary
-// of another size a damaged frame, each reported here. shown when the frame is whole.
-load_answer check_stored_frame(host_interface* host, const char* header_pattern, int frame,
-                               bool name_frame_in_message, result_header& stored) {
+// of another size a damaged frame, each reported here. true when the frame is whole.
+bool check_stored_frame(host_interface* host, const char* header_pattern, int frame, bool name_frame_in_message,
+                        result_header& stored) {
     const std::string header = header_path_from_pattern(header_pattern, frame);
     identity_matrix(stored.camera);
     const bool readable = read_result_header(header.c_str(), stored);
@@ -319,15 +319,15 @@ load_answer check_stored_frame(host_interface* host, const char* header_pattern,
             host->show_message_box(frame_not_rendered(frame).c_str(), false);
         else
             host->show_message_box(not_rendered_for_loading(), false);
-        return load_answer::not_shown;
+        return false;
     }
     if (const std::string damaged = misfitting_binary(companion_names(header.c_str()), stored); !damaged.empty()) {
         const std::string text = damaged_frame(frame, damaged);
         host->message(text.c_str());
         host->show_message_box(text.c_str(), false);
-        return load_answer::damaged;
+        return false;
     }
-    return load_answer::shown;
+    return true;
 }
 
 } // namespace
@@ -496,53 +496,45 @@ bool prepare_image_window(scene_interface* scene, rendering_interface* rendering
 }
 
 bool load_kept_result(host_interface* host, const char* header_pattern, int frame, bool name_frame_in_message) {
-    return load_kept_frame(host, header_pattern, frame, name_frame_in_message) == load_answer::shown;
-}
-
-load_answer load_kept_frame(host_interface* host, const char* header_pattern, int frame, bool name_frame_in_message) {
     ref_ptr<scene_interface> scene(host->get_scene_interface());
-    if (!scene || !scene->is_scene_available()) return load_answer::not_shown;
+    if (!scene || !scene->is_scene_available()) return false;
 
     const companion_paths files = companion_names(header_path_from_pattern(header_pattern, frame).c_str());
     result_header stored;
-    if (const load_answer checked = check_stored_frame(host, header_pattern, frame, name_frame_in_message, stored);
-        checked != load_answer::shown)
-        return checked;
+    if (!check_stored_frame(host, header_pattern, frame, name_frame_in_message, stored)) return false;
 
     ref_ptr<rendering_interface> rendering(scene->get_rendering_interface());
     if (!rendering) {
         host->message("error no rendering interface");
         host->show_message_box(not_rendered_for_loading(), false);
-        return load_answer::not_shown;
+        return false;
     }
 
     int real_color = stored.real_color;
     int width = 0, height = 0;
     if (!prepare_image_window(scene.get(), rendering.get(), stored.width, stored.height, real_color,
                               size_mismatch_policy::ask, width, height))
-        return load_answer::not_shown;
+        return false;
 
     ref_ptr<image_interface> image(rendering->get_image_interface());
     if (!image) {
         host->message("error no image interface");
         host->show_message_box(not_rendered_for_loading(), false);
-        return load_answer::not_shown;
+        return false;
     }
-    if (!put_binaries(image.get(), files, real_color == 1, width, height)) return load_answer::not_shown;
+    if (!put_binaries(image.get(), files, real_color == 1, width, height)) return false;
     rendering->update_image_window();
-    return load_answer::shown;
+    return true;
 }
 
-load_answer read_kept_pixels(host_interface* host, const char* header_pattern, int frame, bool name_frame_in_message,
-                             kept_pixels& out) {
+bool read_kept_pixels(host_interface* host, const char* header_pattern, int frame, bool name_frame_in_message,
+                      kept_pixels& out) {
     out = kept_pixels{};
     result_header stored;
-    if (const load_answer checked = check_stored_frame(host, header_pattern, frame, name_frame_in_message, stored);
-        checked != load_answer::shown)
-        return checked;
+    if (!check_stored_frame(host, header_pattern, frame, name_frame_in_message, stored)) return false;
     const companion_paths files = companion_names(header_path_from_pattern(header_pattern, frame).c_str());
     platform::file_handle image_file(files.image_file.c_str(), "rb");
-    if (!image_file) return load_answer::not_shown;
+    if (!image_file) return false;
     out.width = stored.width;
     out.height = stored.height;
     out.pixels.resize(static_cast<size_t>(stored.width) * static_cast<size_t>(stored.height));
@@ -551,7 +543,7 @@ load_answer read_kept_pixels(host_interface* host, const char* header_pattern, i
         const size_t count = static_cast<size_t>(rect.bottom - rect.top) * static_cast<size_t>(stored.width);
         std::copy_n(band, count, out.pixels.begin() + static_cast<std::ptrdiff_t>(at));
     });
-    return load_answer::shown;
+    return true;
 }
 
 } // namespace tolvex

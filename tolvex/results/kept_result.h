@@ -41,23 +41,21 @@ int write_kept_result(host_interface* host, const char* header_pattern, int fram
 // before them; the camera is left as it was unless all 16 of its numbers are there. false only when
 // no file opens.
 bool read_result_header(const char* path, result_header& header);
+// A damaged result (a binary whose size does not fit its header) is reported with a message and a
+// box naming the frame and the file, and the image window is left as it was.
 bool load_kept_result(host_interface* host, const char* header_pattern, int frame, bool name_frame_in_message);
 // The message-output line for a result the writer could not keep, with its answer.
 std::string saving_error_line(int written, bool is_effected);
-// load_kept_result telling a damaged result (a binary whose size does not fit its header: reported
-// with a message naming the frame and the file, the image window left as it was) from the others.
-enum class load_answer { shown, damaged, not_shown };
-load_answer load_kept_frame(host_interface* host, const char* header_pattern, int frame, bool name_frame_in_message);
 
 // The pixels of a stored frame (its image file) as they are, the image window untouched; a frame
-// missing or damaged is reported as load_kept_frame reports it. shown when the pixels were read.
+// missing or damaged is reported as load_kept_result reports it. true when the pixels were read.
 struct kept_pixels {
     int width = 0;
     int height = 0;
     std::vector<pixel_rgba> pixels; // width x height, row by row
 };
-load_answer read_kept_pixels(host_interface* host, const char* header_pattern, int frame, bool name_frame_in_message,
-                             kept_pixels& out);
+bool read_kept_pixels(host_interface* host, const char* header_pattern, int frame, bool name_frame_in_message,
+                      kept_pixels& out);
 
 // What check_kept_frames and load_kept_result share: makes the image window ready for a result of
 // the stored size and flag. Answers false when it cannot (messages as the callers' rules say).
