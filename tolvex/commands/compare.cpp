@@ -193,12 +193,8 @@ struct comparison {
 
     // The new movie replaces the earlier one only when every chosen frame was walked over.
     void finish_movie() {
-        if (!movie || !movie->is_open()) return;
-        const bool complete = !stopped && !failed && command_lock::running();
-        if (!movie->finish(complete) && complete) {
-            scene->message(movie_not_made_text(movie_path.c_str(), ja).c_str());
+        if (movie && !end_pending_movie(scene, *movie, !stopped && !failed && command_lock::running(), ja))
             failed = true;
-        }
     }
 };
 

@@ -197,10 +197,7 @@ int effect_chosen_frames(effector_run& run, pb_Loaded_PLUGIN& chain) {
 
 // Ends a begun movie: the new movie replaces the section's only when complete.
 void close_movie(const effector_run& run, run_movie& movie, std::optional<pending_movie>& pending, bool complete) {
-    if (pending && pending->is_open() && !pending->finish(complete) && complete) {
-        run.scene->message(movie_not_made_text(movie.path, run.ja).c_str());
-        movie.failed = true;
-    }
+    if (pending && !end_pending_movie(run.scene, *pending, complete, run.ja)) movie.failed = true;
 }
 
 // A movie file the user picked becomes the section's.

@@ -20,6 +20,12 @@ std::string movie_not_made_text(const char* movie_path, bool japanese) {
     return format_text(tr(japanese, "Cannot create movie file %s", "ムービーファイル %s を作成できません。"), movie_path);
 }
 
+std::string movie_kept_aside_text(const char* temporary_path, const char* movie_path, bool japanese) {
+    return format_text(tr(japanese, "The new movie was written to %s because %s could not be replaced.",
+                          "新しいムービーは %s に書き込まれました。%s を置き換えられなかったためです。"),
+                       temporary_path, movie_path);
+}
+
 pending_movie::pending_movie(rendering_interface* rendering, const char* movie_path, bool new_file, int frame_rate)
     : rendering_(rendering), path_(movie_path ? movie_path : ""), temporary_(temporary_movie_path(movie_path)) {
     if (temporary_.empty()) return;
@@ -38,8 +44,8 @@ pending_movie::~pending_movie() {
     platform::remove_file(temporary_.c_str());
 }
 
-bool pending_movie::finish(bool complete) {
-    if (!open_) return false;
+movie_end pending_movie::finish(bool complete) {
+    if (!open_) return movie_end::not_made;
     open_ = false;
     bool ended = true;
     try {
@@ -47,11 +53,28 @@ bool pending_movie::finish(bool complete) {
     } catch (...) {
         ended = false;
     }
-    if (complete && ended && platform::file_exists(temporary_.c_str()) &&
-        platform::replace_file(temporary_.c_str(), path_.c_str()))
-        return true;
+    if (complete && ended && platform::file_exists(temporary_.c_str())) {
+        // The whole run's movie is never thrown away: when the old one cannot be replaced (open in
+        // a player on Windows, a folder in its place) the new one stays where it was made.
+        return platform::replace_file(temporary_.c_str(), path_.c_str()) ? movie_end::in_place : movie_end::kept_aside;
+    }
     platform::remove_file(temporary_.c_str());
-    return false;
+    return complete ? movie_end::not_made : movie_end::dropped;
+}
+
+bool end_pending_movie(scene_interface* scene, pending_movie& movie, bool complete, bool japanese) {
+    if (!movie.is_open()) return true;
+    switch (movie.finish(complete)) {
+    case movie_end::not_made:
+        scene->message(movie_not_made_text(movie.path().c_str(), japanese).c_str());
+        return false;
+    case movie_end::kept_aside:
+        scene->show_message_box(
+            movie_kept_aside_text(movie.temporary().c_str(), movie.path().c_str(), japanese).c_str(), false);
+        return false;
+    default:
+        return true;
+    }
 }
 
 } // namespace tolvex
