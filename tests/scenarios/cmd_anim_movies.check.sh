@@ -82,7 +82,7 @@ echo "marker: effectored movie"
 delete $APP/TOLVEXTemp/QUENBRIXEL_Eff2_0003.txt
 answer ok 0=2
 press 38
-expect box "The rendering of this scene is not done yet."
+expect box "All frames are not rendered yet."
 echo "marker: render 1 to 2"
 answer ok 0=1 1=2
 press 17
@@ -101,14 +101,15 @@ printf '%s\n' "$part" | grep -c 'DepthFog:' >/dev/null && { echo "FAIL: an effec
 for k in 0 1 2 3 4; do
   [ "$(stat -c %Y "$(f Eff1 $k .i)")" -eq "$old" ] || { echo "FAIL: effected frame $k of section 1 rewritten" >&2; fail=1; }
 done
-# "Make effectored movie file" without effected frame 3: the box, and no movie, not even a short
-# one (section 2 had none), nor anything else beside the two movies.
+# "Make effectored movie file" without effected frame 3: refused with the box of frames not all
+# there, and no movie, not even a short one (section 2 had none), nor anything else beside the two
+# movies.
 [ -e "$(f 2 0 .mov)" ] && { echo "FAIL: the stopped run made a movie" >&2; fail=1; }
 [ "$(ls "$dir" | grep -i mov | tr '\n' ' ')" = "QUENBRIXEL_0_0000.mov QUENBRIXEL_1_0000.mov " ] ||
   { echo "FAIL: movie files $(ls "$dir" | grep -i mov | tr '\n' ' ')" >&2; fail=1; }
 part=$(sed -n '/^marker: effectored movie/,/^marker: render 1 to 2/p' "$out")
 printf '%s\n' "$part" | grep -c 'DepthFog:' >/dev/null && { echo "FAIL: an effector was loaded for the effectored movie" >&2; fail=1; }
-printf '%s\n' "$part" | grep -cx '\[box\] The rendering of this scene is not done yet.' >/dev/null || { echo "FAIL: no box for frame 3" >&2; fail=1; }
+[ "$(printf '%s\n' "$part" | grep '^\[box\]')" = '[box] All frames are not rendered yet.' ] || { echo "FAIL: not refused for frame 3 alone" >&2; fail=1; }
 # No exe rendered anything: no frame marker before the render command.
 sed -n '1,/^marker: render 1 to 2/p' "$out" | grep -c '^marker: rendering frame' >/dev/null &&
   { echo "FAIL: an exe rendered" >&2; fail=1; }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs over all frames that stop early leave section 0's movie byte for byte and untouched, and
 # leave no other movie file beside it: an effector without settings (no frame effected), the reset
-# button after frame 1, "Make effectored movie file" with effected frame 3 missing, and a movie
+# button after frame 1, "Make effectored movie file" with effected frame 3 missing (refused before
+# its movie is begun), and a movie
 # file in a folder that does not exist (the box names the file, no frame effected). Then a run
 # that completes replaces the movie.
 set -uo pipefail
@@ -68,7 +69,7 @@ run reset '$APP/kept.scene' 'at-update 4 press 8' 'answer ok 0=1' 'press 20' \
 movie_kept reset
 
 rm "$dir/QUENBRIXEL_Eff0_0003.txt"
-run effected '$APP/kept.scene' 'answer ok 0=2' 'press 20' 'expect box "The rendering of this scene is not done yet."'
+run effected '$APP/kept.scene' 'answer ok 0=2' 'press 20' 'expect box "All frames are not rendered yet."'
 movie_kept effected
 
 run complete '$APP/kept.scene' 'answer ok 0=1' 'press 20'

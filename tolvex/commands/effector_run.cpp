@@ -26,25 +26,25 @@ bool any_slot_holds_effector(const effector_selection_record& effectors) {
     return false;
 }
 
-// The frames chosen for an animation run must be kept.
-bool chosen_frames_kept(scene_interface* scene, const char* kept_pattern, const frame_selection& frames,
+// The frames chosen for an animation run must be kept under pattern.
+bool chosen_frames_kept(scene_interface* scene, const char* pattern, const frame_selection& frames,
                         int total_frames, bool ja) {
     const char* specified = tr(ja, "Specified frames are not rendered yet.",
                                "指定フレームのレンダリング結果が存在しません。レンダリングされていないようです。");
     if (frames.first_frame < 0) {
-        if (check_kept_frames(scene, kept_pattern, total_frames)) return true;
+        if (check_kept_frames(scene, pattern, total_frames)) return true;
         scene->show_message_box(tr(ja, "All frames are not rendered yet.",
                                    "全てのフレームのレンダリング結果が存在しません。レンダリングされていないようです。"),
                                 false);
         return false;
     }
     if (frames.single()) {
-        if (check_kept_frames(scene, kept_pattern, -frames.first_frame)) return true;
+        if (check_kept_frames(scene, pattern, -frames.first_frame)) return true;
         scene->show_message_box(specified, false);
         return false;
     }
     for (int f = frames.first_frame; f <= frames.last_frame; ++f) {
-        if (!check_kept_frames(scene, kept_pattern, -f)) {
+        if (!check_kept_frames(scene, pattern, -f)) {
             scene->show_message_box(specified, false);
             return false;
         }
@@ -150,11 +150,12 @@ bool ask_frames(effector_run& run) {
     return !run.request.frames.cancelled();
 }
 
-// The chosen frames must be kept; a still picture's camera must not have moved unasked.
+// The frames the run will load must be there (the effected ones for a movie of them); a still
+// picture's camera must not have moved unasked.
 bool frames_checked(const effector_run& run) {
     if (!run.animation()) return still_camera_confirmed(run.scene, run.kept_pattern, run.ja);
-    return chosen_frames_kept(run.scene, run.kept_pattern, run.request.frames, run.record.settings.total_frames,
-                              run.ja);
+    const char* pattern = run.request.frames.movie_of_effected() ? run.effected_pattern : run.kept_pattern;
+    return chosen_frames_kept(run.scene, pattern, run.request.frames, run.record.settings.total_frames, run.ja);
 }
 
 // The movie file of a run and what became of it.
