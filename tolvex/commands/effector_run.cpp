@@ -52,11 +52,19 @@ bool chosen_frames_kept(scene_interface* scene, const char* pattern, const frame
     return true;
 }
 
-// Still-picture runs ask when the camera moved since frame 0 was rendered.
+// Still-picture runs need frame 0's header, and ask when the camera moved since it was rendered.
 bool still_camera_confirmed(scene_interface* scene, const char* kept_pattern, bool ja) {
     result_header stored;
     identity_matrix(stored.camera);
-    if (!read_result_header(header_path_from_pattern(kept_pattern, 0).c_str(), stored)) return false;
+    const std::string header = header_path_from_pattern(kept_pattern, 0);
+    if (!read_result_header(header.c_str(), stored)) {
+        const std::string text = format_text(tr(ja, "The rendering of this scene is not done yet: %s cannot be read.",
+                                                "このシーンはレンダリングされていません。%s を読み込めません。"),
+                                             header.c_str());
+        scene->message(text.c_str());
+        scene->show_message_box(text.c_str(), false);
+        return false;
+    }
     float current[16];
     scene->get_camera_matrix(current);
     if (!warn_camera_at_rendering || !camera_differs(stored.camera, current)) return true;
