@@ -253,9 +253,11 @@ bool save_animation_image(host_interface* host, bool ja, scene_interface* scene,
         last_written = keep_image(host, full_pattern, help_text, c.destination);
         return true;
     case 1:
+        // The first frame not kept ends the run: without an image in the window every frame would
+        // show the writer's box again.
         for (int frame = 0; frame < total_frames; ++frame) {
             last_written = keep_image(host, full_pattern, help_text, frame);
-            if (last_written > 0) break;
+            if (last_written != kept_written) break;
         }
         return true;
     case 2: {
