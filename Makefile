@@ -1,7 +1,8 @@
-# Entry points: make deps | test | demo | farm [N=processes] | bench | fuzz
+# Entry points: make deps | test | demo | farm [N=processes] [ENGINE=xargs|slurm] | bench | fuzz
 SHELL := /bin/bash
 export JOBS ?= $(shell nproc)
 N ?= 2
+ENGINE ?= xargs
 
 .PHONY: deps test demo farm bench fuzz clean
 
@@ -14,8 +15,14 @@ test: deps
 demo: deps
 	bash scripts/demo.sh
 
+# ENGINE=slurm: on the cluster SLURM_CONF names when it is up, else on a local one of 3 nodes in
+# build/farm-slurm/ that is stopped again afterwards.
 farm: deps
-	bash scripts/farm-demo.sh $(N)
+ifeq ($(ENGINE),slurm)
+	bash scripts/slurm-local.sh run build/farm-slurm --nodes 3 -- bash scripts/farm-demo.sh --engine slurm $(N)
+else
+	bash scripts/farm-demo.sh --engine $(ENGINE) $(N)
+endif
 
 bench: deps
 	bash bench/run.sh
@@ -24,4 +31,5 @@ fuzz: deps
 	bash fuzz/run.sh
 
 clean:
-	rm -rf build/native build/win32 build/asan build/fuzz demo-out farm-out
+	bash scripts/slurm-local.sh down build/farm-slurm
+	rm -rf build/farm-slurm build/native build/win32 build/asan build/fuzz demo-out farm-out

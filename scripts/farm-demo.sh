@@ -1,64 +1,141 @@
 #!/usr/bin/env bash
-# A render farm on one machine, with nothing but the reference host and an ordinary job runner:
-# N host processes started by `xargs -P N` each render a frame range of one scene into one shared
-# work folder, then one process runs "Depth fog" over all frames into the movie. The same frames
-# are first rendered by a single process, so the summary gives the speed-up measured in this run.
+# A render farm with nothing but the reference host and an ordinary job runner: N host processes
+# each render a frame range of one scene into one shared work folder, then one process runs
+# "Depth fog" over all frames into the movie. The same frames are first rendered by a single
+# process, so the summary gives the speed-up measured in this run.
 #
-#   scripts/farm-demo.sh [--frames F] [--size WxH] [--quality Q] [--chunk K] [--out DIR] [--host DIR] N
+#   scripts/farm-demo.sh [--engine xargs|slurm] [--resume] [--frames F] [--size WxH] [--quality Q]
+#                        [--chunk K] [--out DIR] [--host DIR] N
+#
+# --engine xargs (the default): `xargs -P N` runs the ranges on this machine.
+# --engine slurm: the cluster SLURM_CONF names (Slurm's own default when it is unset) runs them:
+#   `sbatch --array` one task per range, N at a time, then `sbatch --dependency=afterok:<array>` the
+#   effector pass; the script polls the jobs' states. When a task fails the movie job never runs:
+#   it is cancelled, the task and its range are named and the work folder is kept.
+# --resume: continues the earlier run in DIR: renders again only the ranges with a missing or
+#   damaged frame, then the effector pass (and the single process's frames if they are not whole).
 #
 # Without --host it builds the native target and installs a private host folder (build/farm-host).
-# DIR (farm-out/ by default) receives:
+# N is capped to the number of frame ranges: without --chunk the frames are cut into N ranges of
+# nearly equal length, at most one range per frame. DIR (farm-out/ by default) receives:
 #   host/           a copy of the host folder, which every process runs from
 #   farm.scene      the scene every process opens; its section 0 names work/ and farm.mov
 #   work/           the shared work folder: every kept and effected frame
 #   one/            the single process's work folder, removed once the farm's frames matched it
-#   jobs/           every host script that ran (make, one, job-NN, effect) and its output (.txt)
+#   jobs/           every host script that ran (make, one, job-NN, effect), its output (.txt),
+#                   exit status (.status) and times and node (.ran); run-job.sh that runs one;
+#                   ranges.txt, each job's frame range
 #   farm.mov        the movie of the effector pass
 #   summary.txt     the summary printed at the end
-# Only a folder an earlier farm demo made is replaced. Exit status: 0 when every process succeeded
-# and every frame and the movie are whole, 1 when not, 2 for a bad command line.
+# Only a folder an earlier farm demo made is replaced (or, with --resume, continued). Exit status:
+# 0 when every process succeeded and every frame and the movie are whole, 1 when not, 2 for a bad
+# command line.
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 
 usage() {
-  echo "usage: scripts/farm-demo.sh [--frames F] [--size WxH] [--quality 1-8] [--chunk K] [--out DIR] [--host DIR] N" >&2
+  [ -z "${1:-}" ] || echo "farm-demo: $1" >&2
+  echo "usage: scripts/farm-demo.sh [--engine xargs|slurm] [--resume] [--frames F] [--size WxH] [--quality 1-8] [--chunk K] [--out DIR] [--host DIR] N" >&2
   exit 2
 }
 whole_number() { [[ $1 =~ ^[1-9][0-9]*$ ]]; }
+# count WHAT VALUE: refuses the command line unless VALUE is a whole number above 0.
+count() { whole_number "$2" || usage "$1 must be a whole number above 0, not \"$2\""; }
 
-frames=30 size=320x240 quality=8 chunk="" out=$repo/farm-out host="" processes=""
+engine=xargs resume=0 frames=30 size=320x240 quality=8 chunk="" out=$repo/farm-out host="" processes=""
+given=" "
 while [ $# -gt 0 ]; do
   case "$1" in
-    --frames | --size | --quality | --chunk | --out | --host)
-      [ $# -ge 2 ] || usage
+    --engine | --frames | --size | --quality | --chunk | --out | --host)
+      [ $# -ge 2 ] || usage "$1 needs a value"
       case "$1" in
-        --frames) frames=$2 ;; --size) size=$2 ;; --quality) quality=$2 ;;
+        --engine) engine=$2 ;; --frames) frames=$2 ;; --size) size=$2 ;; --quality) quality=$2 ;;
         --chunk) chunk=$2 ;; --out) out=$2 ;; --host) host=$2 ;;
       esac
+      given+="${1#--} "
       shift 2 ;;
-    -*) usage ;;
-    *) [ -z "$processes" ] || usage; processes=$1; shift ;;
+    --resume) resume=1; shift ;;
+    -*) usage "unknown option \"$1\"" ;;
+    *) [ -z "$processes" ] || usage "one N only, not \"$processes\" and \"$1\""; processes=$1; shift ;;
   esac
 done
-whole_number "$processes" && whole_number "$frames" || usage
-[[ $size =~ ^([1-9][0-9]*)x([1-9][0-9]*)$ ]] || usage
-width=${BASH_REMATCH[1]} height=${BASH_REMATCH[2]}
-[[ $quality =~ ^[1-8]$ ]] || usage
-# One job per process unless told otherwise; smaller jobs let xargs even out slow frames.
-[ -n "$chunk" ] || chunk=$(((frames + processes - 1) / processes))
-whole_number "$chunk" || usage
-[ -n "$out" ] || usage
+[ -n "$processes" ] || usage "no N given: the number of processes (xargs) or of array tasks (slurm)"
+count N "$processes"
+case "$engine" in xargs | slurm) ;; *) usage "--engine takes xargs or slurm, not \"$engine\"" ;; esac
+count --frames "$frames"
+[[ $size =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] || usage "--size takes WxH in pixels, such as 320x240, not \"$size\""
+[[ $quality =~ ^[1-8]$ ]] || usage "--quality takes 1 to 8, not \"$quality\""
+[ -z "$chunk" ] || count --chunk "$chunk"
+[ -n "$out" ] || usage "--out needs a folder"
 rate=24
 cores=$(nproc)
-[ "$processes" -eq 1 ] && farm_name="1 process" || farm_name="$processes processes"
 
 fail() { echo "farm-demo: $*" >&2; exit 1; }
 now() { date +%s.%N; }
-seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
+# plural COUNT WORD: "1 frame", "2 frames", "2 processes".
+plural() { [ "$1" -eq 1 ] && echo "$1 $2" || { [[ $2 == *s ]] && echo "$1 ${2}es" || echo "$1 ${2}s"; }; }
 
 mkdir -p "$(dirname "$out")" && out=$(cd "$(dirname "$out")" && pwd)/$(basename "$out")
-if [ -e "$out" ]; then
-  [ -f "$out/.farm-demo" ] || fail "$out exists and is not a farm demo's output; choose another --out"
+record=$out/.farm-demo
+work=$out/work
+if [ $resume -eq 1 ]; then
+  # The earlier run's settings hold; the options given must agree with them.
+  [ -f "$record" ] || fail "$out holds no earlier farm demo to resume"
+  declare -A was=()
+  while IFS='=' read -r key value; do was[$key]=$value; done <"$record"
+  [ -n "${was[frames]:-}" ] && [ -f "$out/farm.scene" ] && [ -f "$out/jobs/ranges.txt" ] ||
+    fail "the earlier run in $out cannot be resumed: it ended before its scene and ranges were made; run it again without --resume"
+  for key in frames size quality chunk; do
+    if [[ $given == *" $key "* ]]; then
+      [ "${!key}" = "${was[$key]}" ] ||
+        usage "--$key ${!key}: the earlier run in $out had ${was[$key]:-no --$key}; --resume continues it"
+    else
+      printf -v "$key" '%s' "${was[$key]}"
+    fi
+  done
+fi
+width=${size%x*} height=${size#*x}
+
+# The frame ranges: names, first and last frames.
+names=() firsts=() lasts=()
+if [ $resume -eq 1 ]; then
+  while read -r name first last; do names+=("$name") firsts+=("$first") lasts+=("$last"); done <"$out/jobs/ranges.txt"
+else
+  # N ranges of nearly equal length (at most one per frame) unless --chunk gives their length.
+  if [ -n "$chunk" ]; then ranges=$(((frames + chunk - 1) / chunk)); else ranges=$((processes < frames ? processes : frames)); fi
+  for ((i = 0; i < ranges; i++)); do
+    names+=("$(printf 'job-%02d' "$i")")
+    if [ -n "$chunk" ]; then
+      firsts+=($((i * chunk))) lasts+=($(((i + 1) * chunk < frames ? (i + 1) * chunk - 1 : frames - 1)))
+    else
+      firsts+=($((i * frames / ranges))) lasts+=($(((i + 1) * frames / ranges - 1)))
+    fi
+  done
+fi
+ranges=${#names[@]}
+longest=0
+for ((i = 0; i < ranges; i++)); do ((lasts[i] - firsts[i] + 1 > longest)) && longest=$((lasts[i] - firsts[i] + 1)); done
+# More processes than ranges would idle: N is capped, and the summary says so.
+asked=$processes capped=""
+if [ "$processes" -gt "$ranges" ]; then
+  processes=$ranges
+  capped="N = $asked capped to $processes, the number of frame ranges ($(plural "$frames" frame))"
+  echo "farm-demo: $capped" >&2
+fi
+if [ "$engine" = slurm ]; then farm_name=$(plural "$processes" task); else farm_name=$(plural "$processes" process); fi
+
+if [ "$engine" = slurm ]; then
+  for tool in sbatch squeue scancel scontrol; do
+    command -v $tool >/dev/null || fail "--engine slurm needs $tool (Debian: apt-get install slurm-client)"
+  done
+  # Slurm's clients wait a minute for a configuration file that is not there.
+  [ -z "${SLURM_CONF:-}" ] || [ -f "$SLURM_CONF" ] || fail "SLURM_CONF=$SLURM_CONF names no file"
+  ping=$(scontrol ping 2>&1) ||
+    fail "no Slurm cluster answers (SLURM_CONF=${SLURM_CONF:-unset}; scripts/slurm-local.sh up DIR starts one here): $(head -n 1 <<<"$ping")"
+fi
+
+if [ $resume -eq 0 ] && [ -e "$out" ]; then
+  [ -f "$record" ] || fail "$out exists and is not a farm demo's output; choose another --out"
   rm -rf "$out" || fail "cannot remove the earlier output $out"
 fi
 
@@ -72,20 +149,48 @@ if [ -z "$host" ]; then
 fi
 [ -x "$host/tolvex-host" ] && [ -d "$host/plugins" ] || fail "$host is no host folder (tolvex-host, plugins/)"
 
-mkdir -p "$out/jobs" "$out/work" "$out/one" && touch "$out/.farm-demo" || fail "cannot make $out"
+mkdir -p "$out/jobs" "$work" "$out/one" || fail "cannot make $out"
+if [ $resume -eq 0 ]; then
+  printf 'frames=%s\nsize=%s\nquality=%s\nchunk=%s\n' "$frames" "$size" "$quality" "$chunk" >"$record" ||
+    fail "cannot make $out"
+fi
+rm -rf "$out/host" "$out/farm.mov" "$out/summary.txt"
 cp -a "$host" "$out/host" && rm -rf "$out/host/TOLVEXTemp" || fail "cannot copy the host folder into $out/host"
-work=$out/work
+
+# jobs/run-job.sh [NAME]: runs jobs/NAME.host (without NAME: job-NN of the Slurm array task NN) from
+# the host folder; every node runs it under the same absolute paths.
+{
+  echo "#!/usr/bin/env bash"
+  echo "# Runs jobs/NAME.host (without NAME: job-NN of the Slurm array task NN) from the host folder:"
+  echo "# its output in NAME.txt, when it started and ended and where in NAME.ran, its status in NAME.status."
+  printf 'out=%q\n' "$out"
+  cat <<'SCRIPT'
+name=${1:-$(printf 'job-%02d' "${SLURM_ARRAY_TASK_ID:?no NAME and no array task}")}
+start=$(date +%s.%N)
+(cd "$out/host" && ./tolvex-host run "$out/jobs/$name.host") >"$out/jobs/$name.txt" 2>&1
+status=$?
+echo "$start $(date +%s.%N) ${SLURMD_NODENAME:-$(hostname -s)}" >"$out/jobs/$name.ran"
+echo "$status" >"$out/jobs/$name.status"
+exit "$status"
+SCRIPT
+} >"$out/jobs/run-job.sh" || fail "cannot write $out/jobs/run-job.sh"
+chmod +x "$out/jobs/run-job.sh"
 
 # word TEXT: TEXT as one word of a host script.
 word() { printf '"%s"' "${1//\"/\"\"}"; }
-# run_host NAME: runs jobs/NAME.host; its output goes to jobs/NAME.txt.
-run_host() {
-  (cd "$out/host" && ./tolvex-host run "$out/jobs/$1.host") >"$out/jobs/$1.txt" 2>&1
-}
-# job_failed NAME STATUS: says which host run failed, with the end of its output.
+# forget NAME...: the results of earlier runs of these host scripts.
+forget() { local name; for name; do rm -f "$out/jobs/$name".{txt,ran,status}; done; }
+# run_host NAME: runs jobs/NAME.host here.
+run_host() { forget "$1"; bash "$out/jobs/run-job.sh" "$1"; }
+# ran NAME FIELD: the start (1), end (2) or node (3) of the last run of jobs/NAME.host.
+ran() { awk -v f="$2" '{ print $f }' "$out/jobs/$1.ran" 2>/dev/null; }
+took() { awk '{ printf "%.3f", $2 - $1 }' "$out/jobs/$1.ran" 2>/dev/null; }
+# job_failed NAME STATUS [HOW]: says which host run failed, its frames, with the end of its output.
 job_failed() {
-  echo "farm-demo: $1 ended with status $2 (jobs/$1.host); the end of its output:" >&2
-  tail -n 8 "$out/jobs/$1.txt" | sed 's/^/  /' >&2
+  local what=$1 i
+  for ((i = 0; i < ranges; i++)); do [ "${names[i]}" = "$1" ] && what="$1 (frames ${firsts[i]} to ${lasts[i]})"; done
+  echo "farm-demo: $what ended with status $2 (jobs/$1.host${3:+, $3}); the end of its output:" >&2
+  tail -n 8 "$out/jobs/$1.txt" 2>/dev/null | sed 's/^/  /' >&2
 }
 # frame_script FIRST LAST [FOLDER]: renders section 0's frames FIRST to LAST (into FOLDER instead
 # of the scene's work folder) and expects each one kept.
@@ -101,9 +206,40 @@ frame_script() {
   for ((n = $1; n <= $2; n++)); do echo "expect file $(word "$(printf '%s/QUENBRIXEL_0_%04d.txt' "${3:-$work}" "$n")")"; done
 }
 
-# The scene: an animation whose section 0 keeps every frame in work/ and makes farm.mov, and whose
-# effector slot 1 holds "Depth fog" with its settings; every process opens the same scene file.
-cat >"$out/jobs/make.host" <<HOST
+# frame_faults DIR STEM FRAME: what keeps the frame from being whole, one fault a line (nothing
+# when it is): its nine-line header gives the demo's size, and its binaries fit it.
+frame_faults() {
+  local stem header lines flag ext bytes
+  stem=$(printf '%s/QUENBRIXEL_%s_%04d' "$1" "$2" "$3")
+  header=$stem.txt
+  [ -f "$header" ] || { echo "$header is not whole: no header"; return; }
+  mapfile -t lines < <(tr -d '\r' <"$header")
+  [ ${#lines[@]} -eq 9 ] || echo "$header is not whole: a header of ${#lines[@]} lines"
+  [ "${lines[0]:-}" = "$width" ] && [ "${lines[1]:-}" = "$height" ] ||
+    echo "$header is not whole: a header of ${lines[0]:-?} x ${lines[1]:-?}"
+  flag=${lines[2]:-0}
+  for ext in z i r; do
+    bytes=$((width * height * 4))
+    if [ $ext = r ]; then [ "$flag" = 1 ] || continue; bytes=$((width * height * 12)); fi
+    [ "$(stat -c %s "$stem.$ext" 2>/dev/null)" = $bytes ] || echo "$header is not whole: .$ext does not have $bytes bytes"
+  done
+}
+broken=0
+whole() {
+  local faults
+  faults=$(frame_faults "$@")
+  [ -z "$faults" ] || { sed 's/^/farm-demo: /' <<<"$faults" >&2; broken=1; }
+}
+# range_faults I: the faults of range I's frames in the work folder.
+range_faults() {
+  local n
+  for ((n = firsts[$1]; n <= lasts[$1]; n++)); do frame_faults "$work" 0 $n; done
+}
+
+if [ $resume -eq 0 ]; then
+  # The scene: an animation whose section 0 keeps every frame in work/ and makes farm.mov, and whose
+  # effector slot 1 holds "Depth fog" with its settings; every process opens the same scene file.
+  cat >"$out/jobs/make.host" <<HOST
 scene new farm frames=$frames rate=$rate size=${width}x$height real-color=on
 scene section-record 0 folder=$(word "$work/") movie=$(word "$out/farm.mov")
 window open
@@ -115,69 +251,46 @@ answer ok 0=1 7=$frames 12=$rate
 menu 22 0
 scene save $(word "$out/farm.scene")
 HOST
-run_host make || { job_failed make $?; exit 1; }
+  run_host make || { job_failed make $?; exit 1; }
+  for ((i = 0; i < ranges; i++)); do
+    echo "${names[i]} ${firsts[i]} ${lasts[i]}"
+    frame_script "${firsts[i]}" "${lasts[i]}" >"$out/jobs/${names[i]}.host"
+  done >"$out/jobs/ranges.txt"
+fi
 
-if [ "$processes" -gt "$cores" ]; then
+if [ "$engine" = xargs ] && [ "$processes" -gt "$cores" ]; then
   echo "farm-demo: warning: $processes processes on $cores cores (nproc): the speed-up is bounded by the cores" >&2
 fi
 
-# One process renders every frame into its own fresh folder.
-frame_script 0 $((frames - 1)) "$out/one" >"$out/jobs/one.host"
-echo "farm-demo: one process renders frames 0 to $((frames - 1))"
-start=$(now)
-run_host one || { job_failed one $?; exit 1; }
-one_seconds=$(seconds "$start" "$(now)")
+# One process renders every frame into its own fresh folder (a resumed run keeps it when whole).
+one_whole=0
+if [ $resume -eq 1 ] && [ -f "$out/jobs/one.ran" ]; then
+  one_whole=1
+  for ((n = 0; n < frames; n++)); do [ -z "$(frame_faults "$out/one" 0 $n)" ] || { one_whole=0; break; }; done
+fi
+if [ $one_whole -eq 0 ]; then
+  rm -rf "$out/one" && mkdir -p "$out/one" || fail "cannot make $out/one"
+  frame_script 0 $((frames - 1)) "$out/one" >"$out/jobs/one.host"
+  echo "farm-demo: one process renders frames 0 to $((frames - 1))"
+  run_host one || { job_failed one $?; exit 1; }
+fi
+one_seconds=$(took one)
 
-# The farm: one job per frame range, N at a time, all into work/.
-jobs=()
-for ((first = 0; first < frames; first += chunk)); do
-  name=$(printf 'job-%02d' ${#jobs[@]})
-  last=$((first + chunk - 1 < frames - 1 ? first + chunk - 1 : frames - 1))
-  frame_script $first $last >"$out/jobs/$name.host"
-  jobs+=("$name")
+# The ranges to render: all of them, or when resuming those with a missing or damaged frame.
+todo=()
+for ((i = 0; i < ranges; i++)); do
+  if [ $resume -eq 0 ]; then todo+=("$i"); continue; fi
+  faults=$(range_faults "$i")
+  [ -n "$faults" ] || continue
+  echo "farm-demo: ${names[i]} (frames ${firsts[i]} to ${lasts[i]}) is rendered again: $(head -n 1 <<<"$faults")" >&2
+  todo+=("$i")
 done
-echo "farm-demo: $farm_name render ${#jobs[@]} frame ranges of up to $chunk frames"
-start=$(now)
-printf '%s\n' "${jobs[@]}" | xargs -P "$processes" -I '{}' bash -c \
-  'cd "$1/host" && ./tolvex-host run "$1/jobs/$2.host" >"$1/jobs/$2.txt" 2>&1; echo $? >"$1/jobs/$2.status"' _ "$out" '{}'
-farm_seconds=$(seconds "$start" "$(now)")
-failed=0
-for name in "${jobs[@]}"; do
-  status=$(cat "$out/jobs/$name.status" 2>/dev/null || echo "none")
-  [ "$status" = 0 ] || { job_failed "$name" "$status"; failed=1; }
-done
+[ ${#todo[@]} -gt 0 ] || echo "farm-demo: every frame range is whole; only the effector pass runs"
+todo_names=()
+for i in "${todo[@]}"; do todo_names+=("${names[i]}"); done
+forget "${todo_names[@]}" effect
 
-# whole DIR STEM FRAME: the frame's nine-line header gives the demo's size, and its binaries fit it.
-broken=0
-not_whole() { echo "farm-demo: $1 is not whole: $2" >&2; broken=1; }
-whole() {
-  local stem header lines flag ext bytes
-  stem=$(printf '%s/QUENBRIXEL_%s_%04d' "$1" "$2" "$3")
-  header=$stem.txt
-  [ -f "$header" ] || { not_whole "$header" "no header"; return; }
-  mapfile -t lines < <(tr -d '\r' <"$header")
-  [ ${#lines[@]} -eq 9 ] || not_whole "$header" "a header of ${#lines[@]} lines"
-  [ "${lines[0]:-}" = "$width" ] && [ "${lines[1]:-}" = "$height" ] ||
-    not_whole "$header" "a header of ${lines[0]:-?} x ${lines[1]:-?}"
-  flag=${lines[2]:-0}
-  for ext in z i r; do
-    bytes=$((width * height * 4))
-    if [ $ext = r ]; then [ "$flag" = 1 ] || continue; bytes=$((width * height * 12)); fi
-    [ "$(stat -c %s "$stem.$ext" 2>/dev/null)" = $bytes ] || not_whole "$header" ".$ext does not have $bytes bytes"
-  done
-}
-for ((n = 0; n < frames; n++)); do whole "$work" 0 $n; whole "$out/one" 0 $n; done
-[ $failed -eq 0 ] && [ $broken -eq 0 ] || fail "not every frame was rendered whole; see $out/jobs/"
-
-# The farm's frames are the single process's, byte for byte (the headers differ by their time).
-for ((n = 0; n < frames; n++)); do
-  for ext in z i r; do
-    stem=$(printf 'QUENBRIXEL_0_%04d.%s' $n $ext)
-    cmp -s "$work/$stem" "$out/one/$stem" || fail "work/$stem differs from the single process's"
-  done
-done
-
-# One process runs the effector over all kept frames into the section's movie.
+# The effector pass over all kept frames into the section's movie, in one process.
 cat >"$out/jobs/effect.host" <<HOST
 scene open $(word "$out/farm.scene")
 window open
@@ -187,10 +300,105 @@ expect not-message "Aborted(TOLVEX)"
 expect not-message "error"
 expect file $(word "$out/farm.mov")
 HOST
-echo "farm-demo: one process runs \"Depth fog\" over all frames into the movie"
+
+# check_frames FAILED: every kept frame whole and the single process's, byte for byte (the headers
+# differ by their time); FAILED is 1 when a range's run already failed.
+check_frames() {
+  local n ext stem
+  for ((n = 0; n < frames; n++)); do whole "$work" 0 $n; whole "$out/one" 0 $n; done
+  [ "$1" -eq 0 ] && [ $broken -eq 0 ] ||
+    fail "not every frame was rendered whole; see $out/jobs/; the work folder is kept: rerun with --resume"
+  for ((n = 0; n < frames; n++)); do
+    for ext in z i r; do
+      stem=$(printf 'QUENBRIXEL_0_%04d.%s' $n $ext)
+      cmp -s "$work/$stem" "$out/one/$stem" || fail "work/$stem differs from the single process's"
+    done
+  done
+}
+
+what="${#todo[@]} of $ranges frame ranges"
+[ $resume -eq 1 ] || what="$(plural "$ranges" "frame range") of up to $longest frames"
 start=$(now)
-run_host effect || { job_failed effect $?; exit 1; }
-effect_seconds=$(seconds "$start" "$(now)")
+if [ "$engine" = xargs ]; then
+  # The farm: N processes at a time, one range each, all into work/.
+  echo "farm-demo: $farm_name render $what"
+  printf '%s\n' "${todo_names[@]}" | grep . | xargs -r -P "$processes" -n 1 bash "$out/jobs/run-job.sh"
+  failed=0
+  for name in "${todo_names[@]}"; do
+    status=$(cat "$out/jobs/$name.status" 2>/dev/null || echo "none")
+    [ "$status" = 0 ] || { job_failed "$name" "$status"; failed=1; }
+  done
+  check_frames $failed
+  echo "farm-demo: one process runs \"Depth fog\" over all frames into the movie"
+  run_host effect || { job_failed effect $?; exit 1; }
+  engine_line="xargs -P $processes on this machine"
+else
+  # The farm: an array job, one task per range, N at a time; the movie job after all of them.
+  submitted=()
+  trap '[ ${#submitted[@]} -eq 0 ] || scancel --quiet "${submitted[@]}" 2>/dev/null' EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  batch=(sbatch --parsable --kill-on-invalid-dep=no --chdir="$out")
+  movie_after=() at_a_time=""
+  if [ ${#todo[@]} -gt 0 ]; then
+    indices=$(IFS=,; echo "${todo[*]}")
+    [ ${#todo[@]} -le "$processes" ] || { indices+="%$processes"; at_a_time=", $processes at a time"; }
+    array=$("${batch[@]}" --job-name=farm-render --array="$indices" --output="$out/jobs/slurm-%A_%a.txt" \
+      "$out/jobs/run-job.sh") || fail "sbatch refused the array job"
+    array=${array%%;*}
+    submitted+=("$array")
+    movie_after=(--dependency=afterok:"$array")
+    echo "farm-demo: array job $array: $what, one task each$at_a_time"
+  fi
+  movie=$("${batch[@]}" "${movie_after[@]}" --job-name=farm-movie --output="$out/jobs/slurm-%j.txt" \
+    "$out/jobs/run-job.sh" effect) || fail "sbatch refused the movie job"
+  movie=${movie%%;*}
+  submitted+=("$movie")
+  echo "farm-demo: movie job $movie: one process runs \"Depth fog\" over all frames into the movie, after the array"
+  # tasks: "TASK STATE NODE" of every task of the array job.
+  tasks() { [ -z "${array:-}" ] || squeue -h --states=all -r -j "$array" -o '%K %T %N' 2>/dev/null; }
+  shown="" never=0 unknown=0
+  while :; do
+    state="" reason=""
+    read -r state reason < <(squeue -h --states=all -j "$movie" -o '%T %r' 2>/dev/null)
+    case "${state:-}" in
+      COMPLETED) break ;;
+      PENDING | CANCELLED) [ "${reason:-}" = DependencyNeverSatisfied ] && { never=1; break; } ;;&
+      PENDING | RUNNING | CONFIGURING | COMPLETING | SUSPENDED | REQUEUED | RESIZING | SIGNALING | STAGE_OUT) ;;
+      CANCELLED) fail "the movie job $movie was cancelled" ;;
+      "") [ $((unknown += 1)) -lt 20 ] || fail "the cluster does not answer for the movie job $movie" ;;
+      *) job_failed effect "$(cat "$out/jobs/effect.status" 2>/dev/null || echo none)" "movie job $movie, $state"; exit 1 ;;
+    esac
+    [ -z "$state" ] || unknown=0
+    now_shown="tasks: $(tasks | awk '{ print $2 }' | sort | uniq -c | awk '{ printf "%s %d, ", $2, $1 }')movie job ${state:-?}${reason:+ ($reason)}"
+    [ "$now_shown" = "$shown" ] || echo "farm-demo: $now_shown"
+    shown=$now_shown
+    sleep 0.5
+  done
+  if [ $never -eq 1 ]; then
+    # A task failed: the movie job would wait for ever. It is cancelled, and once the other tasks
+    # ended, every failed task is named.
+    scancel --quiet "$movie" 2>/dev/null
+    while tasks | awk '$2 ~ /^(PENDING|RUNNING|CONFIGURING|COMPLETING|SUSPENDED|REQUEUED|RESIZING|SIGNALING|STAGE_OUT)$/' | grep -q .; do
+      sleep 0.5
+    done
+    while read -r task state node; do
+      [ "$state" = COMPLETED ] && continue
+      name=$(printf 'job-%02d' "$task")
+      job_failed "$name" "$(cat "$out/jobs/$name.status" 2>/dev/null || echo none)" "array task ${array}_$task, $state${node:+ on $node}"
+    done < <(tasks | sort -n)
+    echo "farm-demo: the movie job $movie never ran (DependencyNeverSatisfied): cancelled" >&2
+  fi
+  check_frames $never
+  nodes=$(for name in "${todo_names[@]}"; do ran "$name" 3; done | sort -u | tr '\n' ' ')
+  engine_line="slurm"
+  [ -z "${array:-}" ] || engine_line+=", array job $array: $(plural ${#todo[@]} task)$at_a_time on ${nodes% }"
+  engine_line+="; movie job $movie on $(ran effect 3)"
+fi
+# The render's wall time: from the start to the end of the last range.
+farm_seconds=$(for name in "${todo_names[@]}"; do ran "$name" 2; done |
+  awk -v s="$start" 'BEGIN { e = s } $1 > e { e = $1 } END { printf "%.3f", e - s }')
+effect_seconds=$(took effect)
 for ((n = 0; n < frames; n++)); do whole "$work" Eff0 $n; done
 [ $broken -eq 0 ] || fail "the effector pass did not leave every frame whole"
 left=$(cd "$work" && ls -A | grep '\.tmp$')
@@ -206,12 +414,18 @@ rm -rf "$out/one"
 
 {
   echo "farm: $frames frames at $width x $height, quality $quality, $farm_name"
-  awk -v one="$one_seconds" -v farm="$farm_seconds" -v f="$frames" -v p="$processes" -v name="$farm_name" 'BEGIN {
+  echo "engine: $engine_line"
+  awk -v one="$one_seconds" -v farm="$farm_seconds" -v f="$frames" -v p="$processes" -v name="$farm_name" \
+    -v resumed="$([ $resume -eq 1 ] && echo "$what")" 'BEGIN {
     printf "one process:   %.1f s (%.2f s/frame)\n", one, one / f
     up = farm > 0 ? one / farm : 0
-    printf "%s:   %.1f s wall (render), speed-up %.2f x (%.2f x N)\n", name, farm, up, up / p
+    if (resumed != "")
+      printf "%s:   %.1f s wall (render of %s, resumed), no speed-up measured\n", name, farm, resumed
+    else
+      printf "%s:   %.1f s wall (render), speed-up %.2f x (%.2f x N)\n", name, farm, up, up / p
   }'
   awk -v s="$effect_seconds" -v m="$out/farm.mov ($movie_frames)" 'BEGIN { printf "effector pass: %.1f s, movie %s\n", s, m }'
   echo "frames: all $frames whole in $work/, the same bytes as the single process's"
-  [ "$processes" -le "$cores" ] || echo "warning: $processes processes on $cores cores (nproc)"
+  [ -z "$capped" ] || echo "note: $capped"
+  [ "$engine" != xargs ] || [ "$processes" -le "$cores" ] || echo "warning: $processes processes on $cores cores (nproc)"
 } | tee "$out/summary.txt"

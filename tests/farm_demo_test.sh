@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # scripts/farm-demo.sh on a tiny farm (4 frames of 32 x 24, 2 processes) with the build's host
 # folder: the summary's shape, the jobs' frame ranges covering every frame once, every kept and
-# effected frame whole, the movie of all frames; a job that cannot keep its frame fails the run;
-# an earlier output is replaced, a foreign folder and bad command lines are refused. Times are
-# never checked.
+# effected frame whole, the movie of all frames; a job that cannot keep its frame fails the run,
+# and --resume renders that range alone and completes the movie; N above the frames is capped;
+# an earlier output is replaced, a foreign folder and bad command lines are refused with their
+# reason. Times are never checked.
 #   farm_demo_test.sh BUILD_DIR
 set -uo pipefail
 farm=$(cd "$(dirname "$0")/.." && pwd)/scripts/farm-demo.sh
@@ -32,6 +33,7 @@ cat run.txt run.err
 [ $status -eq 0 ] || bad "the farm demo ended with status $status"
 summary=$(sed -n '/^farm:/,$p' run.txt)
 [ "$(sed -n 1p <<<"$summary")" = "farm: 4 frames at 32 x 24, quality 1, 2 processes" ] || bad "no heading line"
+[ "$(sed -n 2p <<<"$summary")" = "engine: xargs -P 2 on this machine" ] || bad "no engine line"
 grep -Eqx 'one process: +[0-9]+\.[0-9] s \([0-9]+\.[0-9]{2} s/frame\)' <<<"$summary" || bad "no line for one process"
 grep -Eqx '2 processes: +[0-9]+\.[0-9] s wall \(render\), speed-up [0-9]+\.[0-9]{2} x \([0-9]+\.[0-9]{2} x N\)' <<<"$summary" ||
   bad "no line for the 2 processes"
@@ -62,11 +64,41 @@ TOLVEX_FAIL_WRITES=broken/work/QUENBRIXEL_0_0002 bash "$farm" "${tiny[@]}" --out
 status=$?
 cat broken.txt broken.err
 [ $status -eq 1 ] || bad "a failing job: status $status, expected 1"
-grep -q '^farm-demo: job-01 ended with status 1' broken.err || bad "the failing job is not named"
+grep -q '^farm-demo: job-01 (frames 2 to 3) ended with status 1' broken.err || bad "the failing job and its range are not named"
 grep -q 'QUENBRIXEL_0_0002.txt is not whole: no header' broken.err || bad "the missing frame 2 is not named"
 grep -q 'job-00 ended' broken.err && bad "the good job is named as failed"
 grep -q 'speed-up' broken.txt && bad "a failed farm printed a speed-up"
 [ ! -e "$dir/broken/farm.mov" ] && [ ! -e "$dir/broken/summary.txt" ] || bad "a failed farm made a movie or a summary"
+
+# --resume renders the range of the missing frame alone, then the movie.
+touch -d '2000-01-01' "$dir/broken/jobs/job-00.ran"
+bash "$farm" "${tiny[@]}" --resume --out "$dir/broken" 2 >resume.txt 2>resume.err
+status=$?
+cat resume.txt resume.err
+[ $status -eq 0 ] || bad "--resume ended with status $status"
+grep -q '^farm-demo: job-01 (frames 2 to 3) is rendered again: .*QUENBRIXEL_0_0002.txt is not whole: no header' resume.err ||
+  bad "--resume does not name the range it renders again"
+[ -z "$(find "$dir/broken/jobs/job-00.ran" -newermt '2001-01-01')" ] || bad "--resume ran job-00, whose frames were whole"
+grep -Eqx '2 processes: +[0-9]+\.[0-9] s wall \(render of 1 of 2 frame ranges, resumed\), no speed-up measured' resume.txt ||
+  bad "no line for the resumed render"
+for n in 0 1 2 3; do whole "$dir/broken/work" 0 $n; whole "$dir/broken/work" Eff0 $n; done
+[ "$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 \
+  "$dir/broken/farm.mov" 2>&1)" = 4 ] || bad "the resumed farm.mov has not 4 frames"
+# Resuming again renders nothing; other settings than the earlier run's, or no earlier run, are refused.
+bash "$farm" "${tiny[@]}" --resume --out "$dir/broken" 2 >again.txt 2>&1 || bad "a second --resume failed: $(tail -n 5 again.txt)"
+grep -q 'every frame range is whole; only the effector pass runs' again.txt || bad "a second --resume rendered again"
+bash "$farm" --host "$app" --frames 5 --resume --out "$dir/broken" 2 >other.txt 2>&1
+[ $? -eq 2 ] && grep -q "^farm-demo: --frames 5: the earlier run in $dir/broken had 4" other.txt || bad "--resume with other frames: $(cat other.txt)"
+bash "$farm" "${tiny[@]}" --resume --out "$dir/nothing" 2 >nothing.txt 2>&1
+[ $? -eq 1 ] && grep -q 'holds no earlier farm demo to resume' nothing.txt || bad "--resume of nothing: $(cat nothing.txt)"
+
+# N above the number of frames: one range per frame, and the summary says N was capped.
+bash "$farm" "${tiny[@]}" --out "$dir/capped" 9 >capped.txt 2>&1 || bad "N = 9 failed: $(tail -n 5 capped.txt)"
+grep -qx "farm: 4 frames at 32 x 24, quality 1, 4 processes" capped.txt || bad "N = 9: no heading of 4 processes"
+grep -qx "note: N = 9 capped to 4, the number of frame ranges (4 frames)" capped.txt || bad "N = 9: the summary does not say N was capped"
+sed -n 's/.*speed-up \([0-9.]*\) x (\([0-9.]*\) x N)$/\1 \2/p' capped.txt |
+  awk '{ d = $1 / 4 - $2; exit !(NF == 2 && d < 0.006 && d > -0.006) }' || bad "N = 9: the x N figure is not the speed-up over 4"
+[ "$(ls "$dir"/capped/jobs/job-*.host | wc -l)" -eq 4 ] || bad "N = 9: not 4 jobs"
 
 # A second run replaces the first one's output; a folder that is not a farm's output is refused.
 touch "$out/from-the-first-run"
@@ -77,15 +109,30 @@ bash "$farm" "${tiny[@]}" --out "$dir/mine" 2 >mine.txt 2>&1 && bad "the farm de
 grep -q "is not a farm demo's output" mine.txt || bad "no word about the foreign folder"
 [ "$(cat mine/file)" = keep ] && [ "$(ls -A mine)" = file ] || bad "the foreign folder was changed"
 
-# Bad command lines are refused before anything is made.
-for args in "" "0" "2 3" "--frames 0 2" "--size 32 2" "--size 32x0 2" "--quality 9 2" "--chunk 0 2" "--bogus 2" "2 --out"; do
+# Bad command lines are refused with their reason before anything is made (arguments | reason).
+while IFS='|' read -r args reason; do
   # shellcheck disable=SC2086
   bash "$farm" --host "$app" --out "$dir/never" $args >opt.txt 2>&1
   status=$?
   [ $status -eq 2 ] || bad "farm-demo.sh $args: status $status, expected 2"
   grep -q "usage: scripts/farm-demo.sh" opt.txt || bad "farm-demo.sh $args: no usage line"
+  grep -qxF "farm-demo: $reason" opt.txt || bad "farm-demo.sh $args: not the reason \"$reason\": $(head -n 1 opt.txt)"
   [ ! -e "$dir/never" ] || { bad "farm-demo.sh $args made its output folder"; rm -rf "$dir/never"; }
-done
+done <<'CASES'
+|no N given: the number of processes (xargs) or of array tasks (slurm)
+0|N must be a whole number above 0, not "0"
+abc|N must be a whole number above 0, not "abc"
+-3|unknown option "-3"
+2 3|one N only, not "2" and "3"
+--frames 0 2|--frames must be a whole number above 0, not "0"
+--size 32 2|--size takes WxH in pixels, such as 320x240, not "32"
+--size 32x0 2|--size takes WxH in pixels, such as 320x240, not "32x0"
+--quality 9 2|--quality takes 1 to 8, not "9"
+--chunk 0 2|--chunk must be a whole number above 0, not "0"
+--engine pbs 2|--engine takes xargs or slurm, not "pbs"
+--bogus 2|unknown option "--bogus"
+2 --out|--out needs a value
+CASES
 
 if [ $fail -eq 0 ]; then rm -rf "$dir"; else echo "farm demo test: its folder is kept: $dir" >&2; fi
 exit $fail

@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# scripts/farm-demo.sh --engine slurm on a real Slurm cluster of 3 nodes that scripts/slurm-local.sh
+# starts in a fresh folder: 8 frames of 32 x 24 in 4 array tasks, the frames byte for byte those of
+# one process (an xargs run of 1), the movie's frames, the tasks spread over the nodes (Slurm's
+# jobcomp record); a task whose host exits 1 fails the run naming the task and its range, and the
+# movie job never runs; --resume renders that range alone and completes the movie. The cluster is
+# stopped at the end, also after a failure, and no process of it may be left. Times are never
+# checked.
+#   farm_slurm_test.sh BUILD_DIR
+set -uo pipefail
+scripts=$(cd "$(dirname "$0")/.." && pwd)/scripts
+app=$(cd "$1" && pwd)/app
+dir=$(mktemp -d "${TMPDIR:-/tmp}/tolvex-farm-slurm.XXXXXX") || exit 1
+cd "$dir" || exit 1
+fail=0
+bad() { echo "FAIL: $*" >&2; fail=1; }
+cluster=$dir/cluster
+jobcomp=$cluster/log/jobcomp.txt
+
+# leftovers: the processes (not zombies) that name a file of this test or hold one open.
+leftovers() {
+  local p fd
+  for p in /proc/[0-9]*; do
+    p=${p#/proc/}
+    [ "$p" != $$ ] && [ "$p" != "$BASHPID" ] || continue
+    [ "$(awk '{ print $3 }' "/proc/$p/stat" 2>/dev/null)" != Z ] || continue
+    if tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null | grep -qF -- "$dir/"; then echo "$p"; continue; fi
+    for fd in "/proc/$p/fd/"*; do
+      [[ $(readlink "$fd" 2>/dev/null) == "$dir/"* ]] && { echo "$p"; break; }
+    done
+  done
+}
+finish() {
+  trap - EXIT
+  bash "$scripts/slurm-local.sh" down "$cluster" >down.txt 2>&1 || bad "slurm-local.sh down failed: $(cat down.txt)"
+  local left p
+  left=$(leftovers)
+  if [ -n "$left" ]; then
+    for p in $left; do bad "left running: $p $(tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null)"; kill -KILL "$p" 2>/dev/null; done
+  fi
+  SLURM_CONF=$cluster/slurm.conf scontrol ping >/dev/null 2>&1 && bad "the controller still answers after down"
+  if [ $fail -eq 0 ]; then cd / && rm -rf "$dir"; else echo "farm slurm test: its folder is kept: $dir" >&2; fi
+  exit $fail
+}
+trap finish EXIT
+trap 'bad "interrupted"; exit 1' INT TERM
+for tool in slurmctld slurmd munged sbatch; do
+  command -v $tool >/dev/null || { bad "$tool is not installed (make deps installs slurm-wlm)"; exit 1; }
+done
+
+# The cluster: up, and up again is the same cluster.
+bash "$scripts/slurm-local.sh" up "$cluster" --nodes 3 >up.txt 2>&1 || { cat up.txt; bad "slurm-local.sh up failed"; exit 1; }
+pids=$(cat "$cluster"/run/*.pid | sort)
+[ "$(wc -l <<<"$pids")" -eq 5 ] || bad "not 5 daemons (munged, slurmctld, 3 slurmd): $(echo $pids)"
+bash "$scripts/slurm-local.sh" up "$cluster" --nodes 3 >again.txt 2>&1 || bad "a second up failed: $(cat again.txt)"
+[ "$(cat "$cluster"/run/*.pid | sort)" = "$pids" ] || bad "a second up started other daemons"
+export SLURM_CONF=$cluster/slurm.conf
+[ "$(sinfo -h -N -o %N | sort -u | tr '\n' ' ')" = "n1 n2 n3 " ] || bad "the cluster's nodes: $(sinfo -h -N -o %N)"
+
+tiny=(--frames 8 --size 32x24 --quality 1)
+# Each run is bounded, so that the cluster is always stopped by this script, not left behind by a
+# test runner's timeout.
+farm() { timeout 120 bash "$scripts/farm-demo.sh" "$@"; }
+# run NAME ARG...: a farm run whose output goes to NAME.txt and NAME.err (and is shown); its
+# status is in $status.
+run() { local name=$1; shift; farm "$@" >"$name.txt" 2>"$name.err"; status=$?; cat "$name.txt" "$name.err"; }
+# jobs NAME ARRAY: "STATE NODE" of every job named NAME of the array job ARRAY in Slurm's record.
+jobs() {
+  grep " Name=$1 " "$jobcomp" | grep "ArrayJobId=$2 " |
+    sed -n 's/.* JobState=\([A-Z_]*\) .* NodeList=\([^ ]*\) .*/\1 \2/p'
+}
+# same_frames A B: the kept frames of two work folders are byte for byte the same.
+same_frames() {
+  local n ext stem
+  for ((n = 0; n < 8; n++)); do
+    for ext in z i r; do
+      stem=$(printf 'QUENBRIXEL_0_%04d.%s' $n $ext)
+      cmp -s "$1/$stem" "$2/$stem" || bad "$1/$stem differs from $2/$stem"
+    done
+  done
+}
+movie_frames() {
+  ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$1" 2>&1
+}
+
+# The reference: one process (the xargs engine with N = 1).
+farm --host "$app" "${tiny[@]}" --out "$dir/one" 1 >one.txt 2>&1 || bad "the single process's run failed: $(tail -n 5 one.txt)"
+
+# 8 frames in 4 array tasks.
+out=$dir/out
+run run --engine slurm --host "$app" "${tiny[@]}" --out "$out" 4
+[ $status -eq 0 ] || bad "the farm on Slurm ended with status $status"
+summary=$(sed -n '/^farm:/,$p' run.txt)
+[ "$(sed -n 1p <<<"$summary")" = "farm: 8 frames at 32 x 24, quality 1, 4 tasks" ] || bad "no heading line"
+engine=$(sed -n 's/^engine: slurm, array job \([0-9]*\): 4 tasks on \(n[1-3]\( n[1-3]\)*\); movie job \([0-9]*\) on n[1-3]$/\1 \4/p' <<<"$summary")
+[ -n "$engine" ] || bad "no engine line naming the array job, its nodes and the movie job"
+read -r array movie <<<"$engine"
+grep -Eqx '4 tasks: +[0-9]+\.[0-9] s wall \(render\), speed-up [0-9]+\.[0-9]{2} x \([0-9]+\.[0-9]{2} x N\)' <<<"$summary" ||
+  bad "no line for the 4 tasks"
+grep -Eqx "effector pass: [0-9]+\.[0-9] s, movie $out/farm.mov \(8 frames\)" <<<"$summary" || bad "no line for the effector pass"
+same_frames "$out/work" "$dir/one/work"
+[ "$(movie_frames "$out/farm.mov")" = 8 ] || bad "farm.mov: not 8 frames: $(movie_frames "$out/farm.mov")"
+tasks=$(jobs farm-render "${array:-none}")
+[ "$(grep -c '^COMPLETED ' <<<"$tasks")" -eq 4 ] || bad "Slurm's record has not 4 completed tasks of array job ${array:-?}: $(echo $tasks)"
+[ "$(awk '{ print $2 }' <<<"$tasks" | sort -u | wc -l)" -ge 2 ] || bad "the tasks ran on fewer than 2 nodes: $(echo $tasks)"
+grep -q "JobId=${movie:-none} .* Name=farm-movie JobState=COMPLETED " "$jobcomp" || bad "Slurm's record has no completed movie job ${movie:-?}"
+
+# A task whose host exits 1: the third range of 8 frames in 4 (job-02, frames 4 and 5).
+mkdir failing && cp -a "$app/." failing/ && mv failing/tolvex-host failing/tolvex-host.bin || exit 1
+cat >failing/tolvex-host <<'HOST'
+#!/bin/sh
+case "$*" in *"/jobs/job-02.host") echo "this host fails on purpose" >&2; exit 1 ;; esac
+exec "$(dirname "$0")/tolvex-host.bin" "$@"
+HOST
+chmod +x failing/tolvex-host
+broken=$dir/broken
+run broken --engine slurm --host "$dir/failing" "${tiny[@]}" --out "$broken" 4
+[ $status -eq 1 ] || bad "a failing task: status $status, expected 1"
+grep -Eq '^farm-demo: job-02 \(frames 4 to 5\) ended with status 1 \(jobs/job-02.host, array task [0-9]+_2, FAILED on n[1-3]\); ' broken.err ||
+  bad "the failing task and its range are not named"
+[ "$(grep -c 'ended with status' broken.err)" -eq 1 ] || bad "not one task named as failed"
+grep -q 'this host fails on purpose' broken.err || bad "the end of the failing task's output is not shown"
+failed_movie=$(sed -n 's/^farm-demo: the movie job \([0-9]*\) never ran (DependencyNeverSatisfied): cancelled$/\1/p' broken.err)
+[ -n "$failed_movie" ] || bad "no word of the movie job that never ran"
+[ "$(scontrol show job -o "${failed_movie:-0}" 2>/dev/null | grep -o 'JobState=[A-Z]*')" = JobState=CANCELLED ] ||
+  bad "the movie job is not cancelled: $(scontrol show job -o "${failed_movie:-0}" 2>&1 | grep -o 'JobState=[A-Z]* Reason=[^ ]*')"
+grep -q "JobId=${failed_movie:-none} .* JobState=COMPLETED " "$jobcomp" && bad "the movie job ran"
+[ ! -e "$broken/jobs/effect.ran" ] && [ ! -e "$broken/farm.mov" ] && ! ls "$broken"/work/QUENBRIXEL_Eff0_* >/dev/null 2>&1 ||
+  bad "the movie job ran: an effector pass or a movie is there"
+grep -q 'speed-up' broken.txt && bad "a failed farm printed a speed-up"
+[ -z "$(squeue -h -o %A)" ] || bad "jobs left in the queue: $(squeue -h -o '%A %T')"
+for n in 0 1 2 3 6 7; do [ -f "$(printf '%s/work/QUENBRIXEL_0_%04d.txt' "$broken" $n)" ] || bad "the kept frame $n is gone"; done
+
+# --resume with a sound host: the failed range alone, then the movie.
+touch -d '2000-01-01' "$broken"/jobs/job-0[013].ran
+run resume --engine slurm --resume --host "$app" --out "$broken" 4
+[ $status -eq 0 ] || bad "--resume ended with status $status"
+grep -q '^farm-demo: job-02 (frames 4 to 5) is rendered again: .*QUENBRIXEL_0_0004.txt is not whole: no header' resume.err ||
+  bad "--resume does not name the range it renders again"
+[ "$(grep -c 'is rendered again' resume.err)" -eq 1 ] || bad "--resume renders other ranges again"
+[ -z "$(find "$broken"/jobs/job-0[013].ran -newermt '2001-01-01')" ] || bad "--resume ran a range whose frames were whole"
+summary=$(sed -n '/^farm:/,$p' resume.txt)
+resumed=$(sed -n 's/^engine: slurm, array job \([0-9]*\): 1 task on n[1-3]; movie job [0-9]* on n[1-3]$/\1/p' <<<"$summary")
+[ -n "$resumed" ] || bad "no engine line for the resumed array of 1 task"
+[ "$(jobs farm-render "${resumed:-none}" | grep -c '^COMPLETED ')" -eq 1 ] || bad "Slurm's record has not 1 task of the resumed array"
+grep -Eqx '4 tasks: +[0-9]+\.[0-9] s wall \(render of 1 of 4 frame ranges, resumed\), no speed-up measured' <<<"$summary" ||
+  bad "no line for the resumed render"
+same_frames "$broken/work" "$dir/one/work"
+[ "$(movie_frames "$broken/farm.mov")" = 8 ] || bad "the resumed farm.mov: not 8 frames: $(movie_frames "$broken/farm.mov")"
+
+# No cluster, no run: the farm demo says so before it makes anything (a configuration whose
+# controller port nobody listens on, and one that is not there).
+sed 's/^SlurmctldPort=.*/SlurmctldPort=1/' "$SLURM_CONF" >nobody.conf
+for conf in nobody.conf none.conf; do
+  SLURM_CONF=$dir/$conf farm --engine slurm --host "$app" "${tiny[@]}" --out "$dir/never" 4 >never.txt 2>&1
+  status=$?
+  [ $status -eq 1 ] || bad "SLURM_CONF=$conf: status $status, expected 1"
+  grep -Eq '^farm-demo: (no Slurm cluster answers|SLURM_CONF=.* names no file)' never.txt ||
+    bad "SLURM_CONF=$conf: no word of the missing cluster: $(cat never.txt)"
+  [ ! -e "$dir/never" ] || bad "SLURM_CONF=$conf: the output folder was made"
+done
+exit $fail
