@@ -317,7 +317,7 @@ check_frames() {
 }
 
 what="${#todo[@]} of $ranges frame ranges"
-[ $resume -eq 1 ] || what="$(plural "$ranges" "frame range") of up to $longest frames"
+[ $resume -eq 1 ] || what="$(plural "$ranges" "frame range") of up to $(plural "$longest" frame)"
 start=$(now)
 if [ "$engine" = xargs ]; then
   # The farm: N processes at a time, one range each, all into work/.
@@ -341,7 +341,13 @@ else
   batch=(sbatch --parsable --kill-on-invalid-dep=no --chdir="$out")
   movie_after=() at_a_time=""
   if [ ${#todo[@]} -gt 0 ]; then
-    indices=$(IFS=,; echo "${todo[*]}")
+    # The indices as Slurm writes them: 0-3, or 1,4-5 when resuming.
+    indices=$(printf '%s\n' "${todo[@]}" | awk '
+      function put() { out = out (out == "" ? "" : ",") (first == last ? first : first "-" last) }
+      NR == 1 { first = last = $1; next }
+      $1 == last + 1 { last = $1; next }
+      { put(); first = last = $1 }
+      END { put(); print out }')
     [ ${#todo[@]} -le "$processes" ] || { indices+="%$processes"; at_a_time=", $processes at a time"; }
     array=$("${batch[@]}" --job-name=farm-render --array="$indices" --output="$out/jobs/slurm-%A_%a.txt" \
       "$out/jobs/run-job.sh") || fail "sbatch refused the array job"

@@ -60,7 +60,7 @@ ours() {
   [[ ${1:-} =~ ^[0-9]+$ ]] || return 1
   state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 1
   [ -n "$state" ] && [ "$state" != Z ] || return 1
-  tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null | grep -qF -- "$dir/"
+  tr '\0' ' ' 2>/dev/null <"/proc/$1/cmdline" | grep -qF -- "$dir/"
 }
 # daemons: the names of this cluster's daemons (their pid files' names) as its slurm.conf gives them.
 daemons() {

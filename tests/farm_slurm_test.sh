@@ -2,7 +2,7 @@
 # scripts/farm-demo.sh --engine slurm on a real Slurm cluster of 3 nodes that scripts/slurm-local.sh
 # starts in a fresh folder: 8 frames of 32 x 24 in 4 array tasks, the frames byte for byte those of
 # one process (an xargs run of 1), the movie's frames, the tasks spread over the nodes (Slurm's
-# jobcomp record); a task whose host exits 1 fails the run naming the task and its range, and the
+# jobcomp record), 8 ranges of 1 frame 2 at a time (--chunk); a task whose host exits 1 fails the run naming the task and its range, and the
 # movie job never runs; --resume renders that range alone and completes the movie. The cluster is
 # stopped at the end, also after a failure, and no process of it may be left. Times are never
 # checked.
@@ -24,7 +24,7 @@ leftovers() {
     p=${p#/proc/}
     [ "$p" != $$ ] && [ "$p" != "$BASHPID" ] || continue
     [ "$(awk '{ print $3 }' "/proc/$p/stat" 2>/dev/null)" != Z ] || continue
-    if tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null | grep -qF -- "$dir/"; then echo "$p"; continue; fi
+    if tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline" | grep -qF -- "$dir/"; then echo "$p"; continue; fi
     for fd in "/proc/$p/fd/"*; do
       [[ $(readlink "$fd" 2>/dev/null) == "$dir/"* ]] && { echo "$p"; break; }
     done
@@ -36,7 +36,7 @@ finish() {
   local left p
   left=$(leftovers)
   if [ -n "$left" ]; then
-    for p in $left; do bad "left running: $p $(tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null)"; kill -KILL "$p" 2>/dev/null; done
+    for p in $left; do bad "left running: $p $(tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline")"; kill -KILL "$p" 2>/dev/null; done
   fi
   SLURM_CONF=$cluster/slurm.conf scontrol ping >/dev/null 2>&1 && bad "the controller still answers after down"
   if [ $fail -eq 0 ]; then cd / && rm -rf "$dir"; else echo "farm slurm test: its folder is kept: $dir" >&2; fi
@@ -104,6 +104,14 @@ tasks=$(jobs farm-render "${array:-none}")
 [ "$(grep -c '^COMPLETED ' <<<"$tasks")" -eq 4 ] || bad "Slurm's record has not 4 completed tasks of array job ${array:-?}: $(echo $tasks)"
 [ "$(awk '{ print $2 }' <<<"$tasks" | sort -u | wc -l)" -ge 2 ] || bad "the tasks ran on fewer than 2 nodes: $(echo $tasks)"
 grep -q "JobId=${movie:-none} .* Name=farm-movie JobState=COMPLETED " "$jobcomp" || bad "Slurm's record has no completed movie job ${movie:-?}"
+
+# More ranges than N (--chunk): an array of 8 tasks, 2 at a time.
+run chunked --engine slurm --host "$app" "${tiny[@]}" --chunk 1 --out "$dir/chunked" 2
+[ $status -eq 0 ] || bad "--chunk 1 on Slurm ended with status $status"
+chunked=$(sed -n 's/^engine: slurm, array job \([0-9]*\): 8 tasks, 2 at a time on n[1-3].*; movie job [0-9]* on n[1-3]$/\1/p' chunked.txt)
+[ -n "$chunked" ] || bad "--chunk 1: no engine line of 8 tasks, 2 at a time"
+[ "$(jobs farm-render "${chunked:-none}" | grep -c '^COMPLETED ')" -eq 8 ] || bad "--chunk 1: Slurm's record has not 8 completed tasks"
+same_frames "$dir/chunked/work" "$dir/one/work"
 
 # A task whose host exits 1: the third range of 8 frames in 4 (job-02, frames 4 and 5).
 mkdir failing && cp -a "$app/." failing/ && mv failing/tolvex-host failing/tolvex-host.bin || exit 1
