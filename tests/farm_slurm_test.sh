@@ -48,6 +48,22 @@ for tool in slurmctld slurmd munged sbatch; do
   command -v $tool >/dev/null || { bad "$tool is not installed (make deps installs slurm-wlm)"; exit 1; }
 done
 
+# slurm-local.sh leaves a folder alone that is not its cluster's, and refuses bad command lines.
+mkdir foreign && echo keep >foreign/file
+for verb in up down; do
+  bash "$scripts/slurm-local.sh" $verb "$dir/foreign" >foreign.txt 2>&1
+  [ $? -eq 1 ] && grep -q 'is not a cluster of slurm-local.sh' foreign.txt || bad "$verb of a foreign folder: $(cat foreign.txt)"
+done
+[ "$(ls -A foreign)" = file ] && [ "$(cat foreign/file)" = keep ] || bad "slurm-local.sh changed a foreign folder"
+bash "$scripts/slurm-local.sh" down "$dir/nothing" >nothing.txt 2>&1 || bad "down of no cluster failed: $(cat nothing.txt)"
+[ ! -e "$dir/nothing" ] || bad "down of no cluster made its folder"
+for args in "" "start $dir/x" "up" "up $dir/x --nodes 0" "down $dir/x --nodes 2" "run $dir/x"; do
+  # shellcheck disable=SC2086
+  bash "$scripts/slurm-local.sh" $args >usage.txt 2>&1
+  [ $? -eq 2 ] && grep -q '^usage: scripts/slurm-local.sh' usage.txt || bad "slurm-local.sh $args: not refused: $(cat usage.txt)"
+done
+[ ! -e "$dir/x" ] || bad "a refused slurm-local.sh command line made its folder"
+
 # The cluster: up, and up again is the same cluster.
 bash "$scripts/slurm-local.sh" up "$cluster" --nodes 3 >up.txt 2>&1 || { cat up.txt; bad "slurm-local.sh up failed"; exit 1; }
 pids=$(cat "$cluster"/run/*.pid | sort)
