@@ -113,6 +113,7 @@ else
   done
 fi
 ranges=${#names[@]}
+[ "$ranges" -gt 0 ] || fail "$out/jobs/ranges.txt lists no frame range"
 longest=0
 for ((i = 0; i < ranges; i++)); do ((lasts[i] - firsts[i] + 1 > longest)) && longest=$((lasts[i] - firsts[i] + 1)); done
 # More processes than ranges would idle: N is capped, and the summary says so.
@@ -306,8 +307,8 @@ HOST
 check_frames() {
   local n ext stem
   for ((n = 0; n < frames; n++)); do whole "$work" 0 $n; whole "$out/one" 0 $n; done
-  [ "$1" -eq 0 ] && [ $broken -eq 0 ] ||
-    fail "not every frame was rendered whole; see $out/jobs/; the work folder is kept: rerun with --resume"
+  [ $broken -eq 0 ] || fail "not every frame was rendered whole; see $out/jobs/; the work folder is kept: rerun with --resume"
+  [ "$1" -eq 0 ] || fail "a frame range failed, though its frames are whole; see $out/jobs/"
   for ((n = 0; n < frames; n++)); do
     for ext in z i r; do
       stem=$(printf 'QUENBRIXEL_0_%04d.%s' $n $ext)
@@ -339,7 +340,7 @@ else
   trap 'exit 130' INT
   trap 'exit 143' TERM
   batch=(sbatch --parsable --kill-on-invalid-dep=no --chdir="$out")
-  movie_after=() at_a_time=""
+  movie_after=() at_a_time="" array=""
   if [ ${#todo[@]} -gt 0 ]; then
     # The indices as Slurm writes them: 0-3, or 1,4-5 when resuming.
     indices=$(printf '%s\n' "${todo[@]}" | awk '
@@ -360,7 +361,7 @@ else
     "$out/jobs/run-job.sh" effect) || fail "sbatch refused the movie job"
   movie=${movie%%;*}
   submitted+=("$movie")
-  echo "farm-demo: movie job $movie: one process runs \"Depth fog\" over all frames into the movie, after the array"
+  echo "farm-demo: movie job $movie: one process runs \"Depth fog\" over all frames into the movie${array:+, after the array}"
   # tasks: "TASK STATE NODE" of every task of the array job.
   tasks() { [ -z "${array:-}" ] || squeue -h --states=all -r -j "$array" -o '%K %T %N' 2>/dev/null; }
   shown="" never=0 unknown=0
