@@ -166,13 +166,13 @@ struct comparison {
         kept_pixels sides[2];
         if (!read_sides(frame, sides)) return false;
         const int width = sides[0].width, height = sides[0].height;
-        const std::vector<pixel_rgba> picture =
+        const comparison_image picture =
             compose_comparison(sides[0].pixels.data(), sides[1].pixels.data(), width, height, request.view);
-        if (!show(picture, width, height) || !add_to_movie()) {
+        if (!show(picture.pixels, picture.width, picture.height) || !add_to_movie()) {
             failed = true;
             return false;
         }
-        const pixel_difference found = measure_difference(sides[0].pixels.data(), sides[1].pixels.data(), picture.size());
+        const pixel_difference found = measure_difference(sides[0].pixels.data(), sides[1].pixels.data(), sides[0].pixels.size());
         scene->message(difference_line(frame, found, width * height, ja).c_str());
         if (!preview_goes_on(host, scene, request.frames, request.slide, frame)) {
             stopped = !request.frames.single();
