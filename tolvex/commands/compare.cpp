@@ -6,6 +6,7 @@
 #include "core/command_lock.h"
 #include "effects/pending_movie.h"
 #include "platform/host_boundary.h"
+#include "platform/platform.h"
 #include "commands/compare_pixels.h"
 #include "results/kept_result.h"
 #include "commands/reload.h"
@@ -53,7 +54,7 @@ std::optional<comparison_request> ask_comparison(scene_interface* scene, const i
                         tr(ja, "Picture/Side by side/Wipe/Difference", "表示/左右に並べる/ワイプ/差分"));
     dialog->append_item(item_wipe_percent, dialog_item_kind::integer, tr(ja, "Wipe position(0-100%)", "ワイプ位置(0-100%)"));
     dialog->append_item(item_difference_factor, dialog_item_kind::integer,
-                        tr(ja, "Difference factor(1-64)", "差分の倍率(1-64)"));
+                        tr(ja, "Difference factor(0 auto, 1-64)", "差分の倍率(0 自動, 1-64)"));
     if (animation) {
         append_preview_frame_items(dialog.get(), item_first_frame_item, total_frames, ja);
         dialog->append_item(item_movie, dialog_item_kind::check_box, tr(ja, "Make comparison movie", "比較ムービーを作成"));
@@ -63,7 +64,7 @@ std::optional<comparison_request> ask_comparison(scene_interface* scene, const i
     dialog->set_choice(item_second_results, 0);
     dialog->set_choice(item_picture, 0);
     dialog->set_int(item_wipe_percent, 50);
-    dialog->set_int(item_difference_factor, 1);
+    dialog->set_int(item_difference_factor, auto_difference_factor);
     if (animation) {
         start_preview_frame_items(dialog.get(), item_first_frame_item);
         dialog->set_bool(item_movie, false);
@@ -102,6 +103,27 @@ std::string difference_line(int frame, const pixel_difference& found, int pixels
                        frame, found.differing, pixels, found.largest);
 }
 
+std::string side_by_side_refused(int width, int height, bool ja) {
+    return format_text(tr(ja, "Side by side needs an image window of %d x %d: the comparison is not shown",
+                          "左右に並べる表示には %d x %d のイメージウィンドウが必要です。比較を表示しません。"),
+                       width, height);
+}
+
+std::string replace_movie_question(const std::string& path, bool ja) {
+    return format_text(tr(ja, "The comparison movie %s exists. Replace it?", "比較ムービー %s はすでにあります。置き換えますか？"),
+                       path.c_str());
+}
+
+// The figures of the whole run, and the movie when it was made.
+std::string summary_line(const comparison_totals& totals, const char* movie, bool ja) {
+    std::string line = format_text(
+        tr(ja, "Frames compared: %d, %.1f%% of the pixels differ, the most in frame %d (%d pixels), largest difference %d",
+           "比較したフレーム: %d、%.1f%% のピクセルが異なります。最も多いのはフレーム %d (%d ピクセル)、最大差 %d"),
+        totals.frames, totals.differing_percent(), totals.most_frame, totals.most_differing, totals.largest);
+    if (movie) line += format_text(tr(ja, "; movie: %s", "。ムービー: %s"), movie);
+    return line;
+}
+
 // One comparison: its two sides, what to show, and the walk over the frames.
 struct comparison {
     host_interface* host = nullptr;
@@ -116,6 +138,8 @@ struct comparison {
     char patterns[2][path_size] = {};
     std::string movie_path;
     std::optional<pending_movie> movie;
+    bool movie_made = false;
+    comparison_totals totals;
     bool stopped = false; // before the last chosen frame: a reset, a step answered no, sizes that differ
     bool failed = false;  // a frame missing or damaged, a picture not shown, a movie not made
 
@@ -135,15 +159,20 @@ struct comparison {
     }
 
     // The picture in the image window, at its size: an image window of another size is changed only
-    // when the user agrees, as when a kept frame is loaded.
-    bool show(const std::vector<pixel_rgba>& picture, int width, int height) {
-        int real_color = 0, used_width = 0, used_height = 0;
-        if (!prepare_image_window(scene, rendering, width, height, real_color, size_mismatch_policy::ask, used_width,
-                                  used_height))
+    // when the user agrees, as when a kept frame is loaded. Side by side is refused without it.
+    bool show(const comparison_image& picture) {
+        int real_color = 0, used_width = 0, used_height = 0, window_width = 0, window_height = 0;
+        rendering->get_image_size(window_width, window_height);
+        if (!prepare_image_window(scene, rendering, picture.width, picture.height, real_color, size_mismatch_policy::ask,
+                                  used_width, used_height)) {
+            if (request.view.picture == comparison_picture::side_by_side &&
+                (window_width != picture.width || window_height != picture.height))
+                scene->show_message_box(side_by_side_refused(picture.width, picture.height, ja).c_str(), false);
             return false;
+        }
         ref_ptr<image_interface> image(rendering->get_image_interface());
         if (!image) return false;
-        image->set_pixel_block(pixel_rect{0, 0, width, height}, picture.data());
+        image->set_pixel_block(pixel_rect{0, 0, picture.width, picture.height}, picture.pixels.data());
         rendering->update_image_window();
         return true;
     }
@@ -168,12 +197,14 @@ struct comparison {
         const int width = sides[0].width, height = sides[0].height;
         const comparison_image picture =
             compose_comparison(sides[0].pixels.data(), sides[1].pixels.data(), width, height, request.view);
-        if (!show(picture.pixels, picture.width, picture.height) || !add_to_movie()) {
+        if (!show(picture) || !add_to_movie()) {
             failed = true;
             return false;
         }
-        const pixel_difference found = measure_difference(sides[0].pixels.data(), sides[1].pixels.data(), sides[0].pixels.size());
+        const pixel_difference found =
+            measure_difference(sides[0].pixels.data(), sides[1].pixels.data(), sides[0].pixels.size());
         scene->message(difference_line(frame, found, width * height, ja).c_str());
+        totals.add(frame, found, static_cast<long long>(width) * height);
         if (!preview_goes_on(host, scene, request.frames, request.slide, frame)) {
             stopped = !request.frames.single();
             return false;
@@ -191,10 +222,25 @@ struct comparison {
                               [&](int frame) { return compare(frame); });
     }
 
+    // An earlier movie is replaced only when the user agrees; otherwise the frames are only shown.
+    void ask_replace_movie() {
+        if (request.movie && platform::file_exists(movie_path.c_str()))
+            request.movie = scene->show_message_box(replace_movie_question(movie_path, ja).c_str(), true);
+    }
+
     // The new movie replaces the earlier one only when every chosen frame was walked over.
     void finish_movie() {
-        if (movie && !end_pending_movie(scene, *movie, !stopped && !failed && command_lock::running(), ja))
+        if (!movie || !movie->is_open()) return;
+        const bool complete = !stopped && !failed && command_lock::running();
+        if (end_pending_movie(scene, *movie, complete, ja))
+            movie_made = complete;
+        else
             failed = true;
+    }
+
+    void write_summary() {
+        if (totals.frames > 0)
+            scene->message(summary_line(totals, movie_made ? movie_path.c_str() : nullptr, ja).c_str());
     }
 };
 
@@ -236,6 +282,7 @@ int compare_sections(host_interface* host, int section, int other) {
                      run.request.effected[side] ? effected_name_pattern[s] : kept_name_pattern[s]);
     }
     run.movie_path = comparison_movie_path(section_folder(records[0]).c_str(), section, other);
+    run.ask_replace_movie();
 
     command_lock lock;
     if (!lock) return -1;
@@ -248,6 +295,7 @@ int compare_sections(host_interface* host, int section, int other) {
         run.failed = true;
     }
     run.finish_movie();
+    run.write_summary();
     return run.failed ? -1 : 0;
 }
 
