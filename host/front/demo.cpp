@@ -170,9 +170,9 @@ private:
     script_runner runner_;
     std::vector<pass_record> passes_;
     std::vector<int> sheet_frames_;
-    // The pictures the comparison showed, frame by frame, and its difference lines' totals.
+    // The pictures the comparison showed, frame by frame, and its summary's figures.
     std::vector<std::vector<pixel_rgba>> compared_;
-    long long differing_pixels_ = 0;
+    double differing_percent_ = 0;
     int largest_difference_ = 0;
     int frames_rendered_ = 0;
     bool showing_progress_ = false;
@@ -388,22 +388,33 @@ void demo_run::run() {
 }
 
 // Section 0's menu item "Compare with section 1": both sides' effected frames, side by side, every
-// frame as a slide, into the comparison movie. The host keeps each picture the window showed.
+// frame as a slide, into the comparison movie; the image window takes the picture's size (2W + 1
+// by H) when asked. The host keeps each picture the window showed: the last update before each
+// frame's difference line (the window's resize for the first picture is one more update).
 void demo_run::compare_sections() {
     const int n = options_.frames;
     interaction& io = host_.io();
     const size_t messages = io.messages().size();
     compared_.clear();
+    std::vector<size_t> compared_at; // the number of messages when each picture was kept
     std::function<void(int)> inner = host_.on_image_update;
-    host_.on_image_update = [this, inner](int updates) {
+    host_.on_image_update = [this, inner, &io, &compared_at](int updates) {
         image_impl& image = host_.image_window();
-        if (image.has_image()) compared_.push_back(image.pixels());
+        if (image.has_image()) {
+            if (!compared_at.empty() && compared_at.back() == io.messages().size()) {
+                compared_.back() = image.pixels();
+            } else {
+                compared_.push_back(image.pixels());
+                compared_at.push_back(io.messages().size());
+            }
+        }
         if (inner) inner(updates);
     };
     double seconds = 0;
     try {
         seconds = timed_step("comparison of sections 0 and 1",
                              "answer ok 0=\"Effected results\" 1=\"Effected results\" 2=\"Side by side\" 5=1 8=1 9=1\n"
+                             "answer yes\n"
                              "menu " + std::to_string(section_button(0)) + " \"Compare with section 1\"\n");
     } catch (...) {
         host_.on_image_update = inner;
@@ -412,30 +423,31 @@ void demo_run::compare_sections() {
     host_.on_image_update = inner;
     const fs::path movie = fs::path(work_) / comparison_movie_name;
     expect_movie(movie, "comparison of sections 0 and 1");
-    if (compared_.size() != static_cast<size_t>(n))
+    const size_t picture_pixels = static_cast<size_t>(2 * options_.width + 1) * static_cast<size_t>(options_.height);
+    if (compared_.size() != static_cast<size_t>(n) ||
+        std::any_of(compared_.begin(), compared_.end(), [&](const auto& p) { return p.size() != picture_pixels; }))
         failed("comparison of sections 0 and 1: the image window showed " + std::to_string(compared_.size()) +
-               " pictures for " + std::to_string(n) + " frames");
-    int lines = 0;
-    for (size_t i = messages; i < io.messages().size(); ++i) {
-        int frame = 0, differing = 0, pixels = 0, largest = 0;
-        if (std::sscanf(io.messages()[i].c_str(), "frame %d: %d of %d pixels differ, largest difference %d", &frame,
-                        &differing, &pixels, &largest) != 4)
-            continue;
-        ++lines;
-        differing_pixels_ += differing;
-        largest_difference_ = std::max(largest_difference_, largest);
-    }
-    if (lines != n)
-        failed("comparison of sections 0 and 1: " + std::to_string(lines) + " difference lines for " + std::to_string(n) +
-               " frames" + host_lines_since(messages, io.boxes().size()));
+               " pictures of " + std::to_string(2 * options_.width + 1) + " x " + std::to_string(options_.height) +
+               " for " + std::to_string(n) + " frames");
+    // The comparison's own summary line gives the figures of the whole run.
+    std::string summary;
+    for (size_t i = messages; i < io.messages().size(); ++i)
+        if (io.messages()[i].compare(0, 16, "Frames compared:") == 0) summary = io.messages()[i];
+    int frames = 0, most_frame = 0, most_differing = 0;
+    if (std::sscanf(summary.c_str(),
+                    "Frames compared: %d, %lf%% of the pixels differ, the most in frame %d (%d pixels), largest "
+                    "difference %d",
+                    &frames, &differing_percent_, &most_frame, &most_differing, &largest_difference_) != 5 ||
+        frames != n || summary.find("; movie: " + work_ + comparison_movie_name) == std::string::npos)
+        failed("comparison of sections 0 and 1: no summary of " + std::to_string(n) + " frames naming " + work_ +
+               comparison_movie_name + host_lines_since(messages, io.boxes().size()));
     passes_.push_back({"Compare 0 with 1", n, seconds});
     say("  " + std::to_string(n) + " frames in " + fixed(seconds, 3) + " s, " + difference_text());
+    say("  TOLVEX: " + summary);
 }
 
 std::string demo_run::difference_text() const {
-    const double pixels = static_cast<double>(options_.frames) * options_.width * options_.height;
-    return fixed(100.0 * static_cast<double>(differing_pixels_) / pixels, 1) +
-           "% of the pixels differ, largest difference " + std::to_string(largest_difference_);
+    return fixed(differing_percent_, 1) + "% of the pixels differ, largest difference " + std::to_string(largest_difference_);
 }
 
 void demo_run::write_contact_sheet(const fs::path& path) {
@@ -454,6 +466,9 @@ void demo_run::write_contact_sheet(const fs::path& path) {
                 failed("contact sheet: " + error);
             rows[static_cast<size_t>(r)].frames.push_back(std::move(pixels));
         }
+    // The side-by-side pictures, twice as wide as a frame (and one column), shrunk to the cells' width.
+    rows[3].width = 2 * options_.width + 1;
+    rows[3].height = options_.height;
     for (int f : sheet_frames_) rows[3].frames.push_back(compared_.at(static_cast<size_t>(f)));
     int w = 0, h = 0;
     std::vector<pixel_rgba> sheet = contact_sheet(rows, options_.width, options_.height, sheet_thumb_width, w, h);
@@ -486,7 +501,8 @@ std::string demo_run::summary() const {
     s += "Movie (comparison):          " + (final_ / "work" / comparison_movie_name).string() + "\n";
     s += "  section 0 left, section 1 right; " + difference_text() + "\n";
     s += "Contact sheet:               " + (final_ / "contact-sheet.png").string() + "\n";
-    s += "  rows: kept, Depth fog, Glow + Colour grade, the two side by side; columns: frames " + frames + "\n";
+    s += "  rows: kept, Depth fog, Glow + Colour grade, the two side by side (at half size); columns: frames " + frames +
+         "\n";
     s += "Controller window:           " + (final_ / "window.svg").string() + "\n";
     s += "Kept and effected frames:    " + with_separator((final_ / "work").string()) + " (" +
          size_text(folder_bytes(partial_ / "work")) + ")\n";
@@ -602,29 +618,36 @@ std::vector<pixel_rgba> contact_sheet(const std::vector<sheet_row>& rows, int wi
     sheet_width = gap + static_cast<int>(columns) * (tw + gap);
     sheet_height = gap + static_cast<int>(rows.size()) * (th + gap);
     std::vector<pixel_rgba> sheet(static_cast<size_t>(sheet_width) * static_cast<size_t>(sheet_height), background);
-    const size_t frame_pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t r = 0; r < rows.size(); ++r) {
+        // A row of larger frames is shrunk further, to fit the cells, and centred in them.
+        const int rw = rows[r].width > 0 ? rows[r].width : width, rh = rows[r].height > 0 ? rows[r].height : height;
+        int row_factor = factor;
+        while (rw / row_factor > tw || rh / row_factor > th) ++row_factor;
+        const int row_tw = rw / row_factor, row_th = rh / row_factor;
+        const size_t frame_pixels = static_cast<size_t>(rw) * static_cast<size_t>(rh);
         for (size_t c = 0; c < rows[r].frames.size(); ++c) {
             const std::vector<pixel_rgba>& frame = rows[r].frames[c];
             if (frame.size() != frame_pixels) continue;
-            const int left = gap + static_cast<int>(c) * (tw + gap), top = gap + static_cast<int>(r) * (th + gap);
-            for (int y = 0; y < th; ++y)
-                for (int x = 0; x < tw; ++x) {
+            const int left = gap + static_cast<int>(c) * (tw + gap) + (tw - row_tw) / 2;
+            const int top = gap + static_cast<int>(r) * (th + gap) + (th - row_th) / 2;
+            for (int y = 0; y < row_th; ++y)
+                for (int x = 0; x < row_tw; ++x) {
                     unsigned sum[3] = {0, 0, 0};
-                    for (int dy = 0; dy < factor; ++dy)
-                        for (int dx = 0; dx < factor; ++dx) {
-                            const pixel_rgba& p = frame[static_cast<size_t>(y * factor + dy) * static_cast<size_t>(width) +
-                                                        static_cast<size_t>(x * factor + dx)];
+                    for (int dy = 0; dy < row_factor; ++dy)
+                        for (int dx = 0; dx < row_factor; ++dx) {
+                            const pixel_rgba& p = frame[static_cast<size_t>(y * row_factor + dy) * static_cast<size_t>(rw) +
+                                                        static_cast<size_t>(x * row_factor + dx)];
                             sum[0] += p.r;
                             sum[1] += p.g;
                             sum[2] += p.b;
                         }
-                    const unsigned n = static_cast<unsigned>(factor * factor);
+                    const unsigned n = static_cast<unsigned>(row_factor * row_factor);
                     sheet[static_cast<size_t>(top + y) * static_cast<size_t>(sheet_width) + static_cast<size_t>(left + x)] =
                         pixel_rgba{static_cast<uint8_t>((sum[0] + n / 2) / n), static_cast<uint8_t>((sum[1] + n / 2) / n),
                                    static_cast<uint8_t>((sum[2] + n / 2) / n), 255};
                 }
         }
+    }
     return sheet;
 }
 

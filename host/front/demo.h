@@ -33,10 +33,13 @@ std::vector<int> contact_sheet_frames(int frame_count, int columns);
 // One row of a contact sheet: frames of one size, top row first.
 struct sheet_row {
     std::vector<std::vector<pixel_rgba>> frames;
+    int width = 0, height = 0; // the frames' size; 0: the sheet's
 };
 
 // A grid of thumbnails (each frame box-filtered down to at most max_thumb_width pixels wide) on a
-// dark background; every pixel opaque. width and height are those of every frame.
+// dark background; every pixel opaque. width and height are the frames' size unless a row gives
+// its own: a row of larger frames is box-filtered by the smallest whole factor that fits them into
+// the cells and centred in them.
 std::vector<pixel_rgba> contact_sheet(const std::vector<sheet_row>& rows, int width, int height, int max_thumb_width,
                                       int& sheet_width, int& sheet_height);
 

@@ -53,12 +53,14 @@ awk '
   END { if (rows != 4) { print rows " table rows"; bad = 1 } exit bad }
 ' demo.txt || bad "the table does not follow from its seconds"
 [ ! -e "$out.partial" ] || bad "out.partial is left behind"
-for movie in section0-depth-fog.mov section1-glow-colour-grade.mov work/QUENBRIXEL_Cmp0_1.mov; do
+# The comparison movie shows both frames side by side: 2 x 64 + 1 wide.
+for movie in section0-depth-fog.mov:64 section1-glow-colour-grade.mov:64 work/QUENBRIXEL_Cmp0_1.mov:129; do
+  width=${movie#*:} movie=${movie%:*}
   grep -qF "$(target_path "$out/$movie")" demo.txt || bad "the summary does not name $movie"
   info=$(ffprobe -v error -count_frames -select_streams v:0 \
     -show_entries stream=codec_name,width,height,nb_read_frames -of default=nw=1 "$out/$movie" 2>&1)
   echo "$movie: $(echo $info)"
-  for want in codec_name=$codec width=64 height=48 nb_read_frames=4; do
+  for want in codec_name=$codec width=$width height=48 nb_read_frames=4; do
     grep -qx "$want" <<<"$info" || bad "$movie: $want expected"
   done
 done
@@ -66,9 +68,12 @@ done
 # printed below its step.
 grep -Eq '^  section 0 left, section 1 right; [0-9]+\.[0-9]% of the pixels differ, largest difference [0-9]+$' demo.txt ||
   bad "no summary line for the comparison"
+# The controller's own summary of the comparison, naming the movie it made.
+grep -qF "  TOLVEX: Frames compared: 4, " demo.txt && grep -F "  TOLVEX: " demo.txt |
+  grep -qF "; movie: $(target_path "$out.partial/work/QUENBRIXEL_Cmp0_1.mov")" || bad "no summary of the controller naming the movie"
 # The contact sheet: four rows of four 64 x 48 thumbnails with 4-pixel gaps; the fourth row is what
-# the comparison showed: section 0's effected frame left of column 32, a white divider, section 1's
-# right of it.
+# the comparison showed, at half size in the middle of its cells: section 0's effected frame, a white
+# divider, section 1's, each pixel the rounded mean of a 2 x 2 block of the 129 x 48 picture.
 head -c 24 "$out/contact-sheet.png" | od -An -tx1 | tr -d ' \n' | grep -q '^89504e470d0a1a0a0000000d4948445200000114000000d4$' ||
   bad "contact-sheet.png is no 276 x 212 PNG"
 python3 - "$out" <<'PY' || bad "the contact sheet's fourth row is not the side-by-side comparison"
@@ -86,11 +91,20 @@ stride = 4 * width + 1
 assert all(raw[y * stride] == 0 for y in range(len(raw) // stride)), 'a filtered row'
 def sheet(x, y): return tuple(raw[y * stride + 1 + 4 * x:y * stride + 4 + 4 * x])
 bad = 0
+background = sheet(0, 0)
 for column in range(4):
     sides = [open(f'{out}/work/QUENBRIXEL_Eff{s}_{column:04d}.i', 'rb').read() for s in (0, 1)]
+    def picture(x, y):
+        if x == 64: return (255, 255, 255)
+        s, x = (0, x) if x < 64 else (1, x - 65)
+        return tuple(sides[s][4 * (64 * y + x):4 * (64 * y + x) + 3])
     for y in range(48):
         for x in range(64):
-            want = (255, 255, 255) if x == 32 else tuple(sides[0 if x < 32 else 1][4 * (64 * y + x):4 * (64 * y + x) + 3])
+            if 12 <= y < 36:
+                block = [picture(2 * x + dx, 2 * (y - 12) + dy) for dx in (0, 1) for dy in (0, 1)]
+                want = tuple((sum(p[c] for p in block) + 2) // 4 for c in range(3))
+            else:
+                want = background
             if sheet(4 + column * 68 + x, 160 + y) != want: bad += 1
 print(f'{bad} pixels of the fourth row differ from the comparison')
 sys.exit(1 if bad else 0)

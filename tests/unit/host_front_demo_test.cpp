@@ -114,6 +114,40 @@ TEST(HostFrontDemo, SheetAveragesThumbnailsIntoAnOpaqueGrid) {
     EXPECT_NE(at(0, 0).r, 100);
 }
 
+TEST(HostFrontDemo, SheetShrinksARowOfWiderFramesIntoItsCellsCentred) {
+    // Frames of 4 x 4 in cells of 4 x 4; the second row's frames are 9 x 4 (two frames and a
+    // divider): shrunk by 2 to 4 x 2, with one row of background above and one below.
+    std::vector<sheet_row> rows(2);
+    rows[0].frames.push_back(std::vector<pixel_rgba>(16, pixel_rgba{10, 10, 10, 0}));
+    std::vector<pixel_rgba> wide(36, pixel_rgba{0, 0, 0, 0});
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 9; ++x) wide[size_t(y * 9 + x)] = pixel_rgba{uint8_t(20 * x), uint8_t(100 + y), 0, 0};
+    rows[1].frames.push_back(wide);
+    rows[1].width = 9;
+    rows[1].height = 4;
+    int w = 0, h = 0;
+    std::vector<pixel_rgba> sheet = contact_sheet(rows, 4, 4, 0, w, h);
+    const int gap = 4;
+    ASSERT_EQ(w, gap + 4 + gap);
+    ASSERT_EQ(h, gap + 4 + gap + 4 + gap);
+    auto at = [&](int x, int y) { return sheet[static_cast<size_t>(y * w + x)]; };
+    const pixel_rgba background = at(0, 0);
+    const int top = 2 * gap + 4;
+    for (int x = 0; x < 4; ++x) {
+        EXPECT_EQ(at(gap + x, top).r, background.r) << x;
+        EXPECT_EQ(at(gap + x, top + 3).r, background.r) << x;
+        // each pixel the mean of a 2 x 2 block: red 20 * 2x and 20 * (2x + 1), green 100 + 2y and one more
+        for (int y = 0; y < 2; ++y) {
+            EXPECT_EQ(at(gap + x, top + 1 + y).r, 40 * x + 10) << x << " " << y;
+            EXPECT_EQ(at(gap + x, top + 1 + y).g, 101 + 2 * y) << x << " " << y; // (a + a + a+1 + a+1 + 2) / 4
+        }
+    }
+    // A row whose frames are not of its size is left empty.
+    rows[1].width = 8;
+    sheet = contact_sheet(rows, 4, 4, 0, w, h);
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(at(gap + x, top + 1).r, background.r) << x;
+}
+
 TEST(HostFrontDemo, KeptPixelsAreReadOnlyFromAResultOfTheExpectedSize) {
     temp_folder t;
     const std::string header = (t.path / "QUENBRIXEL_0_0000.txt").string();
