@@ -12,9 +12,10 @@ namespace tolvex {
 std::string comparison_movie_path(const char* folder, int section, int other);
 
 // Shows section's results against other's (kept or effected, side by side, wiped or as their
-// difference), frame by frame as asked, with one line per frame saying how far they differ, and
-// makes the comparison movie when asked. Writes no result file. 0 when done, stopped or cancelled
-// by a step question; -1 when refused, cancelled or failed.
+// difference), frame by frame as asked, with one line per frame saying how far they differ and one
+// for the whole run, and makes the comparison movie when asked (an existing one is replaced only
+// when the user agrees). Writes no result file. 0 when done, stopped or cancelled by a step
+// question; -1 when refused, cancelled or failed.
 int compare_sections(host_interface* host, int section, int other);
 
 } // namespace tolvex
