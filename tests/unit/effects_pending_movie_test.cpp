@@ -15,24 +15,26 @@ using namespace tolvex;
 using settings_test::native;
 
 TEST(PendingMovie, TemporaryNameKeepsFolderAndExtension) {
-    const std::string folder = "C:\\" + std::string(240, 'f') + "\\";
-    const std::string fits = folder + std::string(259 - folder.size() - 8, 'c');
+    const std::string token = "p12r0a1b2c3d";
+    const std::string mark = "." + token + ".tmp";
+    const std::string folder = "C:\\" + std::string(230, 'f') + "\\";
+    const std::string fits = folder + std::string(259 - folder.size() - 4 - mark.size(), 'c');
     struct row {
         std::string movie, temporary;
     } rows[] = {
-        {"D:\\out\\QUENBRIXEL_0_0000.mov", "D:\\out\\QUENBRIXEL_0_0000.tmp.mov"},
-        {"D:\\out\\clip.AVI", "D:\\out\\clip.tmp.AVI"},
+        {"D:\\out\\QUENBRIXEL_0_0000.mov", "D:\\out\\QUENBRIXEL_0_0000" + mark + ".mov"},
+        {"D:\\out\\clip.AVI", "D:\\out\\clip" + mark + ".AVI"},
         // a dot in the folder is not the name's extension
-        {"D:\\v1.2\\clip", "D:\\v1.2\\clip.tmp"},
-        {"D:\\out\\.mov", "D:\\out\\.tmp.mov"},
-        {"clip.mov", "clip.tmp.mov"},
+        {"D:\\v1.2\\clip", "D:\\v1.2\\clip" + mark},
+        {"D:\\out\\.mov", "D:\\out\\" + mark + ".mov"},
+        {"clip.mov", "clip" + mark + ".mov"},
         {"", ""},
         // a temporary name of exactly 259 characters fits, one more does not
-        {fits + ".mov", fits + ".tmp.mov"},
+        {fits + ".mov", fits + mark + ".mov"},
         {fits + "c.mov", ""},
     };
     for (const row& r : rows)
-        EXPECT_EQ(temporary_movie_path(native(r.movie).c_str()), native(r.temporary)) << r.movie;
+        EXPECT_EQ(temporary_movie_path(native(r.movie).c_str(), token), native(r.temporary)) << r.movie;
 }
 
 namespace {

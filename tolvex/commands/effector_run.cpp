@@ -271,7 +271,7 @@ struct chain_pass {
         const int written = write_kept_result(host, effected_pattern, frame, false, header);
         result_help_text(help_text, header, true);
         if (written == kept_written) return frame_outcome::next;
-        scene->message(saving_error_line(written, true).c_str());
+        report_saving_error(scene, written, true);
         return frame_outcome::failed;
     }
 

@@ -111,7 +111,7 @@ int render_frames(host_interface* host, scene_interface* scene, rendering_interf
             const int written = write_kept_result(host, header_pattern, frame, false, header);
             result_help_text(result_help_buffers[section], header, false);
             if (written != kept_written) {
-                scene->message(saving_error_line(written, false).c_str());
+                report_saving_error(scene, written, false);
                 answer = -1;
                 return false;
             }

@@ -36,8 +36,9 @@ public:
 
     // Closes a file that was only read: no error matters then.
     void reset() { *this = file_handle(); }
-    // Closes with every error checked (close_file); false when the file was not open.
-    bool close() { return close_file(std::exchange(file_, nullptr)); }
+    // Closes with every error checked (close_file), flushed to the disk unless to_disk is false;
+    // false when the file was not open.
+    bool close(bool to_disk = true) { return close_file(std::exchange(file_, nullptr), to_disk); }
 
 private:
     FILE* file_ = nullptr;
