@@ -143,7 +143,9 @@ TEST_F(ResultsSaveCopy, copy_frame_three_of_section_one_to_frame_zero_of_section
     EXPECT_EQ(contents(name(2, 0, ".txt")), contents(name(1, 3, ".txt")));
     EXPECT_EQ(contents(name(2, 0, ".z")), contents(name(1, 3, ".z")));
     EXPECT_EQ(contents(name(2, 0, ".i")), contents(name(1, 3, ".i")));
-    EXPECT_FALSE(exists(name(2, 0, ".shdcmr"))); // the camera record is not copied per result
+    // every companion comes from the source
+    EXPECT_EQ(contents(name(2, 0, ".shdcmr")), contents(name(1, 3, ".shdcmr")));
+    EXPECT_EQ(contents(name(2, 0, "_c.bmp")), contents(name(1, 3, "_c.bmp")));
 }
 
 TEST_F(ResultsSaveCopy, real_color_file_is_copied_only_with_the_flag) {
@@ -153,11 +155,11 @@ TEST_F(ResultsSaveCopy, real_color_file_is_copied_only_with_the_flag) {
     EXPECT_EQ(contents(name(2, 0, ".r")), contents(name(1, 0, ".r")));
     EXPECT_STREQ(result_help_buffers[2], "help of one");
 
-    const std::string old_real = contents(name(2, 0, ".r"));
+    // a companion the source does not have goes at the target
     keep(1, 0, false, 3);
     EXPECT_EQ(copy_result(&h, 1, 0, 2, 0), copy_done);
     EXPECT_EQ(lines(contents(name(2, 0, ".txt")))[2], "0");
-    EXPECT_EQ(contents(name(2, 0, ".r")), old_real);
+    EXPECT_FALSE(exists(name(2, 0, ".r")));
 }
 
 TEST_F(ResultsSaveCopy, copy_result_codes) {
@@ -223,8 +225,7 @@ TEST_F(ResultsSaveCopy, copy_section_copies_frames_and_the_camera_record) {
     EXPECT_EQ(h.out().messages[0], "copy_setting_and_files  sec 1 to sec 4");
     for (int f = 0; f < 3; ++f) EXPECT_EQ(contents(name(4, f, ".i")), contents(name(1, f, ".i"))) << f;
     EXPECT_EQ(contents(name(4, 1, ".i", true)), contents(name(1, 1, ".i", true)));
-    EXPECT_EQ(contents(name(4, 0, ".shdcmr")), contents(name(1, 0, ".shdcmr")));
-    EXPECT_FALSE(exists(name(4, 1, ".shdcmr")));
+    for (int f = 0; f < 3; ++f) EXPECT_EQ(contents(name(4, f, ".shdcmr")), contents(name(1, f, ".shdcmr"))) << f;
     EXPECT_EQ(std::string(result_help_buffers[4]).rfind("Reload rendering result", 0), 0u);
     EXPECT_STREQ(result_help_buffers[effected_index_base + 4], "Display effected result on rendering image");
 }

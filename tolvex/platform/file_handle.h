@@ -18,9 +18,7 @@ public:
         handle.file_ = file;
         return handle;
     }
-    ~file_handle() {
-        if (file_) std::fclose(file_);
-    }
+    ~file_handle() { discard_file(file_); }
     file_handle(file_handle&& other) noexcept : file_(std::exchange(other.file_, nullptr)) {}
     file_handle& operator=(file_handle&& other) noexcept {
         std::swap(file_, other.file_);

@@ -55,9 +55,15 @@ std::string path_of(FILE* file) {
         if (f == file) return path;
     return {};
 }
+// A FILE closed without close_file may come back for another file: its entry is replaced.
 void remember_path(FILE* file, const char* path) {
     file_steps& s = steps();
     std::lock_guard<std::mutex> hold(s.guard);
+    for (auto& [f, p] : s.open_for_writing)
+        if (f == file) {
+            p = path;
+            return;
+        }
     s.open_for_writing.emplace_back(file, path);
 }
 void forget_path(FILE* file) {
@@ -176,6 +182,12 @@ bool close_file(FILE* file, bool to_disk) {
     return flushed && on_disk && closed;
 }
 
+void discard_file(FILE* file) {
+    if (!file) return;
+    forget_path(file);
+    std::fclose(file);
+}
+
 bool flush_to_disk(const char* path) {
     if (!path || !path[0]) return false;
     if (!durable()) return fs_raw::regular_file_size(path) >= 0;
@@ -271,7 +283,10 @@ void remove_stale_temporaries(const std::string& path) {
 
 bool replace_file_contents(const std::string& path, const std::string& bytes) {
     remove_stale_temporaries(path);
-    return write_file_replacing(path, bytes);
+    if (!write_file_replacing(path, bytes)) return false;
+    const char* separator = last_separator(path.c_str());
+    if (separator) flush_folder(path.substr(0, static_cast<size_t>(separator - path.c_str()) + 1).c_str());
+    return true;
 }
 
 bool write_file_replacing(const std::string& path, const std::string& bytes) {
@@ -279,11 +294,7 @@ bool write_file_replacing(const std::string& path, const std::string& bytes) {
     file_handle file(temporary.c_str(), "wbx");
     if (!file) return false;
     const bool written = write_file(file.get(), bytes.data(), bytes.size());
-    if (file.close() && written && replace_file(temporary.c_str(), path.c_str())) {
-        const char* separator = last_separator(path.c_str());
-        if (separator) flush_folder(path.substr(0, static_cast<size_t>(separator - path.c_str()) + 1).c_str());
-        return true;
-    }
+    if (file.close() && written && replace_file(temporary.c_str(), path.c_str())) return true;
     remove_file(temporary.c_str());
     return false;
 }

@@ -56,6 +56,8 @@ long long regular_file_size(const char* path);
 // is flushed to the disk (fsync, FlushFileBuffers) before it is closed, unless to_disk is false.
 bool write_file(FILE* file, const void* data, size_t size);
 bool close_file(FILE* file, bool to_disk = true);
+// Closes a file whose errors no longer matter (one only read, or one given up).
+void discard_file(FILE* file);
 // A file another program wrote (the host) flushed to the disk; false when it is no regular file.
 bool flush_to_disk(const char* path);
 // A folder's entries flushed to the disk after files were renamed into it (native; on win32 the
@@ -94,7 +96,8 @@ std::string temporary_token(const std::string& name, std::string* final_name = n
 // temporary left) when any step fails, the old file then stays as it was. Temporaries of path
 // that killed writers left are removed first (for the few files that one process at a time writes).
 bool replace_file_contents(const std::string& path, const std::string& bytes);
-// The same without looking for other writers' temporaries (for files many are written of).
+// The same without looking for other writers' temporaries and without flushing the folder (for
+// files many are written of, whose folder their caller flushes).
 bool write_file_replacing(const std::string& path, const std::string& bytes);
 // Test hook: the file steps (open for writing, write, close, flush, rename, remove, lock) numbered
 // first to last from this call on fail, as a full disk or a killed process would make them fail.
