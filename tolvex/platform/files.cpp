@@ -46,7 +46,9 @@ bool file_step(const char* what, const std::string& path) {
     if (fails) fs_raw::set_disk_full();
     return !fails;
 }
-void note_failure(const std::string& path) { note_file_failure(path, fs_raw::system_reason()); }
+// The failure names the file the user knows: a temporary's by the file it is written for.
+std::string final_path_of(const char* path);
+void note_failure(const std::string& path) { note_file_failure(final_path_of(path.c_str()), fs_raw::system_reason()); }
 
 std::string path_of(FILE* file) {
     file_steps& s = steps();
