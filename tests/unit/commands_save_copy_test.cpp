@@ -118,8 +118,10 @@ TEST_F(ResultsSaveCopy, missing_work_folder) {
         h.s.japanese = japanese;
         h.out() = {};
         EXPECT_FALSE(save(0));
-        EXPECT_EQ(h.out().boxes, std::vector<std::string>{japanese ? "ワークフォルダが存在しません。処理を中止します。"
-                                                                   : "Not found work folder."});
+        // the box names the folder on a line of its own
+        EXPECT_EQ(h.out().boxes, std::vector<std::string>{(japanese ? "ワークフォルダが存在しません。処理を中止します。\nワークフォルダ: "
+                                                                    : "Not found work folder.\nWork folder: ") +
+                                                           folder});
         EXPECT_TRUE(h.out().dialog_titles.empty());
     }
 }

@@ -140,7 +140,7 @@ bool gather_run(effector_run& run, int& answer) {
     run.record = section_record(scene, run.section);
     const std::string folder = section_folder(run.record);
     if (!platform::folder_exists(folder.c_str())) {
-        scene->show_message_box(tr(run.ja, "Not found work folder.", "ワークフォルダが存在しません。処理を中止します。"), false);
+        scene->show_message_box(missing_folder_box(run.ja, folder).c_str(), false);
         return false;
     }
     join_pattern(run.kept_pattern, folder.c_str(), kept_name_pattern[run.section]);

@@ -179,7 +179,7 @@ int render_section(host_interface* host, int section) {
             section_settings_record record = section_record(scene.get(), section);
             const std::string folder = section_folder(record);
             if (!platform::folder_exists(folder.c_str())) {
-                scene->show_message_box(tr(ja, "Not found work folder.", "ワークフォルダが存在しません。処理を中止します。"), false);
+                scene->show_message_box(missing_folder_box(ja, folder).c_str(), false);
                 return -1;
             }
             char header_pattern[path_size];

@@ -334,7 +334,7 @@ bool save_section_image(host_interface* host, const char* pattern, char* help_te
     const std::string folder_text = section_folder(record);
     const char* folder = folder_text.c_str();
     if (!platform::folder_exists(folder)) {
-        host->show_message_box(tr(ja, "Not found work folder.", "ワークフォルダが存在しません。処理を中止します。"), false);
+        host->show_message_box(missing_folder_box(ja, folder_text).c_str(), false);
         return false;
     }
     char full_pattern[path_size];

@@ -53,7 +53,9 @@ void effector_component::effector_begin(render_object_interface* render, stream_
         if (scene) record = section_record(scene.get(), section);
         copy_text(folder, section_folder(record).c_str());
         if (!platform::folder_exists(folder)) {
-            service_object->message(tr(service_object->is_japanese_mode(), "Not found work folder.", "ワークフォルダが存在しません。"));
+            const bool ja = service_object->is_japanese_mode();
+            service_object->message(tr(ja, "Not found work folder.", "ワークフォルダが存在しません。"));
+            service_object->message(missing_folder_line(ja, folder).c_str());
             copy_text(folder, base_work_folder);
         }
         join_pattern(kept_path_pattern, folder, kept_name_pattern[section]);
