@@ -1,5 +1,6 @@
 // Opening, writing and replacing files, with the failure injection the tests use.
 #include <cerrno>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -28,6 +29,7 @@ struct file_steps {
     std::mutex guard;
     step_faults faults;
     std::vector<std::string>* log = nullptr;
+    std::function<void(const std::string&)> observer;
     file_failure failure;
     std::vector<std::pair<FILE*, std::string>> open_for_writing; // to name a file whose write fails
     bool durable = true;
@@ -39,10 +41,16 @@ file_steps& steps() {
 // Counts one file step and logs it; false when it is to fail (as on a full disk).
 bool file_step(const char* what, const std::string& path) {
     file_steps& s = steps();
-    std::lock_guard<std::mutex> hold(s.guard);
-    if (s.log) s.log->push_back(std::string(what) + " " + path);
-    const long n = ++s.faults.counted;
-    const bool fails = s.faults.first > 0 && n >= s.faults.first && n <= s.faults.last;
+    std::function<void(const std::string&)> observer;
+    bool fails = false;
+    {
+        std::lock_guard<std::mutex> hold(s.guard);
+        if (s.log) s.log->push_back(std::string(what) + " " + path);
+        observer = s.observer;
+        const long n = ++s.faults.counted;
+        fails = s.faults.first > 0 && n >= s.faults.first && n <= s.faults.last;
+    }
+    if (observer) observer(std::string(what) + " " + path);
     if (fails) fs_raw::set_disk_full();
     return !fails;
 }
@@ -109,6 +117,23 @@ void log_file_steps(std::vector<std::string>* log) {
     file_steps& s = steps();
     std::lock_guard<std::mutex> hold(s.guard);
     s.log = log;
+}
+
+void observe_file_steps(std::function<void(const std::string&)> observer) {
+    file_steps& s = steps();
+    std::lock_guard<std::mutex> hold(s.guard);
+    s.observer = std::move(observer);
+}
+
+void note_file_step(const char* what, const std::string& path) {
+    file_steps& s = steps();
+    std::function<void(const std::string&)> observer;
+    {
+        std::lock_guard<std::mutex> hold(s.guard);
+        if (s.log) s.log->push_back(std::string(what) + " " + path);
+        observer = s.observer;
+    }
+    if (observer) observer(std::string(what) + " " + path);
 }
 
 void set_durable_writes(bool on) {

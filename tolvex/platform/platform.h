@@ -1,6 +1,7 @@
 // The operating-system services the controller needs, one implementation per target.
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -106,6 +107,11 @@ long fail_file_steps(long first, long last);
 // Test hook: while log is set, each file step is added to it as "STEP PATH" (create, flush,
 // close, rename FROM > TO, remove, flush-folder, lock).
 void log_file_steps(std::vector<std::string>* log);
+// Test hook: observer sees each step as it is logged, in the thread that takes it, before it runs
+// (an empty observer switches it off).
+void observe_file_steps(std::function<void(const std::string&)> observer);
+// A step that cannot fail, only logged and observed ("wait" for a lock another holds).
+void note_file_step(const char* what, const std::string& path);
 
 // Lock files: advisory locks on single bytes of a lock file. The file is created when missing,
 // never written and never emptied; it is opened only when it is a regular file with one name and

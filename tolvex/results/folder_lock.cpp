@@ -27,7 +27,11 @@ folder_lock::~folder_lock() {
 
 bool folder_lock::hold(bool exclusive) {
     release();
-    held_ = platform::lock_range(lock_, commit_byte, exclusive, true);
+    held_ = platform::lock_range(lock_, commit_byte, exclusive, false);
+    if (!held_ && is_open()) {
+        platform::note_file_step("wait", folder_ + folder_lock_name);
+        held_ = platform::lock_range(lock_, commit_byte, exclusive, true);
+    }
     return held_;
 }
 
