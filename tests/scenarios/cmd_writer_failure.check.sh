@@ -32,7 +32,7 @@ out=$APP/second.txt
 [ "$(grep -c '^\[message\] rendering result saving error = 30$' "$out")" -eq 1 ] || { echo "FAIL: failure not reported once" >&2; fail=1; }
 # The line after it names frame 3's Z file and the system's own text.
 case "$TARGET" in
-  win32) reason='There is not enough space on the disk.' ;;
+  win32) reason='(There is not enough space on the disk\.|Disk full\.)' ;;  # Windows' text, Wine's
   *) reason='No space left on device' ;;
 esac
 cause=$(grep -A1 '^\[message\] rendering result saving error = 30$' "$out" | sed -n 2p)
