@@ -2,6 +2,7 @@
 // call, or a process killed there) leaves either the earlier result or none, never a header
 // whose binaries do not fit it; what an interrupted write leaves is cleaned by the next write of
 // the frame and by the start-up pass.
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <filesystem>
@@ -131,6 +132,57 @@ TEST_F(ResultsCrashSafety, a_keep_interrupted_at_every_file_step_leaves_a_whole_
             EXPECT_EQ(bytes_of(0, 0), later);
         }
     }
+}
+
+// The order of one keep's file steps, as careful writers order them: every file is created only
+// under a temporary name (exclusively) and flushed to the disk before anything is renamed; each
+// temporary is then renamed over its file, nothing of the frame is removed first, the header goes
+// last, and the folder is flushed after it.
+TEST_F(ResultsCrashSafety, a_keep_flushes_every_file_before_it_renames_and_the_folder_after) {
+    render(6, 5, true);
+    ASSERT_EQ(write(0, 2), kept_written); // an earlier frame to replace
+    std::vector<std::string> log;
+    platform::log_file_steps(&log);
+    ASSERT_EQ(write(0, 2), kept_written);
+    platform::log_file_steps(nullptr);
+
+    auto is_temporary = [](const std::string& path) {
+        return !platform::temporary_token(fs::path(path).filename().string()).empty();
+    };
+    auto is_note = [](const std::string& path) { return fs::path(path).filename() == commit_note_name; };
+    const std::string header = file(0, 2, ".txt");
+    std::vector<std::string> flushed, renamed_to;
+    long first_rename = -1, header_rename = -1, folder_flush = -1;
+    for (long i = 0; i < long(log.size()); ++i) {
+        const std::string& step = log[size_t(i)];
+        const std::string path = step.substr(step.find(' ') + 1);
+        SCOPED_TRACE(step);
+        if (step.rfind("create ", 0) == 0) {
+            EXPECT_TRUE(is_temporary(path) || is_note(path)); // no file of the frame is opened under its own name
+        } else if (step.rfind("flush ", 0) == 0) {
+            flushed.push_back(path);
+        } else if (step.rfind("remove ", 0) == 0) {
+            EXPECT_TRUE(is_temporary(path) || is_note(path)); // the old frame's files are replaced, never removed first
+        } else if (step.rfind("rename ", 0) == 0) {
+            const std::string from = path.substr(0, path.find(" > "));
+            const std::string to = path.substr(path.find(" > ") + 3);
+            if (is_temporary(to)) continue; // the host's own temporary put in the place it was asked for
+            if (first_rename < 0) first_rename = i;
+            EXPECT_NE(std::find(flushed.begin(), flushed.end(), from), flushed.end()) << "renamed unflushed";
+            renamed_to.push_back(to);
+            if (to == header) header_rename = i;
+        } else if (step.rfind("flush-folder ", 0) == 0 && header_rename >= 0) {
+            folder_flush = i;
+        }
+    }
+    for (const char* suffix : {".z", ".i", ".r", ".shdcmr", "_c.bmp", ".txt"})
+        EXPECT_NE(std::find(renamed_to.begin(), renamed_to.end(), file(0, 2, suffix)), renamed_to.end()) << suffix;
+    ASSERT_GE(first_rename, 0);
+    EXPECT_EQ(renamed_to.back(), header);
+    EXPECT_GT(folder_flush, header_rename);
+    // all flushes of the frame's temporaries came before the first rename
+    for (long i = first_rename; i < long(log.size()); ++i)
+        EXPECT_NE(log[size_t(i)].rfind("flush ", 0), 0u) << log[size_t(i)];
 }
 
 // A keep killed among its renames leaves the new frame's files half in place beside the old
