@@ -2,6 +2,7 @@
 #include "results/kept_result.h"
 #include "unit/support/keep_result.h"
 #include "commands/save_copy.h"
+#include "platform/platform.h"
 #include "unit/support/results_fakes.h"
 
 namespace {
@@ -192,6 +193,49 @@ TEST_F(ResultsSaveCopy, copy_result_codes) {
         if (c.code == copy_no_source_header) {
             EXPECT_EQ(h.out().messages, std::vector<std::string>{name(3, 5, ".txt")});
         }
+    }
+}
+
+// A copy is whole or refused: a source whose binary does not fit its header, or that is reached
+// through a link (to a private file), is refused and said so; a target that cannot be written
+// (a full disk) is said with its file and reason. The target's earlier frame stays whole.
+TEST_F(ResultsSaveCopy, a_copy_is_whole_or_refused_and_says_why) {
+    struct refusal {
+        const char* what;
+        bool native_only;
+        void (*spoil)(const std::string& folder);
+        int code;
+        const char* said;
+    } cases[] = {
+        {"image cut short", false, [](const std::string& f) { fs::resize_file(f + "QUENBRIXEL_3_0005.i", 7); },
+         copy_no_source_image, "Frame 0005 is damaged: "},
+        {"Z a link to a private file", true,
+         [](const std::string& f) {
+             const std::string secret = f + "secret";
+             fs::copy_file(f + "QUENBRIXEL_3_0005.z", secret);
+             fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+             fs::remove(f + "QUENBRIXEL_3_0005.z");
+             fs::create_symlink(secret, f + "QUENBRIXEL_3_0005.z");
+         },
+         copy_no_source_z, "Frame 0005 is damaged: "},
+        {"target image on a full disk", false, [](const std::string&) { set_fail_writes("QUENBRIXEL_4_0001.i"); },
+         copy_target_image_failed, "QUENBRIXEL_4_0001.i could not be written: "},
+    };
+    for (const refusal& c : cases) {
+        if (c.native_only && platform::path_separator != '/') continue;
+        SCOPED_TRACE(c.what);
+        keep(4, 1, false, 9);
+        const std::string target_before = contents(name(4, 1, ".txt")) + contents(name(4, 1, ".i"));
+        keep(3, 5, true, 1);
+        c.spoil(folder);
+        h.out() = {};
+        EXPECT_EQ(copy_result(&h, 3, 5, 4, 1), c.code);
+        set_fail_writes("");
+        ASSERT_EQ(h.out().messages.size(), 1u);
+        EXPECT_NE(h.out().messages[0].find(c.said), std::string::npos) << h.out().messages[0];
+        EXPECT_EQ(contents(name(4, 1, ".txt")) + contents(name(4, 1, ".i")), target_before);
+        EXPECT_FALSE(exists(name(4, 1, ".r")));
+        fs::remove(path("secret"));
     }
 }
 

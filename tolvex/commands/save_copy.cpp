@@ -67,7 +67,7 @@ bool header_text_of(const std::string& path, std::string& text) {
 // The result's files into their staged copies: the binaries of the sizes its header gives, the
 // camera record and the bitmap when the source has them (dropped at the target when not).
 int copy_files(const result_header& stored, const std::string& source_header, const std::string& target_header,
-               staged_result& staged) {
+               staged_result& staged, std::string& unreadable) {
     const companion_paths source = companion_names(source_header.c_str());
     const companion_paths target = companion_names(target_header.c_str());
     const long long pixels = static_cast<long long>(stored.width) * stored.height;
@@ -93,8 +93,10 @@ int copy_files(const result_header& stored, const std::string& source_header, co
             continue;
         }
         if (const int code = copy_file(f.from, staged.stage(f.to, f.not_created), f.bytes, f.missing, f.not_created);
-            code != copy_done)
+            code != copy_done) {
+            if (code == f.missing && f.missing != f.not_created) unreadable = f.from;
             return code;
+        }
     }
     return copy_done;
 }
@@ -172,7 +174,14 @@ int copy_result(host_interface* host, int source_entry, int source_frame, int ta
             host->message(damaged_frame_text(source_frame, damaged, true).c_str());
             return damaged_source_code(damaged, companion_names(source_header.c_str()));
         }
-        code = staged.begin() ? copy_files(stored, source_header, target_header, staged) : copy_target_header_failed;
+        std::string unreadable;
+        code = staged.begin() ? copy_files(stored, source_header, target_header, staged, unreadable)
+                              : copy_target_header_failed;
+        // a binary of the right size that is no regular file of its own (a link)
+        if (!unreadable.empty()) {
+            host->message(damaged_frame_text(source_frame, unreadable, true).c_str());
+            return code;
+        }
     }
     if (code == copy_done) code = staged.commit(header_text, copy_target_header_failed);
     if (code != copy_done) {
