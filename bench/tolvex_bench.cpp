@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "core/renderer.h" // before host_application.h, whose rendering header needs it
@@ -87,12 +88,26 @@ std::vector<char> read_all(const std::string& path) {
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Plain buffered file I/O: the floor the controller is measured against.
+// Plain buffered file I/O: the floor the controller is measured against. With durable (as the
+// controller writes), each file goes to a temporary that is flushed to the disk and renamed over
+// the file, and the folder is flushed once per frame (sync_folder); without, plain writes in place.
+bool durable = true;
+
 void write_bytes(const std::string& path, const void* data, size_t size) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) fail("cannot create " + path);
+    const std::string target = durable ? path + ".floor.tmp" : path;
+    std::FILE* f = std::fopen(target.c_str(), "wb");
+    if (!f) fail("cannot create " + target);
     size_t done = std::fwrite(data, 1, size, f);
-    if (std::fclose(f) != 0 || done != size) fail("cannot write " + path);
+    const bool flushed = !durable || (std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0);
+    if (std::fclose(f) != 0 || done != size || !flushed) fail("cannot write " + target);
+    if (durable && std::rename(target.c_str(), path.c_str()) != 0) fail("cannot rename " + target);
+}
+
+void sync_folder(const std::string& folder) {
+    if (!durable) return;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0 || ::fsync(fd) != 0) fail("cannot flush " + folder);
+    ::close(fd);
 }
 
 void read_bytes(const std::string& path, void* data, size_t size) {
@@ -213,7 +228,10 @@ void render_into_window(host_application& host, int w, int h) {
     r.render();
 }
 
-void bench_keep_and_load(const fs::path& work, int reps) {
+// synced false: the controller and the floor both without flushes (the figure before durable writes).
+void bench_keep_and_load(const fs::path& work, int reps, bool synced) {
+    durable = synced;
+    tolvex::platform::set_durable_writes(synced);
     const int w = 1920, h = 1080;
     const fs::path dir = work / "keep";
     fs::create_directories(dir / "app");
@@ -249,6 +267,7 @@ void bench_keep_and_load(const fs::path& work, int reps) {
         write_bytes(floor_stem + ".r", window.real_color().data(), n * 12);
         write_bytes(floor_stem + ".shdcmr", camera.data(), camera.size());
         write_bytes(floor_stem + "_c.bmp", bitmap.data(), bitmap.size());
+        sync_folder(folder);
     };
     auto floor_read = [&] {
         read_bytes(floor_stem + ".txt", header_in.data(), header_in.size());
@@ -331,20 +350,24 @@ void bench_keep_and_load(const fs::path& work, int reps) {
         window.set_real_color_block(all, real_in.data());
         t_blocks.push_back(seconds_since(t));
     }
-    // What whole-or-absent keeping adds to the floor's writes: the frame's lock and its note, the
-    // old header's removal and the six renames, the header last (files of one byte each, so that
-    // only these steps are timed).
+    // What whole-or-absent keeping adds to the floor's writes: the folder's lock, the header's
+    // temporary and the commit note, the six renames, the header last, and the folder's flush
+    // (files of one byte each, so that only these steps are timed).
     std::vector<double> t_stage;
     for (int i = 0; i < reps * 20; ++i) {
-        tolvex::staged_result staged(folder + "staged_0000.txt");
+        tolvex::staged_result staged(folder + "QUENBRIXEL_9_0000.txt");
         auto t = clock_type::now();
-        if (!staged.begin()) fail("the frame's lock could not be taken");
+        if (!staged.begin()) fail("the folder's lock could not be taken");
         double took = seconds_since(t);
-        const std::string stem = folder + "staged_0000";
-        for (const char* suffix : {".txt", ".z", ".i", ".r", ".shdcmr", "_c.bmp"})
+        const std::string stem = folder + "QUENBRIXEL_9_0000";
+        for (const char* suffix : {".z", ".i", ".r", ".shdcmr", "_c.bmp"}) {
+            const bool was = durable;
+            durable = false; // the temporary itself, written in place
             write_bytes(staged.stage(stem + suffix, 40), "x", 1);
+            durable = was;
+        }
         t = clock_type::now();
-        if (staged.commit() != 0) fail("the staged files could not be put in place");
+        if (staged.commit("1\n1\n0\n", 40) != 0) fail("the staged files could not be put in place");
         took += seconds_since(t);
         t_stage.push_back(took);
     }
@@ -353,10 +376,21 @@ void bench_keep_and_load(const fs::path& work, int reps) {
     const double tolvex_time = median(t_keep) + median(t_load);
     const double floor_time = median(t_fw) + median(t_fr);
     const double ratio = tolvex_time / floor_time;
-    add_row({"1", "keep + load 1920x1080 with real colour", ms(tolvex_time), "plain file I/O " + ms(floor_time),
-             fixed(ratio, 2), "<= 1.20", met(ratio <= 1.2), reps});
-    add_row({"", "of the keep: lock + renames per frame", fixed(median(t_stage) * 1e6, 0) + " us", "", "", "", "",
-             reps * 20});
+    if (!synced) {
+        // The figure without durability, against plain unsynced writes in place.
+        add_row({"", "the same unsynced (no flush to the disk)", ms(tolvex_time), "plain unsynced I/O " + ms(floor_time),
+                 fixed(ratio, 2), "", "", reps});
+        notes.push_back("1 unsynced: keep " + ms(median(t_keep)) + " against plain writes in place " + ms(median(t_fw)) +
+                        "; lock + renames " + fixed(median(t_stage) * 1e6, 0) + " us per frame.");
+        durable = true;
+        tolvex::platform::set_durable_writes(true);
+        tolvex::host_app = nullptr;
+        return;
+    }
+    add_row({"1", "keep + load 1920x1080 with real colour, durable", ms(tolvex_time),
+             "plain file I/O, flushed + renamed " + ms(floor_time), fixed(ratio, 2), "<= 1.20", met(ratio <= 1.2), reps});
+    add_row({"", "of the keep: lock, renames, flushes per frame", fixed(median(t_stage) * 1e6, 0) + " us", "", "", "",
+             "", reps * 20});
 #ifdef TOLVEX_BENCH_OPENEXR
     const double exr = median(t_exr), zip = median(t_zip);
     add_row({"", "", "", "OpenEXR uncompressed " + ms(exr), fixed(tolvex_time / exr, 2), "", ""});
@@ -468,6 +502,7 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
             write_bytes(out + ".r", real.data(), real.size());
             write_bytes(out + ".shdcmr", camera.data(), camera.size());
             write_bytes(out + "_c.bmp", bitmap.data(), bitmap.size());
+            sync_folder(folder);
         }
     };
     // The library's own shares, called directly on the same kept frames and writing the same
@@ -703,7 +738,8 @@ int main(int argc, char** argv) {
         if (!fs::exists(scan_library)) fail("no " + scan_library);
 
         std::printf("1/5 keeping and loading one 1920x1080 frame ...\n");
-        bench_keep_and_load(work, reps);
+        bench_keep_and_load(work, reps, true);
+        bench_keep_and_load(work, reps, false);
         std::printf("2/5, 3/5 effectors over kept 640x480 frames through the TOLVEX window ...\n");
         bench_window(work, app, std::max(3, reps / 2));
         std::printf("4/5 the plug-in scan ...\n");

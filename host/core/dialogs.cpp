@@ -12,6 +12,7 @@
 #include "core/file_text.h"
 #include "core/host_application.h"
 #include "core/text_codec.h"
+#include "tolvex/platform/platform.h"
 
 namespace reference_host {
 
@@ -186,32 +187,16 @@ bool dialog_store::load() {
 
 bool dialog_store::save() const {
     if (path_.empty()) return true;
-    std::string temporary = path_ + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << "tolvex-host settings 1\n";
-        for (const auto& [id, values] : kept_) {
-            out << "dialog " << id << "\n";
-            for (const auto& [item, v] : values) {
-                std::string value = v.kind == dialog_item_kind::text ? plugin_to_utf8(v.value.c_str()) : v.value;
-                out << "item " << item << " " << static_cast<int>(v.kind) << " " << percent_escape(value) << "\n";
-            }
+    std::ostringstream out;
+    out << "tolvex-host settings 1\n";
+    for (const auto& [id, values] : kept_) {
+        out << "dialog " << id << "\n";
+        for (const auto& [item, v] : values) {
+            std::string value = v.kind == dialog_item_kind::text ? plugin_to_utf8(v.value.c_str()) : v.value;
+            out << "item " << item << " " << static_cast<int>(v.kind) << " " << percent_escape(value) << "\n";
         }
-        out.flush();
-        if (!out) return false;
     }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path_, ec);
-    if (ec) {
-        std::filesystem::remove(path_, ec);
-        std::filesystem::rename(temporary, path_, ec);
-    }
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-    }
-    return !ec;
+    return tolvex::platform::write_file_replacing(path_, out.str());
 }
 
 // ---- dialog_impl ----

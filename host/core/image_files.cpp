@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include "tolvex/platform/platform.h"
 
 namespace reference_host {
 namespace {
@@ -45,11 +46,9 @@ void put32_be(std::vector<uint8_t>& out, uint32_t v) {
 uint32_t get16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t get32(const uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
 
+// Through a temporary of its own (created exclusively, no link followed) renamed over path.
 bool write_all(const std::string& path, const std::vector<uint8_t>& bytes) {
-    file_ptr f(std::fopen(path.c_str(), "wb"));
-    if (!f) return false;
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) return false;
-    return std::fclose(f.release()) == 0;
+    return tolvex::platform::write_file_replacing(path, std::string(bytes.begin(), bytes.end()));
 }
 
 uint32_t crc32(const uint8_t* data, size_t n, uint32_t crc = 0) {

@@ -6,6 +6,7 @@
 #if !defined(_WIN32)
 #include "core/movie_writer.h"
 #include "core/movie_writer_own.h"
+#include "tolvex/platform/platform.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -73,6 +74,10 @@ public:
         stream_->avg_frame_rate = stream_->r_frame_rate = AVRational{frame_rate, 1};
         rc = avcodec_parameters_from_context(stream_->codecpar, codec_);
         if (rc < 0) return fail(error, "cannot set the movie stream", rc);
+        // The file is made here exclusively (never through a link, never over another file);
+        // FFmpeg then writes the empty file.
+        FILE* made = tolvex::platform::open_file(path.c_str(), "wbx");
+        if (!made || !tolvex::platform::close_file(made, false)) return fail(error, "cannot create the movie file " + path, 0);
         rc = avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE);
         if (rc < 0) return fail(error, "cannot create the movie file " + path, rc);
         rc = avformat_write_header(format_, nullptr);

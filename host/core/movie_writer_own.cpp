@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "tolvex/platform/platform.h"
+
 namespace reference_host {
 namespace {
 
@@ -48,10 +50,11 @@ void set32_be(std::vector<uint8_t>& out, size_t at, uint32_t v) {
 class output_file {
 public:
     ~output_file() {
-        if (f_) std::fclose(f_);
+        if (f_) tolvex::platform::close_file(f_, false);
     }
+    // Created exclusively: never through a link, never over another file.
     bool open(const std::string& path) {
-        f_ = std::fopen(path.c_str(), "wb");
+        f_ = tolvex::platform::open_file(path.c_str(), "wbx");
         return f_ != nullptr;
     }
     bool write(const void* data, size_t n) {
@@ -66,7 +69,7 @@ public:
     }
     bool close() {
         if (!f_) return false;
-        const bool ok = std::fclose(f_) == 0;
+        const bool ok = tolvex::platform::close_file(f_, false);
         f_ = nullptr;
         return ok;
     }

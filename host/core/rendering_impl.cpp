@@ -377,12 +377,9 @@ void rendering_impl::finish_rendering() {
 }
 
 namespace {
-// path with the process's temporary mark before its extension, which chooses the movie's format.
+// path with a temporary mark of its own before its extension, which chooses the movie's format.
 std::string movie_temporary_name(const std::string& path) {
-    const size_t dot = path.rfind('.');
-    const size_t separator = path.find_last_of("/\\");
-    const size_t end = dot == std::string::npos || (separator != std::string::npos && dot < separator) ? path.size() : dot;
-    return path.substr(0, end) + "." + tolvex::platform::process_token() + ".tmp" + path.substr(end);
+    return tolvex::platform::temporary_name(path, tolvex::platform::new_write_token());
 }
 } // namespace
 

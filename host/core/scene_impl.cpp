@@ -71,31 +71,11 @@ bool finite_all(std::initializer_list<float> values) {
     return true;
 }
 
-// Writes text to path through a temporary file, so a failed write leaves the old file.
+// Writes text to path through a temporary file of its own (created exclusively, no link followed),
+// so a failed write leaves the old file.
 void write_file_safely(const std::string& path, const std::string& text, const char* what) {
-    std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) throw host_error(std::string("cannot write the ") + what + " " + path);
-        out << text;
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            std::filesystem::remove(temporary, ec);
-            throw host_error(std::string("cannot write the ") + what + " " + path);
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        std::filesystem::remove(path, ec);
-        std::filesystem::rename(temporary, path, ec);
-    }
-    if (ec) {
-        std::filesystem::remove(temporary, ec);
+    if (!tolvex::platform::write_file_replacing(path, text))
         throw host_error(std::string("cannot write the ") + what + " " + path);
-    }
 }
 
 constexpr int max_frames = 1000000;

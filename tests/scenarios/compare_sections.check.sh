@@ -62,7 +62,7 @@ grep -qxF '  menu "Restore Camera|---|Copy from section 1|Copy from section 2|Co
 
 # Nothing but the two movies came of the comparisons: no other results, no temporary left, the
 # deleted header still missing, the damaged image file as the script left it.
-others=$(ls "$temp" | grep -Ev '^QUENBRIXEL_(0|1|Eff1)_000[0-3][._]|^QUENBRIXEL_2_0000[._]|^QUENBRIXEL_Cmp(0_1|1_0)\.mov$')
+others=$(ls "$temp" | grep -Ev '^QUENBRIXEL_(0|1|Eff1)_000[0-3](\.txt|\.z|\.i|\.shdcmr|_c\.bmp)$|^QUENBRIXEL_2_0000(\.txt|\.z|\.i|\.shdcmr|_c\.bmp)$|^QUENBRIXEL_Cmp(0_1|1_0)\.mov$|^QUENBRIXEL_TOLVEX\.lock$')
 [ -z "$others" ] || bad "the work folder holds further files: $(printf '%s' "$others" | tr '\n' ' ')"
 [ -e "$temp/QUENBRIXEL_Eff1_0001.txt" ] && bad "the deleted header is back"
 [ "$(wc -c <"$temp/QUENBRIXEL_0_0002.i")" -lt 3072 ] || bad "the damaged image file was rewritten"

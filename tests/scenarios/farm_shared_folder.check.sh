@@ -93,4 +93,7 @@ done
 
 left=$(cd "$dir" && ls -A | grep '\.tmp' || true)
 [ -z "$left" ] || { echo "FAIL: temporaries left: $left" >&2; fail=1; }
+# One lock file for the whole folder, none per frame, and no commit note left.
+locks=$(cd "$dir" && ls -A | grep -E '\.lock$|\.commit$' || true)
+[ "$locks" = "QUENBRIXEL_TOLVEX.lock" ] || { echo "FAIL: lock files: $locks" >&2; fail=1; }
 exit $fail

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The whole run's movie is kept under its temporary name when the movie cannot be replaced: a box
+# The whole run's movie is kept beside it (its temporary name without ".tmp", so that no cleaning
+# of temporaries takes it) when the movie cannot be replaced: a box
 # names both paths, the run answers -1 (the show button's help is not refreshed, as it is after a
 # run that answered 0), and the movie's place is left as it was.
 set -uo pipefail
@@ -8,7 +9,6 @@ fail=0
 bad() { echo "FAIL: $*" >&2; fail=1; }
 temp=$APP/TOLVEXTemp
 movie=$temp/QUENBRIXEL_0_0000.mov
-aside=$temp/QUENBRIXEL_0_0000.tmp.mov
 frames() { ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$1"; }
 # refreshes OUTPUT: the refresh counts of control 21 that `show control 21` printed, in order.
 refreshes() { grep -o '^control 21 .* refreshed [0-9]*' "$1" | grep -o '[0-9]*$' | tr '\n' ' '; }
@@ -28,8 +28,9 @@ HOST
 
 # again CASE: the second run, whose movie cannot take the movie's place.
 again() {
-  rm -f "$aside"
+  rm -f "$temp"/QUENBRIXEL_0_0000.p*.mov
   run_host "$APP/again.host" "$APP/$1.txt" || bad "$1: the host ended with $?"
+  aside=$temp/$(cd "$temp" && ls | grep -E '^QUENBRIXEL_0_0000\.p[0-9]+r[0-9a-f]{8}\.mov$' | head -n 1)
   local line="[box] The new movie was written to $(target_path "$aside") because $(target_path "$movie") could not be replaced."
   [ "$(grep -cxF "$line" "$APP/$1.txt")" -eq 1 ] || bad "$1: no box \"$line\""
   grep -q 'Cannot create movie file' "$APP/$1.txt" && bad "$1: the movie was reported as not made"

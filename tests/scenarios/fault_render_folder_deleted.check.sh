@@ -14,7 +14,7 @@ cmp -s "$APP/section1_before.png" "$APP/section1_after.png" || { echo "FAIL: sec
   { echo "FAIL: the failed frame was not reported once" >&2; fail=1; }
 # The application folder holds the host, plugins/, the scan's two files, section 1's results, the
 # pictures of this test and what the test made of TOLVEXTemp: nothing else.
-unexpected=$(cd "$APP" && ls -A | grep -Ev '^(tolvex-host(\.exe)?|tolvex-host\.settings|plugins|TOLVEXTemp|PlugInIDFileName\.txt|OrlanPlugin_unload_list\.txt|QUENBRIXEL_1_000[0-2](\.txt|\.z|\.i|\.shdcmr|_c\.bmp|\.lock)|section1_(before|after)\.png)$')
+unexpected=$(cd "$APP" && ls -A | grep -Ev '^(tolvex-host(\.exe)?|tolvex-host\.settings|plugins|TOLVEXTemp|PlugInIDFileName\.txt|OrlanPlugin_unload_list\.txt|QUENBRIXEL_1_000[0-2](\.txt|\.z|\.i|\.shdcmr|_c\.bmp)|QUENBRIXEL_TOLVEX\.lock|section1_(before|after)\.png)$')
 [ -z "$unexpected" ] || { echo "FAIL: unexpected files: $unexpected" >&2; fail=1; }
 grep -q '^marker: end' "$OUTPUT" || { echo "FAIL: the host did not reach the end" >&2; fail=1; }
 exit $fail

@@ -2,6 +2,7 @@
 #include "results/kept_result.h"
 #include "unit/support/keep_result.h"
 #include "commands/save_copy.h"
+#include "platform/platform.h"
 #include "unit/support/results_fakes.h"
 
 namespace {
@@ -118,8 +119,10 @@ TEST_F(ResultsSaveCopy, missing_work_folder) {
         h.s.japanese = japanese;
         h.out() = {};
         EXPECT_FALSE(save(0));
-        EXPECT_EQ(h.out().boxes, std::vector<std::string>{japanese ? "ワークフォルダが存在しません。処理を中止します。"
-                                                                   : "Not found work folder."});
+        // the box names the folder on a line of its own
+        EXPECT_EQ(h.out().boxes, std::vector<std::string>{(japanese ? "ワークフォルダが存在しません。処理を中止します。\nワークフォルダ: "
+                                                                    : "Not found work folder.\nWork folder: ") +
+                                                           folder});
         EXPECT_TRUE(h.out().dialog_titles.empty());
     }
 }
@@ -143,7 +146,9 @@ TEST_F(ResultsSaveCopy, copy_frame_three_of_section_one_to_frame_zero_of_section
     EXPECT_EQ(contents(name(2, 0, ".txt")), contents(name(1, 3, ".txt")));
     EXPECT_EQ(contents(name(2, 0, ".z")), contents(name(1, 3, ".z")));
     EXPECT_EQ(contents(name(2, 0, ".i")), contents(name(1, 3, ".i")));
-    EXPECT_FALSE(exists(name(2, 0, ".shdcmr"))); // the camera record is not copied per result
+    // every companion comes from the source
+    EXPECT_EQ(contents(name(2, 0, ".shdcmr")), contents(name(1, 3, ".shdcmr")));
+    EXPECT_EQ(contents(name(2, 0, "_c.bmp")), contents(name(1, 3, "_c.bmp")));
 }
 
 TEST_F(ResultsSaveCopy, real_color_file_is_copied_only_with_the_flag) {
@@ -153,11 +158,11 @@ TEST_F(ResultsSaveCopy, real_color_file_is_copied_only_with_the_flag) {
     EXPECT_EQ(contents(name(2, 0, ".r")), contents(name(1, 0, ".r")));
     EXPECT_STREQ(result_help_buffers[2], "help of one");
 
-    const std::string old_real = contents(name(2, 0, ".r"));
+    // a companion the source does not have goes at the target
     keep(1, 0, false, 3);
     EXPECT_EQ(copy_result(&h, 1, 0, 2, 0), copy_done);
     EXPECT_EQ(lines(contents(name(2, 0, ".txt")))[2], "0");
-    EXPECT_EQ(contents(name(2, 0, ".r")), old_real);
+    EXPECT_FALSE(exists(name(2, 0, ".r")));
 }
 
 TEST_F(ResultsSaveCopy, copy_result_codes) {
@@ -188,6 +193,49 @@ TEST_F(ResultsSaveCopy, copy_result_codes) {
         if (c.code == copy_no_source_header) {
             EXPECT_EQ(h.out().messages, std::vector<std::string>{name(3, 5, ".txt")});
         }
+    }
+}
+
+// A copy is whole or refused: a source whose binary does not fit its header, or that is reached
+// through a link (to a private file), is refused and said so; a target that cannot be written
+// (a full disk) is said with its file and reason. The target's earlier frame stays whole.
+TEST_F(ResultsSaveCopy, a_copy_is_whole_or_refused_and_says_why) {
+    struct refusal {
+        const char* what;
+        bool native_only;
+        void (*spoil)(const std::string& folder);
+        int code;
+        const char* said;
+    } cases[] = {
+        {"image cut short", false, [](const std::string& f) { fs::resize_file(f + "QUENBRIXEL_3_0005.i", 7); },
+         copy_no_source_image, "Frame 0005 is damaged: "},
+        {"Z a link to a private file", true,
+         [](const std::string& f) {
+             const std::string secret = f + "secret";
+             fs::copy_file(f + "QUENBRIXEL_3_0005.z", secret);
+             fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+             fs::remove(f + "QUENBRIXEL_3_0005.z");
+             fs::create_symlink(secret, f + "QUENBRIXEL_3_0005.z");
+         },
+         copy_no_source_z, "Frame 0005 is damaged: "},
+        {"target image on a full disk", false, [](const std::string&) { set_fail_writes("QUENBRIXEL_4_0001.i"); },
+         copy_target_image_failed, "QUENBRIXEL_4_0001.i could not be written: "},
+    };
+    for (const refusal& c : cases) {
+        if (c.native_only && platform::path_separator != '/') continue;
+        SCOPED_TRACE(c.what);
+        keep(4, 1, false, 9);
+        const std::string target_before = contents(name(4, 1, ".txt")) + contents(name(4, 1, ".i"));
+        keep(3, 5, true, 1);
+        c.spoil(folder);
+        h.out() = {};
+        EXPECT_EQ(copy_result(&h, 3, 5, 4, 1), c.code);
+        set_fail_writes("");
+        ASSERT_EQ(h.out().messages.size(), 1u);
+        EXPECT_NE(h.out().messages[0].find(c.said), std::string::npos) << h.out().messages[0];
+        EXPECT_EQ(contents(name(4, 1, ".txt")) + contents(name(4, 1, ".i")), target_before);
+        EXPECT_FALSE(exists(name(4, 1, ".r")));
+        fs::remove(path("secret"));
     }
 }
 
@@ -223,8 +271,7 @@ TEST_F(ResultsSaveCopy, copy_section_copies_frames_and_the_camera_record) {
     EXPECT_EQ(h.out().messages[0], "copy_setting_and_files  sec 1 to sec 4");
     for (int f = 0; f < 3; ++f) EXPECT_EQ(contents(name(4, f, ".i")), contents(name(1, f, ".i"))) << f;
     EXPECT_EQ(contents(name(4, 1, ".i", true)), contents(name(1, 1, ".i", true)));
-    EXPECT_EQ(contents(name(4, 0, ".shdcmr")), contents(name(1, 0, ".shdcmr")));
-    EXPECT_FALSE(exists(name(4, 1, ".shdcmr")));
+    for (int f = 0; f < 3; ++f) EXPECT_EQ(contents(name(4, f, ".shdcmr")), contents(name(1, f, ".shdcmr"))) << f;
     EXPECT_EQ(std::string(result_help_buffers[4]).rfind("Reload rendering result", 0), 0u);
     EXPECT_STREQ(result_help_buffers[effected_index_base + 4], "Display effected result on rendering image");
 }

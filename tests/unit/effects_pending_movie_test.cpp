@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 
 #include "effects/pending_movie.h"
@@ -15,24 +16,26 @@ using namespace tolvex;
 using settings_test::native;
 
 TEST(PendingMovie, TemporaryNameKeepsFolderAndExtension) {
-    const std::string folder = "C:\\" + std::string(240, 'f') + "\\";
-    const std::string fits = folder + std::string(259 - folder.size() - 8, 'c');
+    const std::string token = "p12r0a1b2c3d";
+    const std::string mark = "." + token + ".tmp";
+    const std::string folder = "C:\\" + std::string(230, 'f') + "\\";
+    const std::string fits = folder + std::string(259 - folder.size() - 4 - mark.size(), 'c');
     struct row {
         std::string movie, temporary;
     } rows[] = {
-        {"D:\\out\\QUENBRIXEL_0_0000.mov", "D:\\out\\QUENBRIXEL_0_0000.tmp.mov"},
-        {"D:\\out\\clip.AVI", "D:\\out\\clip.tmp.AVI"},
+        {"D:\\out\\QUENBRIXEL_0_0000.mov", "D:\\out\\QUENBRIXEL_0_0000" + mark + ".mov"},
+        {"D:\\out\\clip.AVI", "D:\\out\\clip" + mark + ".AVI"},
         // a dot in the folder is not the name's extension
-        {"D:\\v1.2\\clip", "D:\\v1.2\\clip.tmp"},
-        {"D:\\out\\.mov", "D:\\out\\.tmp.mov"},
-        {"clip.mov", "clip.tmp.mov"},
+        {"D:\\v1.2\\clip", "D:\\v1.2\\clip" + mark},
+        {"D:\\out\\.mov", "D:\\out\\" + mark + ".mov"},
+        {"clip.mov", "clip" + mark + ".mov"},
         {"", ""},
         // a temporary name of exactly 259 characters fits, one more does not
-        {fits + ".mov", fits + ".tmp.mov"},
+        {fits + ".mov", fits + mark + ".mov"},
         {fits + "c.mov", ""},
     };
     for (const row& r : rows)
-        EXPECT_EQ(temporary_movie_path(native(r.movie).c_str()), native(r.temporary)) << r.movie;
+        EXPECT_EQ(temporary_movie_path(native(r.movie).c_str(), token), native(r.temporary)) << r.movie;
 }
 
 namespace {
@@ -87,7 +90,7 @@ TEST(PendingMovie, EndingKeepsTheOldMovieOrTheNewOne) {
         fs::remove_all(folder);
         fs::create_directories(folder);
         const fs::path movie = folder / "clip.mov";
-        const fs::path temporary = folder / "clip.tmp.mov";
+        const std::regex temporary_name(R"(clip\.p\d+r[0-9a-f]{8}\.tmp\.mov)");
         if (r.folder_in_place)
             fs::create_directory(movie);
         else
@@ -96,17 +99,26 @@ TEST(PendingMovie, EndingKeepsTheOldMovieOrTheNewOne) {
         rendering.end_throws = r.end_throws;
         pending_movie pending(&rendering, movie.string().c_str(), false, 30);
         ASSERT_TRUE(pending.is_open()) << r.name;
-        EXPECT_EQ(pending.temporary(), temporary.string()) << r.name;
+        const fs::path temporary = pending.temporary();
+        EXPECT_EQ(temporary.parent_path(), folder) << r.name;
+        EXPECT_TRUE(std::regex_match(temporary.filename().string(), temporary_name)) << temporary;
         EXPECT_EQ(pending.finish(r.complete), r.outcome) << r.name;
         EXPECT_FALSE(pending.is_open()) << r.name;
         if (r.folder_in_place)
             EXPECT_TRUE(fs::is_directory(movie)) << r.name;
         else
             EXPECT_EQ(contents(movie), r.movie) << r.name;
-        EXPECT_EQ(fs::exists(temporary), r.temporary != nullptr) << r.name;
+        EXPECT_FALSE(fs::exists(temporary)) << r.name;
+        // A movie kept aside leaves its temporary name for one no cleaning of temporaries takes.
         if (r.temporary) {
-            EXPECT_EQ(contents(temporary), r.temporary) << r.name;
+            const fs::path kept = pending.temporary();
+            EXPECT_TRUE(std::regex_match(kept.filename().string(), std::regex(R"(clip\.p\d+r[0-9a-f]{8}\.mov)"))) << kept;
+            EXPECT_EQ(contents(kept), r.temporary) << r.name;
         }
+        size_t files = 0;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename() != "QUENBRIXEL_TOLVEX.lock") ++files;
+        EXPECT_EQ(files, r.temporary ? 2u : 1u) << r.name;
     }
     fs::remove_all(folder);
 }

@@ -16,6 +16,10 @@
 
 #include "core/host_application.h"
 #include "commands/effector_run.h"
+#include "core/image_files.h"
+#include "core/scene_impl.h"
+#include "effects/pending_movie.h"
+#include "results/staged_result.h"
 #include "unit/support/kept_results_fixture.h"
 #include "registry/plugin_scan.h"
 #include "registry/unload_list.h"
@@ -359,6 +363,132 @@ TEST_F(HostileInputs, folders_fifos_and_devices_are_not_read) {
         EXPECT_NE(contents(list).find("TOLVEX.dll"), std::string::npos);
     }
     expect_earlier_intact();
+}
+
+} // namespace
+
+namespace {
+
+// The start-up pass and the writers open, empty or remove no file they did not make: users'
+// lock files stay as they are, and a lock file of the controller's name that is a hard link to a
+// document (or a symbolic link, natively) is not used: the keep is refused, the document kept.
+TEST_F(HostileInputs, users_lock_files_and_linked_lock_files_are_never_emptied) {
+    put(folder + "build.lock", "release42\n");
+    put(folder + "daemon.lock", "12345\n");
+    put(folder + "QUENBRIXEL_0_0003.lock", "a user's file of a frame lock's name\n");
+    clean_interrupted_results(folder.c_str());
+    EXPECT_EQ(contents(folder + "build.lock"), "release42\n");
+    EXPECT_EQ(contents(folder + "daemon.lock"), "12345\n");
+    EXPECT_EQ(contents(folder + "QUENBRIXEL_0_0003.lock"), "a user's file of a frame lock's name\n");
+    render(4, 3);
+    ASSERT_EQ(write(0, 3), kept_written);
+    EXPECT_EQ(contents(folder + "build.lock"), "release42\n");
+
+    const std::string document = folder + "users_document.odt";
+    put(document, "precious");
+    struct link_case {
+        const char* kind;
+        bool native_only;
+        void (*make)(const std::string& target, const std::string& link);
+    } cases[] = {
+        {"hard link", false, [](const std::string& t, const std::string& l) { fs::create_hard_link(t, l); }},
+        {"symbolic link", true, [](const std::string& t, const std::string& l) { fs::create_symlink(t, l); }},
+    };
+    for (const link_case& c : cases) {
+        if (c.native_only && platform::path_separator != '/') continue;
+        SCOPED_TRACE(c.kind);
+        const std::string lock = folder + folder_lock_name;
+        fs::remove(lock);
+        c.make(document, lock);
+        EXPECT_EQ(write(0, 4), kept_header_failed);
+        EXPECT_NE(saving_cause_line().find(folder_lock_name), std::string::npos) << saving_cause_line();
+        EXPECT_FALSE(fs::exists(file(0, 4, ".txt")));
+        EXPECT_FALSE(load(0, 4));
+        EXPECT_EQ(contents(document), "precious");
+        fs::remove(lock);
+    }
+    EXPECT_EQ(write(0, 4), kept_written); // with the link gone, a lock file of its own again
+    expect_earlier_intact();
+}
+
+// A header path whose companions (and their temporaries) do not fit the path limit is refused
+// before any file is written, with the header's path in the line that follows the error; a
+// shorter one keeps its frame under whole names.
+TEST_F(HostileInputs, header_paths_whose_companions_do_not_fit_are_refused) {
+    render(4, 3);
+    const std::string name = "QUENBRIXEL_0_0000.txt";
+    for (const size_t length : {size_t(256), size_t(257), size_t(258), size_t(226)}) {
+        SCOPED_TRACE(length);
+        // folder + "a/" + "b...b/" + name of the length
+        const size_t filler = length - folder.size() - name.size() - 3;
+        const std::string deep = folder + "a" + platform::path_separator + std::string(filler, 'b') + platform::path_separator;
+        ASSERT_EQ(deep.size() + name.size(), length);
+        fs::create_directories(deep);
+        const std::string pattern = deep + kept_name_pattern[0];
+        result_header header;
+        const int answer = tolvex::write_kept_result(host.get(), pattern.c_str(), 0, false, header);
+        if (length <= 230) {
+            EXPECT_EQ(answer, kept_written);
+            EXPECT_TRUE(fs::exists(deep + name));
+            EXPECT_TRUE(fs::exists(deep + "QUENBRIXEL_0_0000.shdcmr"));
+        } else {
+            EXPECT_EQ(answer, kept_header_failed);
+            EXPECT_EQ(saving_cause_line().rfind(deep + name, 0), 0u) << saving_cause_line();
+            EXPECT_NE(saving_cause_line().find("do not fit the path limit"), std::string::npos);
+            for (const auto& e : fs::directory_iterator(deep))
+                EXPECT_EQ(e.path().filename(), folder_lock_name) << "written: " << e.path();
+        }
+        fs::remove_all(folder + "a");
+    }
+    expect_earlier_intact();
+}
+
+// The reference host's own writers (the camera record, bitmaps) write a temporary of their own,
+// created exclusively, and rename it over the file: a planted link is replaced, its target kept.
+TEST_F(HostileInputs, the_hosts_writers_replace_planted_links) {
+    if (platform::path_separator != '/') GTEST_SKIP() << "symbolic links: native only";
+    const std::string document = folder + "users_document.odt";
+    put(document, "precious");
+    const std::string camera = folder + "camera.shdcmr", bitmap = folder + "picture.bmp";
+    fs::create_symlink(document, camera);
+    fs::create_symlink(document, bitmap);
+    reference_host::write_camera_record(camera, reference_host::camera_setup{});
+    const pixel_rgba pixels[4] = {};
+    EXPECT_TRUE(reference_host::write_bmp32(bitmap, 2, 2, pixels));
+    EXPECT_EQ(contents(document), "precious");
+    for (const std::string& p : {camera, bitmap}) {
+        EXPECT_FALSE(fs::is_symlink(p)) << p;
+        EXPECT_TRUE(fs::is_regular_file(p)) << p;
+    }
+    for (const auto& e : fs::directory_iterator(folder))
+        EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// A movie is made under a temporary name of its own: two runs into one movie never share one,
+// and a run begun removes what killed runs left of that movie (their temporaries and the host's
+// own temporaries of them), never a live run's.
+TEST_F(HostileInputs, movie_temporaries_are_each_runs_own_and_dead_ones_are_removed) {
+    render(4, 3);
+    const std::string movie = folder + "QUENBRIXEL_Eff0.mov";
+    const std::string dead = platform::temporary_name(movie, "p7r0badf00d");
+    const std::string dead_host = platform::temporary_name(dead, "p7r00000002");
+    put(dead, "dead run");
+    put(dead_host, "its host");
+    put(folder + "QUENBRIXEL_Eff0.tmp.p7.tmp.mov", "an earlier version's");
+    {
+        pending_movie first(&rendering(), movie.c_str(), false, 12);
+        EXPECT_TRUE(first.is_open());
+        EXPECT_FALSE(fs::exists(dead));
+        EXPECT_FALSE(fs::exists(dead_host));
+        pending_movie second(&rendering(), movie.c_str(), false, 12);
+        size_t temporaries = 0;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (!platform::temporary_token(e.path().filename().string()).empty()) ++temporaries;
+        EXPECT_GE(temporaries, 1u); // the first run's stays while it runs
+    }
+    clean_interrupted_results(folder.c_str());
+    for (const auto& e : fs::directory_iterator(folder))
+        EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 } // namespace

@@ -49,12 +49,17 @@ TEST_F(ResultsKept, a_frame_comes_back_bit_for_bit) {
     EXPECT_EQ(size_of(file(7, ".r")), 5u * 3 * 12);
     EXPECT_EQ(contents(file(7, ".z")), std::string(reinterpret_cast<const char*>(zs.data()), zs.size() * 4));
     // The host writes the bitmap and the camera record under temporary names beside them, which
-    // then take their places.
+    // then take their places. The names keep their extensions (a host may pick the format from
+    // it) and carry a random part beside the process's.
+    const std::string mark = R"(\.p\d+r[0-9a-f]{8}\.tmp)";
     ASSERT_EQ(h.window().duplicates.size(), 1u);
     ASSERT_EQ(h.window().duplicates[0]->saved.size(), 1u);
-    EXPECT_EQ(h.window().duplicates[0]->saved[0].rfind(file(7, "_c.bmp."), 0), 0u);
+    const std::string bitmap_name = fs::path(h.window().duplicates[0]->saved[0]).filename().string();
+    EXPECT_TRUE(std::regex_match(bitmap_name, std::regex("QUENBRIXEL_0_0007_c" + mark + R"(\.bmp)"))) << bitmap_name;
+    EXPECT_EQ(fs::path(h.window().duplicates[0]->saved[0]).parent_path(), fs::path(file(7, ".txt")).parent_path());
     ASSERT_EQ(h.current.cam.saved.size(), 1u);
-    EXPECT_EQ(h.current.cam.saved[0].rfind(file(7, ".shdcmr."), 0), 0u);
+    const std::string camera_name = fs::path(h.current.cam.saved[0]).filename().string();
+    EXPECT_TRUE(std::regex_match(camera_name, std::regex("QUENBRIXEL_0_0007" + mark + R"(\.shdcmr)"))) << camera_name;
     EXPECT_EQ(contents(file(7, ".shdcmr")), "camera record\n");
     EXPECT_TRUE(exists(file(7, "_c.bmp")));
 
@@ -181,12 +186,30 @@ TEST_F(ResultsKept, files_that_cannot_be_created) {
     }
 }
 
-TEST_F(ResultsKept, bitmap_failure_is_reported_and_the_result_kept) {
+// A bitmap the host did not write whole fails the keep like any other file: the earlier frame
+// stays, and the report is in the host's language, followed by the file and the host's reason.
+TEST_F(ResultsKept, bitmap_failure_fails_the_keep_and_is_reported_in_the_host_language) {
     h.window().make(2, 2, false);
-    h.window().fail_save = true;
-    EXPECT_EQ(write(0), kept_written);
-    EXPECT_EQ(h.out().messages, std::vector<std::string>{"カラー情報保存 error"});
-    EXPECT_TRUE(exists(file(0, ".i")));
+    ASSERT_EQ(write(0), kept_written);
+    const std::string earlier = contents(file(0, ".i"));
+    for (const bool english : {true, false}) {
+        SCOPED_TRACE(english ? "English" : "Japanese");
+        tolvex::english_texts = english;
+        h.out() = {};
+        h.window().make(3, 2, false);
+        h.window().fail_save = true;
+        EXPECT_EQ(write(0), kept_header_failed);
+        h.window().fail_save = false;
+        ASSERT_EQ(h.out().messages.size(), 1u);
+        EXPECT_EQ(h.out().messages[0], english ? "color information saving error" : "カラー情報保存 error");
+        const std::string cause = saving_cause_line();
+        EXPECT_EQ(cause.rfind(file(0, "_c.bmp"), 0), 0u) << cause;
+        EXPECT_NE(cause.find(english ? " could not be written: " : " を書き込めませんでした: "), std::string::npos) << cause;
+        EXPECT_EQ(contents(file(0, ".i")), earlier);
+        for (const auto& e : fs::directory_iterator(dir))
+            EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+    }
+    tolvex::english_texts = true;
 }
 
 TEST_F(ResultsKept, scene_name_line) {

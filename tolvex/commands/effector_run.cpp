@@ -140,7 +140,7 @@ bool gather_run(effector_run& run, int& answer) {
     run.record = section_record(scene, run.section);
     const std::string folder = section_folder(run.record);
     if (!platform::folder_exists(folder.c_str())) {
-        scene->show_message_box(tr(run.ja, "Not found work folder.", "ワークフォルダが存在しません。処理を中止します。"), false);
+        scene->show_message_box(missing_folder_box(run.ja, folder).c_str(), false);
         return false;
     }
     join_pattern(run.kept_pattern, folder.c_str(), kept_name_pattern[run.section]);
@@ -271,7 +271,7 @@ struct chain_pass {
         const int written = write_kept_result(host, effected_pattern, frame, false, header);
         result_help_text(help_text, header, true);
         if (written == kept_written) return frame_outcome::next;
-        scene->message(saving_error_line(written, true).c_str());
+        report_saving_error(scene, written, true);
         return frame_outcome::failed;
     }
 

@@ -111,7 +111,7 @@ int render_frames(host_interface* host, scene_interface* scene, rendering_interf
             const int written = write_kept_result(host, header_pattern, frame, false, header);
             result_help_text(result_help_buffers[section], header, false);
             if (written != kept_written) {
-                scene->message(saving_error_line(written, false).c_str());
+                report_saving_error(scene, written, false);
                 answer = -1;
                 return false;
             }
@@ -179,7 +179,7 @@ int render_section(host_interface* host, int section) {
             section_settings_record record = section_record(scene.get(), section);
             const std::string folder = section_folder(record);
             if (!platform::folder_exists(folder.c_str())) {
-                scene->show_message_box(tr(ja, "Not found work folder.", "ワークフォルダが存在しません。処理を中止します。"), false);
+                scene->show_message_box(missing_folder_box(ja, folder).c_str(), false);
                 return -1;
             }
             char header_pattern[path_size];

@@ -28,68 +28,84 @@ const char* entry_pattern(int entry) {
     return entry >= effected_index_base ? effected_name_pattern[entry - effected_index_base] : kept_name_pattern[entry];
 }
 
-// Copies up to `limit` bytes of an open file into another, in blocks of `block` bytes.
-// false when a write fails.
-bool copy_bytes(FILE* from, FILE* to, size_t limit, size_t block) {
-    std::vector<char> buffer(block);
-    while (limit > 0) {
-        const size_t want = limit < block ? limit : block;
-        const size_t got = std::fread(buffer.data(), 1, want, from);
+// Copies a source file of the expected size into a new target file: `missing` when the source
+// is no regular file of that size (reached without a link), `not_created` when the target cannot
+// be written whole.
+int copy_file(const std::string& source, const std::string& target, long long bytes, int missing, int not_created) {
+    platform::file_handle from = platform::file_handle::adopt(platform::open_regular_file(source.c_str(), "rb"));
+    if (!from || (bytes >= 0 && platform::regular_file_size(source.c_str()) != bytes)) return missing;
+    platform::file_handle to(target.c_str(), "wbx");
+    if (!to) return not_created;
+    std::vector<char> buffer(1 << 16);
+    bool copied = true;
+    long long left = bytes;
+    while (copied && (bytes < 0 || left > 0)) {
+        const size_t want = bytes < 0 || left > static_cast<long long>(buffer.size()) ? buffer.size() : static_cast<size_t>(left);
+        const size_t got = std::fread(buffer.data(), 1, want, from.get());
         if (got == 0) break;
-        if (!platform::write_file(to, buffer.data(), got)) return false;
-        limit -= got;
+        copied = platform::write_file(to.get(), buffer.data(), got);
+        left -= static_cast<long long>(got);
+    }
+    if (bytes >= 0 && left != 0) copied = false;
+    return to.close() && copied ? copy_done : not_created;
+}
+
+// The header's text as it is (text mode), bounded as the reader is; false when it is no regular file.
+bool header_text_of(const std::string& path, std::string& text) {
+    constexpr size_t largest = 32u << 20;
+    platform::file_handle from = platform::file_handle::adopt(platform::open_regular_file(path.c_str(), "r"));
+    if (!from) return false;
+    std::vector<char> buffer(1 << 16);
+    text.clear();
+    for (size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), from.get())) > 0;) {
+        text.append(buffer.data(), got);
+        if (text.size() > largest) return false;
     }
     return true;
 }
 
-// Copies one binary companion: `missing` when the source cannot be opened, `not_created` when
-// the target cannot be created (or written).
-int copy_binary(const std::string& source, const std::string& target, size_t bytes, int missing, int not_created) {
-    platform::file_handle from(source.c_str(), "rb");
-    if (!from) return missing;
-    platform::file_handle to(target.c_str(), "wb");
-    if (!to) return not_created;
-    const bool copied = copy_bytes(from.get(), to.get(), bytes, 1 << 16);
-    return to.close() && copied ? copy_done : not_created;
+// The result's files into their staged copies: the binaries of the sizes its header gives, the
+// camera record and the bitmap when the source has them (dropped at the target when not).
+int copy_files(const result_header& stored, const std::string& source_header, const std::string& target_header,
+               staged_result& staged, std::string& unreadable) {
+    const companion_paths source = companion_names(source_header.c_str());
+    const companion_paths target = companion_names(target_header.c_str());
+    const long long pixels = static_cast<long long>(stored.width) * stored.height;
+    const struct {
+        const std::string &from, &to;
+        long long bytes;
+        int missing, not_created;
+        bool wanted;
+    } files[] = {
+        {source.z_file, target.z_file, pixels * static_cast<long long>(sizeof(z_value)), copy_no_source_z,
+         copy_target_z_failed, true},
+        {source.image_file, target.image_file, pixels * static_cast<long long>(sizeof(pixel_rgba)), copy_no_source_image,
+         copy_target_image_failed, true},
+        {source.real_color_file, target.real_color_file, pixels * static_cast<long long>(sizeof(real_color_value)),
+         copy_no_source_real_color, copy_target_real_color_failed, stored.real_color == 1},
+        {source.camera_file, target.camera_file, -1, copy_target_header_failed, copy_target_header_failed, true},
+        {source.bitmap_file, target.bitmap_file, -1, copy_target_header_failed, copy_target_header_failed, true},
+    };
+    for (const auto& f : files) {
+        // A camera record or bitmap the source does not have (as a regular file) is none at the target.
+        if (!f.wanted || (f.bytes < 0 && !platform::file_handle::adopt(platform::open_regular_file(f.from.c_str(), "rb")))) {
+            staged.drop(f.to);
+            continue;
+        }
+        if (const int code = copy_file(f.from, staged.stage(f.to, f.not_created), f.bytes, f.missing, f.not_created);
+            code != copy_done) {
+            if (code == f.missing && f.missing != f.not_created) unreadable = f.from;
+            return code;
+        }
+    }
+    return copy_done;
 }
 
-// The header's lines into its staged copy; false when the copy cannot be made or written whole.
-bool copy_header_lines(platform::file_handle& from, staged_result& staged, const std::string& target_header) {
-    platform::file_handle to;
-    if (staged.begin()) to = platform::file_handle(staged.stage(target_header, copy_target_header_failed).c_str(), "w");
-    if (!to) return false;
-    char line[1024];
-    bool written = true;
-    while (std::fgets(line, sizeof line, from.get()))
-        if (!platform::write_file(to.get(), line, std::strlen(line))) written = false;
-    from.reset();
-    return to.close() && written;
-}
-
-// The binaries of a result into their staged copies, as many bytes as the header's size gives.
-int copy_binaries(const result_header& stored, const companion_paths& source, const companion_paths& target,
-                  staged_result& staged) {
-    const size_t pixels = static_cast<size_t>(stored.width) * static_cast<size_t>(stored.height);
-    int code = copy_binary(source.z_file, staged.stage(target.z_file, copy_target_z_failed), pixels * sizeof(z_value),
-                           copy_no_source_z, copy_target_z_failed);
-    if (code != copy_done) return code;
-    code = copy_binary(source.image_file, staged.stage(target.image_file, copy_target_image_failed),
-                       pixels * sizeof(pixel_rgba), copy_no_source_image, copy_target_image_failed);
-    if (code != copy_done || stored.real_color != 1) return code;
-    return copy_binary(source.real_color_file, staged.stage(target.real_color_file, copy_target_real_color_failed),
-                       pixels * sizeof(real_color_value), copy_no_source_real_color, copy_target_real_color_failed);
-}
-
-// The camera record of frame 0 from one section to another, in the folder both now share.
-void copy_camera_record(const char* folder, int source, int target) {
-    const std::string from_path =
-        companion_names(header_path(folder, kept_name_pattern[source], 0).c_str()).camera_file;
-    const std::string to_path = companion_names(header_path(folder, kept_name_pattern[target], 0).c_str()).camera_file;
-    if (from_path == to_path) return;
-    platform::file_handle from(from_path.c_str(), "rb");
-    platform::file_handle to;
-    if (from) to = platform::file_handle(to_path.c_str(), "wb");
-    if (to) copy_bytes(from.get(), to.get(), static_cast<size_t>(-1), 1024);
+// The code of a source binary that does not fit its header.
+int damaged_source_code(const std::string& binary, const companion_paths& source) {
+    if (binary == source.z_file) return copy_no_source_z;
+    if (binary == source.image_file) return copy_no_source_image;
+    return copy_no_source_real_color;
 }
 
 // Help text of the result button at a result index, from frame 0 in folder.
@@ -106,6 +122,8 @@ int keep_image(host_interface* host, const char* full_pattern, char* help_text, 
     result_header header;
     const int written = write_kept_result(host, full_pattern, frame, true, header);
     result_help_text(help_text, header, false);
+    if (written > 0)
+        if (const std::string cause = saving_cause_line(); !cause.empty()) host->message(cause.c_str());
     return written;
 }
 
@@ -134,33 +152,42 @@ int copy_result(host_interface* host, int source_entry, int source_frame, int ta
         header_path(section_folder(source_record).c_str(), entry_pattern(source_entry), source_frame);
     const std::string target_header =
         header_path(section_folder(target_record).c_str(), entry_pattern(target_entry), target_frame);
-    // A result copied onto itself is already there (and opening the target would empty it).
+    // A result copied onto itself is already there.
     if (source_header == target_header) return copy_done;
 
-    result_header stored;
-    if (!read_result_header(source_header.c_str(), stored)) {
-        host->message(source_header.c_str());
-        return copy_no_source_header;
-    }
-    // Sizes from the header decide how much is copied: a header no image can have is no result.
-    if (!valid_image_size(stored.width, stored.height)) {
-        host->message(source_header.c_str());
-        return copy_no_source_header;
-    }
-
-    platform::file_handle from(source_header.c_str(), "r");
-    if (!from) {
-        host->message(source_header.c_str());
-        return copy_no_source_header;
-    }
-    // The copy is put in place whole, header last, like a kept result.
+    // The copy is put in place whole, header last, like a kept result, from a source checked as
+    // the loader checks it and read while no writer puts it in place.
+    platform::clear_file_failure();
     staged_result staged(target_header);
-    if (!copy_header_lines(from, staged, target_header)) return copy_target_header_failed;
-    int code = copy_binaries(stored, companion_names(source_header.c_str()), companion_names(target_header.c_str()),
-                             staged);
-    if (code != copy_done) return code;
-    code = staged.commit();
-    if (code != copy_done) return code;
+    int code = copy_done;
+    std::string header_text;
+    {
+        result_read_lock reading(source_header);
+        result_header stored;
+        // Sizes from the header decide how much is copied: a header no image can have is no result.
+        if (!read_result_header(source_header.c_str(), stored) || !valid_image_size(stored.width, stored.height) ||
+            !header_text_of(source_header, header_text)) {
+            host->message(source_header.c_str());
+            return copy_no_source_header;
+        }
+        if (const std::string damaged = damaged_binary(source_header, stored); !damaged.empty()) {
+            host->message(damaged_frame_text(source_frame, damaged, true).c_str());
+            return damaged_source_code(damaged, companion_names(source_header.c_str()));
+        }
+        std::string unreadable;
+        code = staged.begin() ? copy_files(stored, source_header, target_header, staged, unreadable)
+                              : copy_target_header_failed;
+        // a binary of the right size that is no regular file of its own (a link)
+        if (!unreadable.empty()) {
+            host->message(damaged_frame_text(source_frame, unreadable, true).c_str());
+            return code;
+        }
+    }
+    if (code == copy_done) code = staged.commit(header_text, copy_target_header_failed);
+    if (code != copy_done) {
+        if (const std::string cause = saving_cause_line(); !cause.empty()) host->message(cause.c_str());
+        return code;
+    }
     copy_text(result_help_buffers[target_entry], path_size, result_help_buffers[source_entry]);
     return copy_done;
 }
@@ -191,7 +218,6 @@ void copy_section(host_interface* host, int source, int target) {
 
     const std::string folder_text = section_folder(record);
     const char* folder = folder_text.c_str();
-    copy_camera_record(folder, source, target);
     refresh_help_at(target, folder);
     refresh_help_at(effected_index_base + target, folder);
 }
@@ -317,7 +343,7 @@ bool save_section_image(host_interface* host, const char* pattern, char* help_te
     const std::string folder_text = section_folder(record);
     const char* folder = folder_text.c_str();
     if (!platform::folder_exists(folder)) {
-        host->show_message_box(tr(ja, "Not found work folder.", "ワークフォルダが存在しません。処理を中止します。"), false);
+        host->show_message_box(missing_folder_box(ja, folder_text).c_str(), false);
         return false;
     }
     char full_pattern[path_size];

@@ -53,7 +53,9 @@ void effector_component::effector_begin(render_object_interface* render, stream_
         if (scene) record = section_record(scene.get(), section);
         copy_text(folder, section_folder(record).c_str());
         if (!platform::folder_exists(folder)) {
-            service_object->message(tr(service_object->is_japanese_mode(), "Not found work folder.", "ワークフォルダが存在しません。"));
+            const bool ja = service_object->is_japanese_mode();
+            service_object->message(tr(ja, "Not found work folder.", "ワークフォルダが存在しません。"));
+            service_object->message(missing_folder_line(ja, folder).c_str());
             copy_text(folder, base_work_folder);
         }
         join_pattern(kept_path_pattern, folder, kept_name_pattern[section]);
@@ -82,7 +84,7 @@ void effector_component::effector_apply() {
     result_header header;
     const int written = write_kept_result(host, kept_path_pattern, current_frame, false, header);
     result_help_text(result_help_buffers[section], header, false);
-    if (written != kept_written) host->message(saving_error_line(written, false).c_str());
+    if (written != kept_written) report_saving_error(host, written, false);
     if (current_frame == 0 && reload_kept_button(section)) refresh_result_help(reload_kept_button(section));
     ++apply_count;
 }
@@ -103,7 +105,7 @@ void effector_component::keep_effected() {
     result_header header;
     const int written = write_kept_result(host, effected_path_pattern, current_frame, false, header);
     result_help_text(result_help_buffers[effected_index_base + section], header, true);
-    if (written != kept_written) host->message(saving_error_line(written, true).c_str());
+    if (written != kept_written) report_saving_error(host, written, true);
     if (current_frame == 0 && show_effected_button(section)) refresh_result_help(show_effected_button(section));
 }
 

@@ -1,17 +1,13 @@
 #include "effects/pending_movie.h"
 
 #include "platform/platform.h"
+#include "results/staged_result.h"
 
 namespace tolvex {
 
-std::string temporary_movie_path(const char* movie_path) {
+std::string temporary_movie_path(const char* movie_path, const std::string& token) {
     if (!movie_path || !movie_path[0]) return {};
-    std::string path(movie_path);
-    const char* last = platform::last_separator(path.c_str());
-    const size_t name_start = last ? static_cast<size_t>(last - path.c_str()) + 1 : 0;
-    const size_t dot = path.rfind('.');
-    const size_t insert_at = (dot != std::string::npos && dot >= name_start) ? dot : path.size();
-    path.insert(insert_at, ".tmp");
+    const std::string path = platform::temporary_name(movie_path, token);
     if (path.size() > path_size - 1) return {};
     return path;
 }
@@ -27,8 +23,13 @@ std::string movie_kept_aside_text(const char* temporary_path, const char* movie_
 }
 
 pending_movie::pending_movie(rendering_interface* rendering, const char* movie_path, bool new_file, int frame_rate)
-    : rendering_(rendering), path_(movie_path ? movie_path : ""), temporary_(temporary_movie_path(movie_path)) {
+    : rendering_(rendering), path_(movie_path ? movie_path : ""), token_(platform::new_write_token()),
+      temporary_(temporary_movie_path(movie_path, token_)) {
     if (temporary_.empty()) return;
+    const std::string folder = folder_of(path_);
+    remove_dead_temporaries(folder, path_.substr(folder.size()));
+    presence_ = std::make_unique<folder_lock>(folder);
+    if (presence_->is_open()) presence_->announce(token_);
     int extra_1 = 0, extra_2 = 0;
     open_ = rendering_->begin_movie(temporary_.c_str(), new_file, movie_codec_animation, 32, frame_rate, frame_rate,
                                     extra_1, extra_2);
@@ -53,10 +54,18 @@ movie_end pending_movie::finish(bool complete) {
     } catch (...) {
         ended = false;
     }
-    if (complete && ended && platform::file_exists(temporary_.c_str())) {
+    if (complete && ended && platform::flush_to_disk(temporary_.c_str())) {
         // The whole run's movie is never thrown away: when the old one cannot be replaced (open in
-        // a player on Windows, a folder in its place) the new one stays where it was made.
-        return platform::replace_file(temporary_.c_str(), path_.c_str()) ? movie_end::in_place : movie_end::kept_aside;
+        // a player on Windows, a folder in its place) the new one stays beside it, under a name no
+        // cleaning of temporaries takes.
+        if (platform::replace_file(temporary_.c_str(), path_.c_str())) {
+            platform::flush_folder(folder_of(path_).c_str());
+            return movie_end::in_place;
+        }
+        std::string aside = temporary_;
+        aside.erase(aside.find("." + token_ + ".tmp") + token_.size() + 1, 4);
+        if (platform::replace_file(temporary_.c_str(), aside.c_str())) temporary_ = aside;
+        return movie_end::kept_aside;
     }
     platform::remove_file(temporary_.c_str());
     return complete ? movie_end::not_made : movie_end::dropped;

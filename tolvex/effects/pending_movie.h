@@ -1,14 +1,17 @@
 // A movie made under a temporary name beside its file and put in place only when complete.
 #pragma once
+#include <memory>
 #include <string>
 
 #include "core/state.h"
+#include "results/folder_lock.h"
 
 namespace tolvex {
 
-// The temporary name of a movie: ".tmp" before the file name's extension (appended when it has
-// none), in the same folder; empty when the movie has no name or the result does not fit a path.
-std::string temporary_movie_path(const char* movie_path);
+// The temporary name of a movie for the writer of token: ".<token>.tmp" before the file name's
+// extension (appended when it has none), in the same folder; empty when the movie has no name or
+// the result does not fit a path.
+std::string temporary_movie_path(const char* movie_path, const std::string& token);
 
 // The report of a movie that could not be made or finished.
 std::string movie_not_made_text(const char* movie_path, bool japanese);
@@ -26,7 +29,8 @@ enum class movie_end {
 
 class pending_movie {
 public:
-    // Begins the movie under its temporary name; false when the host cannot make it.
+    // Begins the movie under a temporary name of its own, after removing those that killed runs
+    // left; false when the host cannot make it.
     pending_movie(rendering_interface* rendering, const char* movie_path, bool new_file, int frame_rate);
     // A movie still open is ended and its temporary removed (a run that did not complete).
     ~pending_movie();
@@ -44,7 +48,9 @@ public:
 private:
     rendering_interface* rendering_;
     std::string path_;
+    std::string token_;
     std::string temporary_;
+    std::unique_ptr<folder_lock> presence_; // this run's temporary is alive while it is held
     bool open_ = false;
 };
 

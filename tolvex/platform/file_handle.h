@@ -18,9 +18,7 @@ public:
         handle.file_ = file;
         return handle;
     }
-    ~file_handle() {
-        if (file_) std::fclose(file_);
-    }
+    ~file_handle() { discard_file(file_); }
     file_handle(file_handle&& other) noexcept : file_(std::exchange(other.file_, nullptr)) {}
     file_handle& operator=(file_handle&& other) noexcept {
         std::swap(file_, other.file_);
@@ -36,8 +34,9 @@ public:
 
     // Closes a file that was only read: no error matters then.
     void reset() { *this = file_handle(); }
-    // Closes with every error checked (close_file); false when the file was not open.
-    bool close() { return close_file(std::exchange(file_, nullptr)); }
+    // Closes with every error checked (close_file), flushed to the disk unless to_disk is false;
+    // false when the file was not open.
+    bool close(bool to_disk = true) { return close_file(std::exchange(file_, nullptr), to_disk); }
 
 private:
     FILE* file_ = nullptr;

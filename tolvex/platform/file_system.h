@@ -7,15 +7,27 @@
 
 namespace tolvex::platform::fs_raw {
 
-FILE* open_regular_for_reading(const char* path, const char* mode);
-FILE* create_for_writing(const char* path, const char* mode);
+FILE* open_regular_for_reading(const char* path, const char* mode, bool follow_link);
+// exclusive: fails when anything (a link included) is at path; otherwise an existing file is
+// emptied. Never follows a link.
+FILE* create_for_writing(const char* path, const char* mode, bool exclusive);
 long long regular_file_size(const char* path);
 bool rename_over(const char* from, const char* to);
 bool unlink_file(const char* path);
+// The file's data and size on the disk.
+bool flush_to_disk(FILE* file);
+bool flush_path_to_disk(const char* path);
+bool flush_folder(const char* folder);
 const char* process_token();
-lock_handle lock_file(const char* path, bool wait);
-void unlock_file(lock_handle lock);
-std::string read_lock_note(lock_handle lock);
-bool write_lock_note(lock_handle lock, const std::string& note);
+unsigned long long random_bits();
+// The system's own text for the error of the last failed call.
+std::string system_reason();
+// Makes the next system_reason() a full disk's (the failure injection).
+void set_disk_full();
+
+lock_handle open_lock(const char* path);
+void close_lock(lock_handle lock);
+bool lock_range(lock_handle lock, unsigned long long offset, bool exclusive, bool wait);
+void unlock_range(lock_handle lock, unsigned long long offset);
 
 } // namespace tolvex::platform::fs_raw

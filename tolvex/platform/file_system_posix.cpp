@@ -1,24 +1,36 @@
-// Files on Linux: regular files only for reading, no link followed for writing, rename, flock.
+// Files on Linux: regular files only for reading, no link followed for writing, rename, fsync,
+// open-file-description byte-range locks.
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "platform/file_system.h"
 
 namespace tolvex::platform::fs_raw {
 
-FILE* open_regular_for_reading(const char* path, const char* mode) {
+namespace {
+// A regular file with this one name; a hard link to another file (a user's document) is not one
+// of the controller's own.
+bool sole_regular_file(int fd) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+} // namespace
+
+FILE* open_regular_for_reading(const char* path, const char* mode, bool follow_link) {
     // Without O_NONBLOCK a FIFO would wait for a writer in open.
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW));
     if (fd < 0) return nullptr;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
+        errno = EINVAL;
         return nullptr;
     }
     const int flags = ::fcntl(fd, F_GETFL);
@@ -28,13 +40,17 @@ FILE* open_regular_for_reading(const char* path, const char* mode) {
     return file;
 }
 
-FILE* create_for_writing(const char* path, const char* mode) {
+FILE* create_for_writing(const char* path, const char* mode, bool exclusive) {
     int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+    if (exclusive) flags |= O_EXCL;
     flags |= std::strchr(mode, 'a') ? O_APPEND : O_TRUNC;
     if (std::strchr(mode, '+')) flags = (flags & ~O_WRONLY) | O_RDWR;
     const int fd = ::open(path, flags, 0666);
     if (fd < 0) return nullptr;
-    FILE* file = ::fdopen(fd, mode);
+    char plain_mode[4] = {};
+    std::strncpy(plain_mode, mode, 3);
+    if (char* x = std::strchr(plain_mode, 'x')) std::memmove(x, x + 1, std::strlen(x));
+    FILE* file = ::fdopen(fd, plain_mode);
     if (!file) ::close(fd);
     return file;
 }
@@ -49,47 +65,84 @@ bool rename_over(const char* from, const char* to) { return ::rename(from, to) =
 
 bool unlink_file(const char* path) { return ::unlink(path) == 0 || errno == ENOENT; }
 
+bool flush_to_disk(FILE* file) { return ::fsync(::fileno(file)) == 0; }
+
+bool flush_path_to_disk(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    const bool flushed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fsync(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return flushed;
+}
+
+bool flush_folder(const char* folder) {
+    const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool flushed = ::fsync(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return flushed;
+}
+
 const char* process_token() {
     static char token[32] = {};
     std::snprintf(token, sizeof token, "p%ld", static_cast<long>(::getpid()));
     return token;
 }
 
-lock_handle lock_file(const char* path, bool wait) {
-    const int fd = ::open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+unsigned long long random_bits() {
+    unsigned long long bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits)) return bits;
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return (static_cast<unsigned long long>(now.tv_nsec) << 20) ^ static_cast<unsigned long long>(now.tv_sec) ^
+           (static_cast<unsigned long long>(::getpid()) << 40);
+}
+
+std::string system_reason() { return std::strerror(errno); }
+
+void set_disk_full() { errno = ENOSPC; }
+
+lock_handle open_lock(const char* path) {
+    int fd = ::open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+    // A folder the user may only read has no writer to wait for; its lock is only read.
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+        fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return no_lock;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!sole_regular_file(fd)) {
         ::close(fd);
-        return no_lock;
-    }
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        ::close(fd);
+        errno = EINVAL;
         return no_lock;
     }
     return fd;
 }
 
-void unlock_file(lock_handle lock) {
-    const int fd = static_cast<int>(lock);
-    ::flock(fd, LOCK_UN);
-    ::close(fd);
+void close_lock(lock_handle lock) { ::close(static_cast<int>(lock)); }
+
+bool lock_range(lock_handle lock, unsigned long long offset, bool exclusive, bool wait) {
+    struct flock range {};
+    range.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(offset);
+    range.l_len = 1;
+    int rc;
+    do {
+        rc = ::fcntl(static_cast<int>(lock), wait ? F_OFD_SETLKW : F_OFD_SETLK, &range);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
 }
 
-std::string read_lock_note(lock_handle lock) {
-    char note[64];
-    const ssize_t n = ::pread(static_cast<int>(lock), note, sizeof note, 0);
-    return n > 0 ? std::string(note, static_cast<size_t>(n)) : std::string();
-}
-
-bool write_lock_note(lock_handle lock, const std::string& note) {
-    const int fd = static_cast<int>(lock);
-    if (::ftruncate(fd, 0) != 0) return false;
-    return note.empty() || ::pwrite(fd, note.data(), note.size(), 0) == static_cast<ssize_t>(note.size());
+void unlock_range(lock_handle lock, unsigned long long offset) {
+    struct flock range {};
+    range.l_type = F_UNLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(offset);
+    range.l_len = 1;
+    ::fcntl(static_cast<int>(lock), F_OFD_SETLK, &range);
 }
 
 } // namespace tolvex::platform::fs_raw

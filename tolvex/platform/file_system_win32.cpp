@@ -1,10 +1,14 @@
-// Files on Windows: disk files only for reading, MoveFileEx over the old file, LockFileEx.
+// Files on Windows: disk files only for reading, exclusive creation, FlushFileBuffers,
+// MoveFileExW over the old file with write-through, LockFileEx byte ranges.
 #include <windows.h>
 // after windows.h
+#include <fcntl.h>
 #include <io.h>
+#include <ntsecapi.h>
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/file_handle.h"
 #include "platform/file_system.h"
@@ -13,34 +17,25 @@ namespace tolvex::platform::fs_raw {
 
 namespace {
 HANDLE handle_of(lock_handle lock) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(lock)); }
+HANDLE handle_of(FILE* file) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))); }
 
-// The lock covers one byte far past any note, so that reading and writing the note never meet it.
-OVERLAPPED lock_range() {
+OVERLAPPED range_at(unsigned long long offset) {
     OVERLAPPED range{};
-    range.Offset = 0;
-    range.OffsetHigh = 1;
+    range.Offset = static_cast<DWORD>(offset & 0xffffffffu);
+    range.OffsetHigh = static_cast<DWORD>(offset >> 32);
     return range;
 }
-} // namespace
 
-FILE* open_regular_for_reading(const char* path, const char* mode) {
-    const DWORD attributes = GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return nullptr;
-    file_handle file = file_handle::adopt(std::fopen(path, mode));
-    if (!file) return nullptr;
-    // Devices (NUL, CON, COM1) and pipes are no files to read.
-    const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file.get())));
-    if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) return nullptr;
-    return file.release();
-}
+bool is_link(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 
-FILE* create_for_writing(const char* path, const char* mode) { return std::fopen(path, mode); }
-
-long long regular_file_size(const char* path) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return -1;
-    if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return -1;
-    return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+// A path of the system's code page in UTF-16, for the wide calls.
+std::wstring wide(const char* path) {
+    const int n = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
+    if (n <= 0) return {};
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path, -1, out.data(), n);
+    out.resize(static_cast<size_t>(n - 1));
+    return out;
 }
 
 // A reader of the old file (another process) may hold it open for a moment, and Windows neither
@@ -55,9 +50,51 @@ bool retried(Step step) {
     }
     return false;
 }
+} // namespace
+
+FILE* open_regular_for_reading(const char* path, const char* mode, bool follow_link) {
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (!follow_link && is_link(attributes)))
+        return nullptr;
+    file_handle file = file_handle::adopt(std::fopen(path, mode));
+    if (!file) return nullptr;
+    // Devices (NUL, CON, COM1) and pipes are no files to read.
+    const HANDLE h = handle_of(file.get());
+    if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) return nullptr;
+    return file.release();
+}
+
+FILE* create_for_writing(const char* path, const char* mode, bool exclusive) {
+    if (!exclusive) return std::fopen(path, mode);
+    // CREATE_NEW fails on any name that is there, a link included: nothing is written through one.
+    const HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    const bool binary = std::strchr(mode, 'b') != nullptr;
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | (binary ? _O_BINARY : _O_TEXT));
+    if (fd < 0) {
+        CloseHandle(h);
+        return nullptr;
+    }
+    FILE* file = _fdopen(fd, binary ? "wb" : "w");
+    if (!file) _close(fd);
+    return file;
+}
+
+long long regular_file_size(const char* path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return -1;
+    if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return -1;
+    return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
 
 bool rename_over(const char* from, const char* to) {
-    return retried([&] { return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0; });
+    const std::wstring wide_from = wide(from), wide_to = wide(to);
+    if (wide_from.empty() || wide_to.empty()) return false;
+    return retried([&] {
+        return MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    });
 }
 
 bool unlink_file(const char* path) {
@@ -66,48 +103,84 @@ bool unlink_file(const char* path) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+bool flush_to_disk(FILE* file) {
+    const HANDLE h = handle_of(file);
+    return h != INVALID_HANDLE_VALUE && FlushFileBuffers(h) != 0;
+}
+
+bool flush_path_to_disk(const char* path) {
+    const HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool flushed = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
+                         !is_link(info.dwFileAttributes) && FlushFileBuffers(h) != 0;
+    const DWORD error = GetLastError();
+    CloseHandle(h);
+    SetLastError(error);
+    return flushed;
+}
+
+// A folder's entries are written through by MoveFileEx (MOVEFILE_WRITE_THROUGH).
+bool flush_folder(const char*) { return true; }
+
 const char* process_token() {
     static char token[32] = {};
     std::snprintf(token, sizeof token, "p%lu", static_cast<unsigned long>(GetCurrentProcessId()));
     return token;
 }
 
-lock_handle lock_file(const char* path, bool wait) {
-    const HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+unsigned long long random_bits() {
+    unsigned long long bits = 0;
+    if (RtlGenRandom(&bits, sizeof bits)) return bits;
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return static_cast<unsigned long long>(now.QuadPart) ^ (static_cast<unsigned long long>(GetCurrentProcessId()) << 40);
+}
+
+std::string system_reason() {
+    const DWORD error = GetLastError();
+    char text[512] = {};
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                                   sizeof text, nullptr);
+    std::string reason(text, n);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) reason.pop_back();
+    if (reason.empty()) reason = "error " + std::to_string(error);
+    return reason;
+}
+
+void set_disk_full() { SetLastError(ERROR_DISK_FULL); }
+
+lock_handle open_lock(const char* path) {
+    constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    // A folder the user may only read has no writer to wait for; its lock is only read.
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+        h = CreateFileA(path, GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return no_lock;
-    if (GetFileType(h) != FILE_TYPE_DISK) {
+    BY_HANDLE_FILE_INFORMATION info;
+    // Only a disk file with this one name: never a link, a device or another name of a user's file.
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) || is_link(info.dwFileAttributes) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || info.nNumberOfLinks != 1) {
         CloseHandle(h);
-        return no_lock;
-    }
-    OVERLAPPED range = lock_range();
-    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY), 0, 1, 0, &range)) {
-        CloseHandle(h);
+        SetLastError(ERROR_INVALID_PARAMETER);
         return no_lock;
     }
     return static_cast<lock_handle>(reinterpret_cast<intptr_t>(h));
 }
 
-void unlock_file(lock_handle lock) {
-    OVERLAPPED range = lock_range();
+void close_lock(lock_handle lock) { CloseHandle(handle_of(lock)); }
+
+bool lock_range(lock_handle lock, unsigned long long offset, bool exclusive, bool wait) {
+    OVERLAPPED range = range_at(offset);
+    const DWORD flags = (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+    return LockFileEx(handle_of(lock), flags, 0, 1, 0, &range) != 0;
+}
+
+void unlock_range(lock_handle lock, unsigned long long offset) {
+    OVERLAPPED range = range_at(offset);
     UnlockFileEx(handle_of(lock), 0, 1, 0, &range);
-    CloseHandle(handle_of(lock));
-}
-
-std::string read_lock_note(lock_handle lock) {
-    char note[64];
-    DWORD got = 0;
-    if (SetFilePointer(handle_of(lock), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return {};
-    if (!ReadFile(handle_of(lock), note, sizeof note, &got, nullptr)) return {};
-    return std::string(note, got);
-}
-
-bool write_lock_note(lock_handle lock, const std::string& note) {
-    const HANDLE h = handle_of(lock);
-    if (SetFilePointer(h, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER || !SetEndOfFile(h)) return false;
-    DWORD wrote = 0;
-    return note.empty() || (WriteFile(h, note.data(), static_cast<DWORD>(note.size()), &wrote, nullptr) &&
-                            wrote == note.size());
 }
 
 } // namespace tolvex::platform::fs_raw

@@ -1,5 +1,9 @@
 // Opening, writing and replacing files, with the failure injection the tests use.
 #include <cerrno>
+#include <functional>
+#include <mutex>
+#include <utility>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,40 +19,160 @@ bool opens_for_writing(const char* mode) {
     return std::strchr(mode, 'w') || std::strchr(mode, 'a') || std::strchr(mode, '+');
 }
 
-// The injected failures of fail_file_steps.
+// The injected failures of fail_file_steps, the step log and the last failure.
 struct step_faults {
     long counted = 0;
     long first = 0;
     long last = 0;
 };
-step_faults& faults() {
-    static step_faults f;
-    return f;
+struct file_steps {
+    std::mutex guard;
+    step_faults faults;
+    std::vector<std::string>* log = nullptr;
+    std::function<void(const std::string&)> observer;
+    file_failure failure;
+    std::vector<std::pair<FILE*, std::string>> open_for_writing; // to name a file whose write fails
+    bool durable = true;
+};
+file_steps& steps() {
+    static file_steps s;
+    return s;
 }
-// Counts one file step; false when it is to fail.
-bool file_step() {
-    step_faults& f = faults();
-    const long n = ++f.counted;
-    return !(f.first > 0 && n >= f.first && n <= f.last);
+// Counts one file step and logs it; false when it is to fail (as on a full disk).
+bool file_step(const char* what, const std::string& path) {
+    file_steps& s = steps();
+    std::function<void(const std::string&)> observer;
+    bool fails = false;
+    {
+        std::lock_guard<std::mutex> hold(s.guard);
+        if (s.log) s.log->push_back(std::string(what) + " " + path);
+        observer = s.observer;
+        const long n = ++s.faults.counted;
+        fails = s.faults.first > 0 && n >= s.faults.first && n <= s.faults.last;
+    }
+    if (observer) observer(std::string(what) + " " + path);
+    if (fails) fs_raw::set_disk_full();
+    return !fails;
 }
+// The failure names the file the user knows: a temporary's by the file it is written for.
+std::string final_path_of(const char* path);
+void note_failure(const std::string& path) { note_file_failure(final_path_of(path.c_str()), fs_raw::system_reason()); }
+
+std::string path_of(FILE* file) {
+    file_steps& s = steps();
+    std::lock_guard<std::mutex> hold(s.guard);
+    for (const auto& [f, path] : s.open_for_writing)
+        if (f == file) return path;
+    return {};
+}
+// A FILE closed without close_file may come back for another file: its entry is replaced.
+void remember_path(FILE* file, const char* path) {
+    file_steps& s = steps();
+    std::lock_guard<std::mutex> hold(s.guard);
+    for (auto& [f, p] : s.open_for_writing)
+        if (f == file) {
+            p = path;
+            return;
+        }
+    s.open_for_writing.emplace_back(file, path);
+}
+void forget_path(FILE* file) {
+    file_steps& s = steps();
+    std::lock_guard<std::mutex> hold(s.guard);
+    auto& open = s.open_for_writing;
+    for (auto it = open.begin(); it != open.end(); ++it)
+        if (it->first == file) {
+            open.erase(it);
+            return;
+        }
+}
+bool durable() {
+    file_steps& s = steps();
+    std::lock_guard<std::mutex> hold(s.guard);
+    return s.durable;
+}
+
+// The file a temporary's path is written for (the path itself when it is none).
+std::string final_path_of(const char* path) {
+    const char* separator = last_separator(path);
+    const std::string folder(path, separator ? static_cast<size_t>(separator - path) + 1 : 0);
+    std::string final_name;
+    if (temporary_token(path + folder.size(), &final_name).empty()) return path;
+    return folder + final_name;
+}
+
+bool is_hex(const std::string& text) { return !text.empty() && text.find_first_not_of("0123456789abcdef") == std::string::npos; }
+bool is_decimal(const std::string& text) { return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos; }
 } // namespace
 
 long fail_file_steps(long first, long last) {
-    step_faults& f = faults();
-    const long counted = f.counted;
-    f = step_faults{0, first, last};
+    file_steps& s = steps();
+    std::lock_guard<std::mutex> hold(s.guard);
+    const long counted = s.faults.counted;
+    s.faults = step_faults{0, first, last};
     return counted;
+}
+
+void log_file_steps(std::vector<std::string>* log) {
+    file_steps& s = steps();
+    std::lock_guard<std::mutex> hold(s.guard);
+    s.log = log;
+}
+
+void observe_file_steps(std::function<void(const std::string&)> observer) {
+    file_steps& s = steps();
+    std::lock_guard<std::mutex> hold(s.guard);
+    s.observer = std::move(observer);
+}
+
+void note_file_step(const char* what, const std::string& path) {
+    file_steps& s = steps();
+    std::function<void(const std::string&)> observer;
+    {
+        std::lock_guard<std::mutex> hold(s.guard);
+        if (s.log) s.log->push_back(std::string(what) + " " + path);
+        observer = s.observer;
+    }
+    if (observer) observer(std::string(what) + " " + path);
+}
+
+void set_durable_writes(bool on) {
+    file_steps& s = steps();
+    std::lock_guard<std::mutex> hold(s.guard);
+    s.durable = on;
+}
+
+const file_failure& last_file_failure() { return steps().failure; }
+void clear_file_failure() { steps().failure = file_failure{}; }
+void note_file_failure(const std::string& path, const std::string& reason) {
+    steps().failure = file_failure{path, reason};
 }
 
 FILE* open_file(const char* path, const char* mode) {
     if (!path || !mode || !path[0]) return nullptr;
-    if (!opens_for_writing(mode)) return fs_raw::open_regular_for_reading(path, mode);
+    if (!opens_for_writing(mode)) return fs_raw::open_regular_for_reading(path, mode, true);
     const char* fail = std::getenv("TOLVEX_FAIL_WRITES");
-    if ((fail && fail[0] && std::strstr(path, fail)) || !file_step()) {
-        errno = EACCES;
+    if (fail && fail[0] && (std::strstr(path, fail) || std::strstr(final_path_of(path).c_str(), fail))) {
+        fs_raw::set_disk_full();
+        note_failure(path);
         return nullptr;
     }
-    return fs_raw::create_for_writing(path, mode);
+    if (!file_step("create", path)) {
+        note_failure(path);
+        return nullptr;
+    }
+    FILE* file = fs_raw::create_for_writing(path, mode, std::strchr(mode, 'x') != nullptr);
+    if (!file) {
+        note_failure(path);
+        return nullptr;
+    }
+    remember_path(file, path);
+    return file;
+}
+
+FILE* open_regular_file(const char* path, const char* mode) {
+    if (!path || !mode || !path[0] || opens_for_writing(mode)) return nullptr;
+    return fs_raw::open_regular_for_reading(path, mode, false);
 }
 
 bool file_exists(const char* path) { return static_cast<bool>(file_handle(path, "rb")); }
@@ -59,56 +183,142 @@ long long regular_file_size(const char* path) {
 }
 
 bool write_file(FILE* file, const void* data, size_t size) {
-    if (!file || !file_step()) return false;
-    return size == 0 || std::fwrite(data, 1, size, file) == size;
+    if (!file) return false;
+    if (!file_step("write", path_of(file)) || (size != 0 && std::fwrite(data, 1, size, file) != size)) {
+        note_failure(path_of(file));
+        return false;
+    }
+    return true;
 }
 
-bool close_file(FILE* file) {
+bool close_file(FILE* file, bool to_disk) {
     if (!file) return false;
+    const std::string path = path_of(file);
+    forget_path(file);
     const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+    bool on_disk = true;
+    if (flushed && to_disk && durable() && !path.empty()) on_disk = file_step("flush", path) && fs_raw::flush_to_disk(file);
+    if (!on_disk) note_failure(path);
+    else if (!flushed) note_failure(path);
     const bool closed = std::fclose(file) == 0;
-    return file_step() && flushed && closed;
+    if (!path.empty() && !file_step("close", path)) {
+        note_failure(path);
+        return false;
+    }
+    if (flushed && on_disk && !closed) note_failure(path);
+    return flushed && on_disk && closed;
+}
+
+void discard_file(FILE* file) {
+    if (!file) return;
+    forget_path(file);
+    std::fclose(file);
+}
+
+bool flush_to_disk(const char* path) {
+    if (!path || !path[0]) return false;
+    if (!durable()) return fs_raw::regular_file_size(path) >= 0;
+    if (!file_step("flush", path) || !fs_raw::flush_path_to_disk(path)) {
+        note_failure(path);
+        return false;
+    }
+    return true;
+}
+
+bool flush_folder(const char* folder) {
+    if (!folder || !folder[0]) return false;
+    if (!durable()) return true;
+    if (!file_step("flush-folder", folder) || !fs_raw::flush_folder(folder)) {
+        note_failure(folder);
+        return false;
+    }
+    return true;
 }
 
 bool replace_file(const char* from, const char* to) {
-    if (!from || !to || !from[0] || !to[0] || !file_step()) return false;
-    return fs_raw::rename_over(from, to);
+    if (!from || !to || !from[0] || !to[0]) return false;
+    if (!file_step("rename", std::string(from) + " > " + to) || !fs_raw::rename_over(from, to)) {
+        note_failure(to);
+        return false;
+    }
+    return true;
 }
 
 bool remove_file(const char* path) {
-    if (!path || !path[0] || !file_step()) return false;
+    if (!path || !path[0] || !file_step("remove", path)) return false;
     return fs_raw::unlink_file(path);
 }
 
 const char* process_token() { return fs_raw::process_token(); }
 
-std::string temporary_name(const std::string& path, const char* token) {
-    return path + "." + (token ? token : process_token()) + ".tmp";
+std::string new_write_token() {
+    char random[16];
+    std::snprintf(random, sizeof random, "%08lx", static_cast<unsigned long>(fs_raw::random_bits() & 0xffffffffu));
+    return std::string(process_token()) + "r" + random;
+}
+
+std::string temporary_name(const std::string& path, const std::string& token) {
+    const char* separator = last_separator(path.c_str());
+    const size_t name_start = separator ? static_cast<size_t>(separator - path.c_str()) + 1 : 0;
+    const size_t dot = path.rfind('.');
+    const size_t at = dot != std::string::npos && dot >= name_start ? dot : path.size();
+    return path.substr(0, at) + "." + token + ".tmp" + path.substr(at);
+}
+
+std::string temporary_token(const std::string& name, std::string* final_name) {
+    // ".p<digits>r<8 hex>.tmp" followed by the end or the extension's dot
+    for (size_t at = name.find(".p"); at != std::string::npos; at = name.find(".p", at + 1)) {
+        const size_t r = name.find('r', at + 2);
+        const size_t tmp = name.find(".tmp", at + 2);
+        if (r == std::string::npos || tmp == std::string::npos || r > tmp) continue;
+        if (!is_decimal(name.substr(at + 2, r - at - 2)) || tmp - r - 1 != 8 || !is_hex(name.substr(r + 1, 8))) continue;
+        const size_t end = tmp + 4;
+        if (end != name.size() && name[end] != '.') continue;
+        if (final_name) {
+            // without every mark: a temporary of a temporary (the host's own) names the same file
+            *final_name = name.substr(0, at) + name.substr(end);
+            std::string rest;
+            while (!temporary_token(*final_name, &rest).empty()) *final_name = rest;
+        }
+        return name.substr(at + 1, tmp - at - 1);
+    }
+    return {};
 }
 
 namespace {
-// Removes what writers of path killed before they put their temporaries in place left beside it.
+// Removes what writers of path killed before they put their temporaries in place left beside it:
+// temporaries of this scheme and the earlier "NAME.p<pid>.tmp".
 void remove_stale_temporaries(const std::string& path) {
     const char* separator = last_separator(path.c_str());
     if (!separator) return;
     const size_t last = static_cast<size_t>(separator - path.c_str());
     const std::string folder = path.substr(0, last + 1);
-    const std::string prefix = path.substr(last + 1) + ".p";
-    for_each_entry(folder.c_str(), [&](const char* name, bool is_folder) {
-        const std::string entry(name);
-        if (is_folder || entry.size() <= prefix.size() + 4 || entry.compare(0, prefix.size(), prefix) != 0 ||
-            entry.compare(entry.size() - 4, 4, ".tmp") != 0)
-            return;
-        const std::string token = entry.substr(prefix.size(), entry.size() - prefix.size() - 4);
-        if (token.find_first_not_of("0123456789") == std::string::npos) remove_file((folder + entry).c_str());
+    const std::string name = path.substr(last + 1);
+    const std::string old_prefix = name + ".p";
+    for_each_entry(folder.c_str(), [&](const char* entry_name, bool is_folder) {
+        const std::string entry(entry_name);
+        if (is_folder) return;
+        std::string final_name;
+        bool stale = !temporary_token(entry, &final_name).empty() && final_name == name;
+        if (!stale && entry.size() > old_prefix.size() + 4 && entry.compare(0, old_prefix.size(), old_prefix) == 0 &&
+            entry.compare(entry.size() - 4, 4, ".tmp") == 0)
+            stale = is_decimal(entry.substr(old_prefix.size(), entry.size() - old_prefix.size() - 4));
+        if (stale) remove_file((folder + entry).c_str());
     });
 }
 } // namespace
 
 bool replace_file_contents(const std::string& path, const std::string& bytes) {
     remove_stale_temporaries(path);
-    const std::string temporary = temporary_name(path);
-    file_handle file(temporary.c_str(), "wb");
+    if (!write_file_replacing(path, bytes)) return false;
+    const char* separator = last_separator(path.c_str());
+    if (separator) flush_folder(path.substr(0, static_cast<size_t>(separator - path.c_str()) + 1).c_str());
+    return true;
+}
+
+bool write_file_replacing(const std::string& path, const std::string& bytes) {
+    const std::string temporary = temporary_name(path, new_write_token());
+    file_handle file(temporary.c_str(), "wbx");
     if (!file) return false;
     const bool written = write_file(file.get(), bytes.data(), bytes.size());
     if (file.close() && written && replace_file(temporary.c_str(), path.c_str())) return true;
@@ -116,16 +326,18 @@ bool replace_file_contents(const std::string& path, const std::string& bytes) {
     return false;
 }
 
-lock_handle lock_file(const char* path, bool wait) {
-    if (!path || !path[0] || !file_step()) return no_lock;
-    return fs_raw::lock_file(path, wait);
+lock_handle open_lock_file(const char* path) {
+    if (!path || !path[0] || !file_step("lock", path)) return no_lock;
+    return fs_raw::open_lock(path);
 }
-void unlock_file(lock_handle lock) {
-    if (lock != no_lock) fs_raw::unlock_file(lock);
+void close_lock_file(lock_handle lock) {
+    if (lock != no_lock) fs_raw::close_lock(lock);
 }
-std::string read_lock_note(lock_handle lock) { return lock == no_lock ? std::string() : fs_raw::read_lock_note(lock); }
-bool write_lock_note(lock_handle lock, const std::string& note) {
-    return lock != no_lock && file_step() && fs_raw::write_lock_note(lock, note);
+bool lock_range(lock_handle lock, unsigned long long offset, bool exclusive, bool wait) {
+    return lock != no_lock && fs_raw::lock_range(lock, offset, exclusive, wait);
+}
+void unlock_range(lock_handle lock, unsigned long long offset) {
+    if (lock != no_lock) fs_raw::unlock_range(lock, offset);
 }
 
 bool folder_exists(const char* path) {

@@ -1,8 +1,10 @@
 // The operating-system services the controller needs, one implementation per target.
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace tolvex::platform {
 
@@ -41,41 +43,86 @@ void utf8_to_oem_text(const char* source, char* destination, int size);
 
 // Files. Every file the controller creates or reads goes through open_file, the one place where
 // tests inject a failure: with TOLVEX_FAIL_WRITES set to a text, opening for writing any path that
-// contains that text fails. Reading opens only a regular file: a folder, FIFO or device does not
-// open, and nothing waits for a writer. Writing never follows a symbolic link (native).
+// contains that text fails as on a full disk. Reading opens only a regular file: a folder, FIFO or
+// device does not open, and nothing waits for a writer. Writing never follows a symbolic link
+// (native); an "x" in mode creates the file exclusively: it fails when any file or link has the name.
 FILE* open_file(const char* path, const char* mode);
+// Reading a regular file that is not reached through a link (result files read to be copied or
+// shown: a link to another file is no result of the controller's).
+FILE* open_regular_file(const char* path, const char* mode);
 bool file_exists(const char* path); // a regular file that can be opened for reading
 // The size of the regular file at path; -1 when there is none.
 long long regular_file_size(const char* path);
-// Writing and closing with every error checked (a full disk may show only at the close).
+// Writing and closing with every error checked (a full disk may show only at the close). A file
+// is flushed to the disk (fsync, FlushFileBuffers) before it is closed, unless to_disk is false.
 bool write_file(FILE* file, const void* data, size_t size);
-bool close_file(FILE* file);
-// Puts the file from in the place of to in one step. A link at to is replaced, its target left alone.
+bool close_file(FILE* file, bool to_disk = true);
+// Closes a file whose errors no longer matter (one only read, or one given up).
+void discard_file(FILE* file);
+// A file another program wrote (the host) flushed to the disk; false when it is no regular file.
+bool flush_to_disk(const char* path);
+// A folder's entries flushed to the disk after files were renamed into it (native; on win32 the
+// renames write through).
+bool flush_folder(const char* folder);
+// Benchmarks: durable false leaves every flush out (the figures of unsynced writing).
+void set_durable_writes(bool durable);
+// Puts the file from in the place of to in one step, the old file replaced (never removed first).
+// A link at to is replaced, its target left alone.
 bool replace_file(const char* from, const char* to);
 // Removes a file or a link, never a folder; true when nothing is left under the name.
 bool remove_file(const char* path);
-// A short text that no other running process on this machine uses (for temporary names).
+
+// The file and the system's reason of the last failed file step (open for writing, write, flush,
+// close, rename); steps that only clean up leave it alone.
+struct file_failure {
+    std::string path;
+    std::string reason;
+};
+const file_failure& last_file_failure();
+void clear_file_failure();
+void note_file_failure(const std::string& path, const std::string& reason);
+
+// The process's part of temporary names: "p<pid>".
 const char* process_token();
-// The temporary name beside path under which the process of token (this one when none) writes it.
-std::string temporary_name(const std::string& path, const char* token = nullptr);
-// Writes bytes to path's temporary name and puts it in place; false (and no temporary left) when
-// any step fails, the old file then stays as it was. Temporaries of path that killed writers
-// left are removed first (for the few files that one process at a time writes).
+// A fresh token for one writer's temporaries: the process's part and a random one,
+// "p<pid>r<8 hex digits>".
+std::string new_write_token();
+// The temporary name beside path under which the writer of token writes it: ".<token>.tmp" before
+// the file name's extension (appended when it has none), so that the name keeps its extension.
+std::string temporary_name(const std::string& path, const std::string& token);
+// For a file name (no folder): the token of the first temporary mark in it, or empty when the
+// name is no temporary of this scheme. final_name: the name without that mark.
+std::string temporary_token(const std::string& name, std::string* final_name = nullptr);
+// Writes bytes to a temporary beside path, flushes it and puts it in place; false (and no
+// temporary left) when any step fails, the old file then stays as it was. Temporaries of path
+// that killed writers left are removed first (for the few files that one process at a time writes).
 bool replace_file_contents(const std::string& path, const std::string& bytes);
-// Test hook: the file steps (open for writing, write, close, rename, remove, lock) numbered first
-// to last from this call on fail, as a full disk or a killed process would make them fail.
+// The same without looking for other writers' temporaries and without flushing the folder (for
+// files many are written of, whose folder their caller flushes).
+bool write_file_replacing(const std::string& path, const std::string& bytes);
+// Test hook: the file steps (open for writing, write, close, flush, rename, remove, lock) numbered
+// first to last from this call on fail, as a full disk or a killed process would make them fail.
 // fail_file_steps(0, 0) switches it off. Answers the number of steps counted since the last call.
 long fail_file_steps(long first, long last);
+// Test hook: while log is set, each file step is added to it as "STEP PATH" (create, flush,
+// close, rename FROM > TO, remove, flush-folder, lock).
+void log_file_steps(std::vector<std::string>* log);
+// Test hook: observer sees each step as it is logged, in the thread that takes it, before it runs
+// (an empty observer switches it off).
+void observe_file_steps(std::function<void(const std::string&)> observer);
+// A step that cannot fail, only logged and observed ("wait" for a lock another holds).
+void note_file_step(const char* what, const std::string& path);
 
-// Advisory lock files: an exclusive lock on a lock file (created when missing), and a short note
-// the holder keeps in it for the next holder.
+// Lock files: advisory locks on single bytes of a lock file. The file is created when missing,
+// never written and never emptied; it is opened only when it is a regular file with one name and
+// not through a link (a user's file of that name, or a hard link to one, is never a lock).
 using lock_handle = long long;
 inline constexpr lock_handle no_lock = -1;
-// wait false: answers no_lock at once when another holds the lock.
-lock_handle lock_file(const char* path, bool wait);
-void unlock_file(lock_handle lock);
-std::string read_lock_note(lock_handle lock); // at most 64 bytes
-bool write_lock_note(lock_handle lock, const std::string& note);
+lock_handle open_lock_file(const char* path);
+void close_lock_file(lock_handle lock);
+// wait false: answers false at once when another holds a lock on the byte that conflicts.
+bool lock_range(lock_handle lock, unsigned long long offset, bool exclusive, bool wait);
+void unlock_range(lock_handle lock, unsigned long long offset);
 
 // Libraries.
 using module_handle = void*;

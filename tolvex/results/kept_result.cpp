@@ -44,13 +44,7 @@ std::string size_question(int current_width, int current_height, int width, int 
                           "イメージサイズが異なります　現在(%dx%d)　保存(%dx%d)。強制的に表示しますか？"),
                        current_width, current_height, width, height);
 }
-std::string damaged_frame(int frame, const std::string& file) {
-    return format_text(tr(japanese_texts(),
-                          "Frame %04d is damaged: %s does not have the size its header gives. The frame is not loaded.",
-                          "%04d フレーム目の保存データが壊れています: %s の大きさがヘッダの示す大きさと違い"
-                          "ます。このフレームは読み込まれません。"),
-                       frame, file.c_str());
-}
+const char* bitmap_error_text() { return tr(japanese_texts(), "color information saving error", "カラー情報保存 error"); }
 const char* real_color_question() {
     return tr(japanese_texts(), "Saved data has real color.\nBut this scene is not rendered with real color yet.\nDo you want to "
               "continue loading without real color?",
@@ -142,7 +136,7 @@ int band_rows(int width) {
 // written whole. take(rect, band) fills a band from the image.
 template <class T, class Take>
 bool write_blocks(const std::string& path, int width, int height, Take take) {
-    platform::file_handle file(path.c_str(), "wb");
+    platform::file_handle file(path.c_str(), "wbx");
     if (!file) return false;
     const int rows = band_rows(width);
     std::vector<T> band(static_cast<size_t>(rows) * static_cast<size_t>(width));
@@ -153,14 +147,6 @@ bool write_blocks(const std::string& path, int width, int height, Take take) {
         take(pixel_rect{0, top, width, bottom}, band.data());
         ok = platform::write_file(file.get(), band.data(), sizeof(T) * count);
     }
-    return file.close() && ok;
-}
-
-// A text file (text mode: CR LF line ends on Windows) written whole and closed.
-bool write_text_file(const std::string& path, const std::string& text) {
-    platform::file_handle file(path.c_str(), "w");
-    if (!file) return false;
-    const bool ok = platform::write_file(file.get(), text.data(), text.size());
     return file.close() && ok;
 }
 
@@ -233,22 +219,6 @@ bool put_binaries(image_interface* image, const companion_paths& files, bool rea
     return true;
 }
 
-// The first binary of a result whose size is not the one its header gives (a missing one
-// included); empty when every binary fits.
-std::string misfitting_binary(const companion_paths& files, const result_header& stored) {
-    const long long pixels = static_cast<long long>(stored.width) * stored.height;
-    const struct {
-        const std::string& path;
-        long long element;
-        bool wanted;
-    } binaries[] = {{files.z_file, sizeof(z_value), true},
-                    {files.image_file, sizeof(pixel_rgba), true},
-                    {files.real_color_file, sizeof(real_color_value), stored.real_color == 1}};
-    for (const auto& b : binaries)
-        if (b.wanted && platform::regular_file_size(b.path.c_str()) != pixels * b.element) return b.path;
-    return {};
-}
-
 void replace_line_breaks(char* text) {
     for (; *text; ++text)
         if (*text == '\r' || *text == '\n') *text = ' ';
@@ -298,10 +268,14 @@ int write_image_binaries(image_interface* image, const companion_paths& files, s
             image->get_pixel_block(rect, band);
         }))
         return kept_image_failed;
-    if (real_color && !write_blocks<real_color_value>(staged.stage(files.real_color_file, kept_header_failed), width,
-                                                      height, [&](const pixel_rect& rect, real_color_value* band) {
-                                                          image->get_real_color_block(rect, band);
-                                                      }))
+    if (!real_color) {
+        staged.drop(files.real_color_file);
+        return kept_written;
+    }
+    if (!write_blocks<real_color_value>(staged.stage(files.real_color_file, kept_header_failed), width, height,
+                                        [&](const pixel_rect& rect, real_color_value* band) {
+                                            image->get_real_color_block(rect, band);
+                                        }))
         return kept_header_failed;
     return kept_written;
 }
@@ -309,9 +283,8 @@ int write_image_binaries(image_interface* image, const companion_paths& files, s
 // The header of a stored frame, read, and its binaries checked against it before anything else
 // is read: a missing header or one whose size no image can have is a frame not rendered, a binary
 // of another size a damaged frame, each reported here. true when the frame is whole.
-bool check_stored_frame(host_interface* host, const char* header_pattern, int frame, bool name_frame_in_message,
+bool check_stored_frame(host_interface* host, const std::string& header, int frame, bool name_frame_in_message,
                         result_header& stored) {
-    const std::string header = header_path_from_pattern(header_pattern, frame);
     identity_matrix(stored.camera);
     const bool readable = read_result_header(header.c_str(), stored);
     if (!readable || !valid_image_size(stored.width, stored.height)) {
@@ -321,8 +294,8 @@ bool check_stored_frame(host_interface* host, const char* header_pattern, int fr
             host->show_message_box(not_rendered_for_loading(), false);
         return false;
     }
-    if (const std::string damaged = misfitting_binary(companion_names(header.c_str()), stored); !damaged.empty()) {
-        const std::string text = damaged_frame(frame, damaged);
+    if (const std::string damaged = damaged_binary(header, stored); !damaged.empty()) {
+        const std::string text = damaged_frame_text(frame, damaged, false);
         host->message(text.c_str());
         host->show_message_box(text.c_str(), false);
         return false;
@@ -331,6 +304,21 @@ bool check_stored_frame(host_interface* host, const char* header_pattern, int fr
 }
 
 } // namespace
+
+std::string damaged_binary(const std::string& header, const result_header& stored) {
+    const companion_paths files = companion_names(header.c_str());
+    const long long pixels = static_cast<long long>(stored.width) * stored.height;
+    const struct {
+        const std::string& path;
+        long long element;
+        bool wanted;
+    } binaries[] = {{files.z_file, sizeof(z_value), true},
+                    {files.image_file, sizeof(pixel_rgba), true},
+                    {files.real_color_file, sizeof(real_color_value), stored.real_color == 1}};
+    for (const auto& b : binaries)
+        if (b.wanted && platform::regular_file_size(b.path.c_str()) != pixels * b.element) return b.path;
+    return {};
+}
 
 bool valid_image_size(int width, int height) {
     return width > 0 && height > 0 && width <= max_image_side && height <= max_image_side;
@@ -388,38 +376,71 @@ int write_kept_result(host_interface* host, const char* header_pattern, int fram
         // reported with the bitmap below
     }
 
+    platform::clear_file_failure();
     staged_result staged(header);
     if (!staged.begin()) return kept_header_failed;
 
     fill_header(scene.get(), width, height, real_color, written);
-    if (!write_text_file(staged.stage(header, kept_header_failed), header_text(written))) return kept_header_failed;
 
     if (ref_ptr<camera_interface> cam{scene->get_camera()}) {
+        const std::string camera_path = staged.stage(files.camera_file, kept_header_failed, true);
         try {
-            const std::string camera_path = staged.stage(files.camera_file, kept_written, true);
             platform::host_call([&] { cam->save_camera(camera_path.c_str()); });
-        } catch (const host_error&) {
+        } catch (const host_error& e) {
             host->message("error camera record not saved");
+            platform::note_file_failure(files.camera_file, e.what());
+            return kept_header_failed;
         }
+    } else {
+        staged.drop(files.camera_file);
     }
 
     if (const int code = write_image_binaries(image.get(), files, staged, width, height, real_color == 1);
         code != kept_written)
         return code;
 
-    try {
-        if (!bitmap) throw host_error("no 32-bit duplicate");
-        const std::string bitmap_path = staged.stage(files.bitmap_file, kept_written, true);
-        platform::host_call([&] { bitmap->save_image(bitmap_path.c_str()); });
-    } catch (const host_error&) {
-        host->message("カラー情報保存 error");
+    if (bitmap) {
+        // A bitmap the host did not write whole fails the keep like any other file.
+        const std::string bitmap_path = staged.stage(files.bitmap_file, kept_header_failed, true);
+        try {
+            platform::host_call([&] { bitmap->save_image(bitmap_path.c_str()); });
+        } catch (const host_error& e) {
+            host->message(bitmap_error_text());
+            platform::note_file_failure(files.bitmap_file, e.what());
+            return kept_header_failed;
+        }
+    } else {
+        // The host has no bitmap of this image: none stays beside it.
+        host->message(bitmap_error_text());
+        staged.drop(files.bitmap_file);
     }
-    return staged.commit();
+    return staged.commit(header_text(written), kept_header_failed);
+}
+
+std::string damaged_frame_text(int frame, const std::string& file, bool copying) {
+    if (copying)
+        return format_text(tr(japanese_texts(),
+                              "Frame %04d is damaged: %s does not have the size its header gives. The frame is not copied.",
+                              "%04d フレーム目の保存データが壊れています: %s の大きさがヘッダの示す大きさと違い"
+                              "ます。このフレームはコピーされません。"),
+                           frame, file.c_str());
+    return format_text(tr(japanese_texts(),
+                          "Frame %04d is damaged: %s does not have the size its header gives. The frame is not loaded.",
+                          "%04d フレーム目の保存データが壊れています: %s の大きさがヘッダの示す大きさと違い"
+                          "ます。このフレームは読み込まれません。"),
+                       frame, file.c_str());
 }
 
 std::string saving_error_line(int written, bool is_effected) {
     return format_text(is_effected ? "effectored result saving error = %d" : "rendering result saving error = %d",
                        written);
+}
+
+std::string saving_cause_line() {
+    const platform::file_failure& failure = platform::last_file_failure();
+    if (failure.path.empty()) return {};
+    return format_text(tr(japanese_texts(), "%s could not be written: %s", "%s を書き込めませんでした: %s"),
+                       failure.path.c_str(), failure.reason.c_str());
 }
 
 bool read_result_header(const char* path, result_header& header) {
@@ -499,10 +520,15 @@ bool load_kept_result(host_interface* host, const char* header_pattern, int fram
     ref_ptr<scene_interface> scene(host->get_scene_interface());
     if (!scene || !scene->is_scene_available()) return false;
 
-    const companion_paths files = companion_names(header_path_from_pattern(header_pattern, frame).c_str());
+    const std::string header = header_path_from_pattern(header_pattern, frame);
+    const companion_paths files = companion_names(header.c_str());
     result_header stored;
-    if (!check_stored_frame(host, header_pattern, frame, name_frame_in_message, stored)) return false;
+    {
+        result_read_lock reading(header);
+        if (!check_stored_frame(host, header, frame, name_frame_in_message, stored)) return false;
+    }
 
+    // The image window is made ready without the lock: its questions wait for the user.
     ref_ptr<rendering_interface> rendering(scene->get_rendering_interface());
     if (!rendering) {
         host->message("error no rendering interface");
@@ -522,7 +548,15 @@ bool load_kept_result(host_interface* host, const char* header_pattern, int fram
         host->show_message_box(not_rendered_for_loading(), false);
         return false;
     }
-    if (!put_binaries(image.get(), files, real_color == 1, width, height)) return false;
+    {
+        result_read_lock reading(header);
+        // A frame replaced meanwhile is loaded only when it still fits the window as made ready.
+        result_header now;
+        if (!read_result_header(header.c_str(), now) || now.width != stored.width || now.height != stored.height ||
+            now.real_color != stored.real_color || !damaged_binary(header, now).empty())
+            return false;
+        if (!put_binaries(image.get(), files, real_color == 1, width, height)) return false;
+    }
     rendering->update_image_window();
     return true;
 }
@@ -530,10 +564,12 @@ bool load_kept_result(host_interface* host, const char* header_pattern, int fram
 bool read_kept_pixels(host_interface* host, const char* header_pattern, int frame, bool name_frame_in_message,
                       kept_pixels& out) {
     out = kept_pixels{};
+    const std::string header = header_path_from_pattern(header_pattern, frame);
+    result_read_lock reading(header);
     result_header stored;
-    if (!check_stored_frame(host, header_pattern, frame, name_frame_in_message, stored)) return false;
-    const companion_paths files = companion_names(header_path_from_pattern(header_pattern, frame).c_str());
-    platform::file_handle image_file(files.image_file.c_str(), "rb");
+    if (!check_stored_frame(host, header, frame, name_frame_in_message, stored)) return false;
+    const companion_paths files = companion_names(header.c_str());
+    platform::file_handle image_file = platform::file_handle::adopt(platform::open_regular_file(files.image_file.c_str(), "rb"));
     if (!image_file) return false;
     out.width = stored.width;
     out.height = stored.height;

@@ -46,6 +46,20 @@ bool read_result_header(const char* path, result_header& header);
 bool load_kept_result(host_interface* host, const char* header_pattern, int frame, bool name_frame_in_message);
 // The message-output line for a result the writer could not keep, with its answer.
 std::string saving_error_line(int written, bool is_effected);
+// The line that follows it: the file that could not be written and the system's reason; empty
+// when no file step failed.
+std::string saving_cause_line();
+// Both lines into a message output (a host's or a scene's).
+template <class Output>
+void report_saving_error(Output* output, int written, bool is_effected) {
+    output->message(saving_error_line(written, is_effected).c_str());
+    if (const std::string cause = saving_cause_line(); !cause.empty()) output->message(cause.c_str());
+}
+// The first binary of the result whose header is at header that does not have the size the
+// stored header gives (a missing one included); empty when every binary fits.
+std::string damaged_binary(const std::string& header, const result_header& stored);
+// The report of a damaged frame (file: the binary), for a load or a copy.
+std::string damaged_frame_text(int frame, const std::string& file, bool copying);
 
 // The pixels of a stored frame (its image file) as they are, the image window untouched; a frame
 // missing or damaged is reported as load_kept_result reports it. true when the pixels were read.

@@ -102,4 +102,13 @@ void folder_button_caption(const char* folder, int section, char* caption, int s
     copy_text(caption, static_cast<size_t>(size), text.c_str());
 }
 
+std::string missing_folder_line(bool japanese, const std::string& folder) {
+    return format_text(tr(japanese, "Work folder: %s", "ワークフォルダ: %s"), folder.c_str());
+}
+
+std::string missing_folder_box(bool japanese, const std::string& folder) {
+    return std::string(tr(japanese, "Not found work folder.", "ワークフォルダが存在しません。処理を中止します。")) + "\n" +
+           missing_folder_line(japanese, folder);
+}
+
 } // namespace tolvex

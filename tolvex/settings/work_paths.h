@@ -13,6 +13,10 @@ std::string default_movie_path(int section);
 // folder with a final separator added when it ends in neither the separator nor '/'; an empty
 // folder stays empty.
 std::string with_final_separator(const char* folder);
+// The line that follows "Not found work folder.": the folder that is missing.
+std::string missing_folder_line(bool japanese, const std::string& folder);
+// The box of a command that stops because its work folder is missing, with that line.
+std::string missing_folder_box(bool japanese, const std::string& folder);
 // The folder of every operation on a section: the record's work_folder when it specifies one,
 // else default_work_folder; always with its final separator.
 std::string section_folder(const section_settings_record& section);

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# A power cut after a re-render costs no frame that was safe: the host keeps 8 frames of an
+# animation on a fresh ext4 file system (a loop device, default options), the data is synced,
+# the host renders all 8 frames again at another size, and 8 s later the file system is shut
+# down without flushing its journal (xfs_io -x -c shutdown), as a power cut stops a disk. After
+# mounting it again, every frame must be whole: its header and binaries one run's, byte for byte
+# that run's images. Unsynced writes lose them: the old frames become empty files.
+#
+#   power_cut_test.sh BUILD_DIR [--keep]
+#
+# Needs root, a loop device, mkfs.ext4 and xfs_io (xfsprogs, which scripts/install-deps.sh
+# installs); without them it says why and ends with 77 (skipped).
+set -uo pipefail
+build=$(cd "$1" && pwd)
+keep=${2:-}
+here=$(cd "$(dirname "$0")" && pwd)
+
+skip() {
+  echo "power-cut test cannot run here: $*"
+  exit 77
+}
+[ "$(id -u)" -eq 0 ] || skip "it needs root for a loop device and a mount"
+for tool in losetup mkfs.ext4 mount umount xfs_io; do
+  command -v "$tool" >/dev/null 2>&1 || skip "$tool is missing (xfs_io comes with xfsprogs)"
+done
+[ -x "$build/app/tolvex-host" ] || { echo "FAIL: no host in $build/app" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tolvex-power-cut.XXXXXX")
+mnt=$work/mnt
+mkdir -p "$mnt"
+mounted=0
+finish() {
+  [ $mounted -eq 1 ] && umount "$mnt" 2>/dev/null
+  if [ "$1" -eq 0 ] && [ "$keep" != --keep ]; then rm -rf "$work"; else echo "power-cut test: its folder is kept: $work"; fi
+  exit "$1"
+}
+truncate -s 192M "$work/disk.img"
+mkfs.ext4 -q -F "$work/disk.img" >/dev/null 2>&1 || skip "mkfs.ext4 failed"
+mount -o loop "$work/disk.img" "$mnt" 2>/dev/null || skip "no loop device can be mounted here"
+mounted=1
+
+cat >"$work/first.host" <<'HOST'
+scene new cut frames=8 size=160x120
+window open
+answer ok 0=1 7=8
+menu 22 0
+answer ok 2=on
+press 17
+expect file $APP/TOLVEXTemp/QUENBRIXEL_0_0007.i bytes=76800
+scene save $APP/cut.scene
+HOST
+cat >"$work/again.host" <<'HOST'
+scene open $APP/cut.scene
+window open
+rendering size 320x240
+answer ok 2=on
+press 17
+expect file $APP/TOLVEXTemp/QUENBRIXEL_0_0007.i bytes=307200
+HOST
+run() { # app script output
+  (cd "$1" && APP=$1 ./tolvex-host run "$2") >"$3" 2>&1 || { echo "FAIL: $2 in $1 (see $3)" >&2; finish 1; }
+}
+
+app=$mnt/app
+cp -a "$build/app" "$app"
+run "$app" "$work/first.host" "$work/first.txt"
+sync
+# References: the frames kept first, and the frames of the second run rendered off the disk.
+cp -a "$app/TOLVEXTemp" "$work/old"
+cp -a "$app" "$work/ref-app"
+run "$work/ref-app" "$work/again.host" "$work/ref.txt"
+
+run "$app" "$work/again.host" "$work/again.txt"
+sleep 8
+xfs_io -x -c shutdown "$mnt" || { echo "FAIL: xfs_io could not shut the file system down" >&2; finish 1; }
+umount "$mnt" && mounted=0
+mount -o loop "$work/disk.img" "$mnt" || { echo "FAIL: the file system does not mount again" >&2; finish 1; }
+mounted=1
+
+fail=0 old_frames=0 new_frames=0
+for n in 0 1 2 3 4 5 6 7; do
+  stem=QUENBRIXEL_0_000$n
+  header=$app/TOLVEXTemp/$stem.txt
+  if [ ! -s "$header" ]; then
+    echo "FAIL: frame $n has no header ($(stat -c %s "$header" 2>/dev/null || echo none) bytes)" >&2
+    fail=1
+    continue
+  fi
+  width=$(sed -n 1p "$header" | tr -d '\r')
+  case "$width" in
+    160) ref=$work/old; old_frames=$((old_frames + 1)) ;;
+    320) ref=$work/ref-app/TOLVEXTemp; new_frames=$((new_frames + 1)) ;;
+    *) echo "FAIL: frame $n: header width \"$width\"" >&2; fail=1; continue ;;
+  esac
+  [ "$(wc -l <"$header")" -eq 9 ] || { echo "FAIL: frame $n: header of $(wc -l <"$header") lines" >&2; fail=1; }
+  for ext in .z .i .shdcmr _c.bmp; do
+    cmp -s "$app/TOLVEXTemp/$stem$ext" "$ref/$stem$ext" ||
+      { echo "FAIL: frame $n: $stem$ext is not the $width-pixel run's ($(stat -c %s "$app/TOLVEXTemp/$stem$ext" 2>/dev/null || echo no) bytes)" >&2; fail=1; }
+  done
+done
+echo "power-cut test: after the cut, $old_frames frames of the first run and $new_frames of the second, each whole"
+[ $fail -eq 0 ] || finish 1
+finish 0
