@@ -20,5 +20,5 @@ unknown_interface* make_pass_through(host_interface* host) { return new pass_thr
 
 } // namespace
 
-SAMPLE_PLUGIN_ENTRY_POINTS(effector_iid, plugin_id, "Bench pass-through", make_pass_through)
-SAMPLE_COOPERATION_EXPORTS("BenchPass")
+PLUGIN_ENTRY_POINTS(effector_iid, plugin_id, "Bench pass-through", make_pass_through)
+SAMPLE_COOPERATION_TRACE("BenchPass")

@@ -1,4 +1,5 @@
-# Cross build for 32-bit Windows with the posix-thread MinGW-w64 compilers; tests run under Wine.
+# Cross build for 32-bit Windows with the posix-thread MinGW-w64 compilers. Installed with the SDK
+# as <prefix>/sdk/toolchain-win32.cmake, for plug-in libraries built against it.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
@@ -12,9 +13,5 @@ set(CMAKE_FIND_ROOT_PATH /usr/${TOLVEX_MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-
-# Test executables run through Wine with a prefix kept in the build tree.
-set(TOLVEX_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh --prefix ${TOLVEX_WINEPREFIX})
+# Packages of the target's root, and those a project names itself (CMAKE_PREFIX_PATH: the SDK).
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)

@@ -47,7 +47,7 @@ protected:
     void process(image_interface& image, int width, int height, int) override {
         const pixel_rect rect = sample::whole(width, height);
         std::vector<pixel_rgba> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
-        tolvex::platform::host_call([&] { image.get_pixel_block(rect, pixels.data()); });
+        tolvex_sdk::host_call([&] { image.get_pixel_block(rect, pixels.data()); });
         const float contrast = values_.values[0], warmth = values_.values[1];
         const float tint[3] = {1.0f + 0.15f * warmth, 1.0f + 0.02f * warmth, 1.0f - 0.2f * warmth};
         for (pixel_rgba& p : pixels) {
@@ -57,7 +57,7 @@ protected:
                 *channel[k] = sample::to_byte(v * 255.0f);
             }
         }
-        tolvex::platform::host_call([&] { image.set_pixel_block(rect, pixels.data()); });
+        tolvex_sdk::host_call([&] { image.set_pixel_block(rect, pixels.data()); });
     }
 
 private:
@@ -68,4 +68,4 @@ unknown_interface* make_colour_grade(host_interface* host) { return new colour_g
 
 } // namespace
 
-SAMPLE_PLUGIN_ENTRY_POINTS(effector_iid, plugin_id, "Colour grade", make_colour_grade)
+PLUGIN_ENTRY_POINTS(effector_iid, plugin_id, "Colour grade", make_colour_grade)

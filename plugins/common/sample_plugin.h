@@ -1,8 +1,9 @@
 // Shared parts of the sample plug-ins: the entry points, the cooperation exports, settings kept
 // in a stream, the host's trace option and a base class for effectors.
 //
-// Every sample library includes this header in exactly one source file and expands
-// SAMPLE_PLUGIN_ENTRY_POINTS once (and SAMPLE_COOPERATION_EXPORTS when it cooperates).
+// Every sample library includes this header in exactly one source file and expands the SDK's
+// PLUGIN_ENTRY_POINTS once; one that cooperates is built with the SDK's cooperation exports
+// (tolvex_add_effector ... COOPERATION) and expands SAMPLE_COOPERATION_TRACE once.
 // State in here is per library: each plug-in is its own module.
 //
 // Tracing: when the host's options dialog (id 0x48000001, item 0 "trace") is on, every call a
@@ -18,7 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_boundary.h"
+#include "sdk/cooperation.h"
+#include "sdk/entry_points.h"
+#include "sdk/host_call.h"
 #include "sdk/plugin.h"
 
 namespace sample {
@@ -32,7 +35,7 @@ inline bool host_trace_on(service_interface* service) {
     ref_ptr<dialog_interface> dialog;
     bool on = false;
     try {
-        tolvex::platform::host_call([&] {
+        tolvex_sdk::host_call([&] {
             dialog.reset(service->create_dialog(host_options_dialog));
             if (!dialog) return;
             dialog->append_item(host_options_trace_item, dialog_item_kind::check_box, "trace");
@@ -49,7 +52,7 @@ inline bool host_trace_on(service_interface* service) {
 inline void say(service_interface* service, const std::string& line) {
     if (!service) return;
     try {
-        tolvex::platform::host_call([&] { service->message(line.c_str()); });
+        tolvex_sdk::host_call([&] { service->message(line.c_str()); });
     } catch (const host_error&) {
     }
 }
@@ -61,9 +64,9 @@ bool read_floats(stream_interface* stream, int32_t tag, float (&values)[N]) {
     if (!stream) return false;
     try {
         stream->rewind();
-        if (tolvex::platform::host_call([stream] { return stream->read_int(); }) != tag) return false;
+        if (tolvex_sdk::host_call([stream] { return stream->read_int(); }) != tag) return false;
         float read[N];
-        for (size_t i = 0; i < N; ++i) read[i] = tolvex::platform::host_call([stream] { return stream->read_float(); });
+        for (size_t i = 0; i < N; ++i) read[i] = tolvex_sdk::host_call([stream] { return stream->read_float(); });
         for (size_t i = 0; i < N; ++i)
             if (!(read[i] == read[i])) return false; // NaN: not ours
         std::copy(read, read + N, values);
@@ -91,10 +94,9 @@ inline uint8_t to_byte(float v) { return static_cast<uint8_t>(clamp(v, 0.0f, 255
 
 class sample_effector;
 
-// Process-wide state of one library: the cooperation protocol's values and pending trace lines.
+// Process-wide state of one library: the running effector and pending trace lines (the cooperation
+// protocol's values are the SDK's, tolvex_sdk::cooperation()).
 struct library_state {
-    int current_frame = 0;
-    bool with_effector = true;
     sample_effector* running = nullptr; // the effector between effector_begin and effector_finish
     std::vector<std::string> pending;
 };
@@ -129,10 +131,7 @@ public:
         settings_ = ref_ptr<stream_interface>::retain(settings);
         render_object_ = ref_ptr<render_object_interface>::retain(render_object);
         trace_ = host_trace_on(service());
-        if (cooperates_) {
-            leave_alone_ = !state().with_effector; // the controller keeps this rendering itself
-            state().with_effector = true;
-        }
+        if (cooperates_) leave_alone_ = tolvex_sdk::leave_image_to_controller();
         load_settings(settings);
         state().running = this;
         std::vector<std::string> pending;
@@ -204,12 +203,12 @@ protected:
     int frame() {
         if (render_object_) {
             try {
-                return tolvex::platform::host_call([&] { return render_object_->get_frame_number(); });
+                return tolvex_sdk::host_call([&] { return render_object_->get_frame_number(); });
             } catch (const host_error&) {
                 return -1;
             }
         }
-        return cooperates_ ? state().current_frame : -1;
+        return cooperates_ ? tolvex_sdk::cooperation().current_frame : -1;
     }
     service_interface* service() const {
         return settings_ ? static_cast<service_interface*>(settings_.get()) : static_cast<service_interface*>(host_);
@@ -240,48 +239,14 @@ inline pixel_rect whole(int width, int height) { return pixel_rect{0, 0, width, 
 
 } // namespace sample
 
-// The seven plug-in entry points for one component kind. MAKE(host) answers a new component.
-#define SAMPLE_PLUGIN_ENTRY_POINTS(IID, PLUGIN_ID, NAME, MAKE)                                                   \
-    PLUGIN_EXPORT int HOST_STDCALL get_interface_version(void*) { return host_interface_version; }              \
-    PLUGIN_EXPORT int HOST_STDCALL has_interface(const interface_id* iid, host_interface*) {                    \
-        return iid && *iid == (IID) ? 1 : 0;                                                                     \
-    }                                                                                                            \
-    PLUGIN_EXPORT const char* HOST_STDCALL get_name(const interface_id* iid, int, host_interface*, void*) {     \
-        return iid && *iid == (IID) ? (NAME) : "";                                                               \
-    }                                                                                                            \
-    PLUGIN_EXPORT int HOST_STDCALL get_id(const interface_id* iid, int, void*) {                                \
-        return iid && *iid == (IID) ? (PLUGIN_ID) : 0;                                                           \
-    }                                                                                                            \
-    PLUGIN_EXPORT unknown_interface* HOST_STDCALL create_interface(const interface_id* iid, int index,          \
-                                                                   unknown_interface** out, host_interface* host, \
-                                                                   void*) {                                      \
-        if (!iid || *iid != (IID) || index != 0) return nullptr;                                                 \
-        unknown_interface* made = nullptr;                                                                       \
-        try {                                                                                                    \
-            made = MAKE(host);                                                                                   \
-        } catch (...) {                                                                                          \
-            return nullptr;                                                                                      \
-        }                                                                                                        \
-        made->AddRef();                                                                                          \
-        if (out) *out = made;                                                                                    \
-        return made;                                                                                             \
-    }                                                                                                            \
-    PLUGIN_EXPORT bool HOST_STDCALL is_resident(const interface_id*, int, void*) { return false; }              \
-    PLUGIN_EXPORT int HOST_STDCALL get_text_encoding(host_interface*, void*) { return 0; }
-
-// The controller's cooperation exports, traced under TRACE_NAME.
-#define SAMPLE_COOPERATION_EXPORTS(TRACE_NAME)                                                                   \
-    PLUGIN_EXPORT bool HOST_STDCALL get_response_to_TOLVEX(const interface_id*, int, void*) { return true; }    \
-    PLUGIN_EXPORT int HOST_STDCALL set_current_frame_TOLVEX(int frame, int) {                                   \
-        sample::state().current_frame = frame;                                                                   \
-        sample::sample_effector::trace_export(std::string(TRACE_NAME) + ": set_current_frame_TOLVEX frame " +    \
-                                              std::to_string(frame));                                            \
-        return frame;                                                                                            \
-    }                                                                                                            \
-    PLUGIN_EXPORT bool HOST_STDCALL set_with_effector_TOLVEX(int flag, int) {                                   \
-        const bool value = (flag & 0xFF) != 0;                                                                   \
-        sample::state().with_effector = value;                                                                   \
-        sample::sample_effector::trace_export(std::string(TRACE_NAME) + ": set_with_effector_TOLVEX " +          \
-                                              (value ? "1" : "0"));                                              \
-        return value;                                                                                            \
+// Traces the calls of the SDK's cooperation exports under TRACE_NAME, for example
+// "DepthFog: set_current_frame_TOLVEX frame 3" and "DepthFog: set_with_effector_TOLVEX 0".
+#define SAMPLE_COOPERATION_TRACE(TRACE_NAME)                                                                     \
+    namespace {                                                                                                  \
+    const bool sample_cooperation_traced = (tolvex_sdk::listen_to_cooperation([](const char* name, int value) { \
+        const bool frame = std::string(name) == "set_current_frame_TOLVEX";                                      \
+        sample::sample_effector::trace_export(std::string(TRACE_NAME) + ": " + name + (frame ? " frame " : " ") +  \
+                                              std::to_string(value));                                            \
+    }),                                                                                                          \
+                                            true);                                                               \
     }

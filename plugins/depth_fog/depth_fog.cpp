@@ -60,13 +60,13 @@ protected:
         const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
         std::vector<pixel_rgba> pixels(n);
         std::vector<z_value> z(n);
-        tolvex::platform::host_call([&] { image.get_pixel_block(rect, pixels.data()); });
-        tolvex::platform::host_call([&] { image.get_z_block(rect, z.data()); });
+        tolvex_sdk::host_call([&] { image.get_pixel_block(rect, pixels.data()); });
+        tolvex_sdk::host_call([&] { image.get_z_block(rect, z.data()); });
         const bool real = image.has_real_color();
         std::vector<real_color_value> real_color;
         if (real) {
             real_color.resize(n);
-            tolvex::platform::host_call([&] { image.get_real_color_block(rect, real_color.data()); });
+            tolvex_sdk::host_call([&] { image.get_real_color_block(rect, real_color.data()); });
         }
         const int phase = ((frame % 10) + 10) % 10;
         const float density = settings_values_.values[0] * (1.0f + 0.03f * static_cast<float>(phase));
@@ -86,8 +86,8 @@ protected:
                 c.b += (fog[2] / 255.0f - c.b) * amount;
             }
         }
-        tolvex::platform::host_call([&] { image.set_pixel_block(rect, pixels.data()); });
-        if (real) tolvex::platform::host_call([&] { image.set_real_color_block(rect, real_color.data()); });
+        tolvex_sdk::host_call([&] { image.set_pixel_block(rect, pixels.data()); });
+        if (real) tolvex_sdk::host_call([&] { image.set_real_color_block(rect, real_color.data()); });
     }
 
 private:
@@ -98,5 +98,5 @@ unknown_interface* make_depth_fog(host_interface* host) { return new depth_fog(h
 
 } // namespace
 
-SAMPLE_PLUGIN_ENTRY_POINTS(effector_iid, plugin_id, "Depth fog", make_depth_fog)
-SAMPLE_COOPERATION_EXPORTS("DepthFog")
+PLUGIN_ENTRY_POINTS(effector_iid, plugin_id, "Depth fog", make_depth_fog)
+SAMPLE_COOPERATION_TRACE("DepthFog")

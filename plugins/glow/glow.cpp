@@ -75,12 +75,12 @@ protected:
         const pixel_rect rect = sample::whole(width, height);
         const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
         std::vector<pixel_rgba> pixels(n);
-        tolvex::platform::host_call([&] { image.get_pixel_block(rect, pixels.data()); });
+        tolvex_sdk::host_call([&] { image.get_pixel_block(rect, pixels.data()); });
         const bool real = image.has_real_color();
         std::vector<real_color_value> real_color;
         if (real) {
             real_color.resize(n);
-            tolvex::platform::host_call([&] { image.get_real_color_block(rect, real_color.data()); });
+            tolvex_sdk::host_call([&] { image.get_real_color_block(rect, real_color.data()); });
         }
         const float threshold = real ? values_.values[0] : pixel_threshold;
         const int radius = std::clamp(static_cast<int>(values_.values[1]), 1, 32);
@@ -109,8 +109,8 @@ protected:
                 real_color[i].b += g[2];
             }
         }
-        tolvex::platform::host_call([&] { image.set_pixel_block(rect, pixels.data()); });
-        if (real) tolvex::platform::host_call([&] { image.set_real_color_block(rect, real_color.data()); });
+        tolvex_sdk::host_call([&] { image.set_pixel_block(rect, pixels.data()); });
+        if (real) tolvex_sdk::host_call([&] { image.set_real_color_block(rect, real_color.data()); });
     }
 
 private:
@@ -121,5 +121,5 @@ unknown_interface* make_glow(host_interface* host) { return new glow(host); }
 
 } // namespace
 
-SAMPLE_PLUGIN_ENTRY_POINTS(effector_iid, plugin_id, "Glow", make_glow)
-SAMPLE_COOPERATION_EXPORTS("Glow")
+PLUGIN_ENTRY_POINTS(effector_iid, plugin_id, "Glow", make_glow)
+SAMPLE_COOPERATION_TRACE("Glow")

@@ -39,7 +39,7 @@ public:
                 return;
             }
             ref_ptr<stream_interface> made(
-                tolvex::platform::host_call([&] { return shape->create_attribute_stream(plugin_id); }));
+                tolvex_sdk::host_call([&] { return shape->create_attribute_stream(plugin_id); }));
             if (!made) {
                 sample::say(host_, std::string(TAG_TRACE_NAME) + ": the shape takes no attribute stream");
                 return;
@@ -61,4 +61,4 @@ unknown_interface* make_tag(host_interface* host) { return new tag(host); }
 
 } // namespace
 
-SAMPLE_PLUGIN_ENTRY_POINTS(attribute_iid, plugin_id, TAG_PLUGIN_NAME, make_tag)
+PLUGIN_ENTRY_POINTS(attribute_iid, plugin_id, TAG_PLUGIN_NAME, make_tag)

@@ -8,13 +8,15 @@
 #include <exception>
 
 #include "platform/bounded_text.h"
-#include "platform/exception_chain_win32.h"
 #include "platform/fault_guard.h"
 #include "platform/host_boundary.h"
+#include "sdk/support/exception_chain_win32.h"
 
 namespace tolvex::platform {
 
 namespace {
+
+namespace chain = tolvex_sdk::chain;
 
 constexpr DWORD msvc_cxx_exception = 0xE06D7363; // what an MSVC-built module's throw raises
 

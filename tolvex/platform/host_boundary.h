@@ -1,19 +1,18 @@
 // Host errors across module boundaries. On Windows every module has a C++ runtime of its own, so no
 // C++ exception leaves a module: the host raises the errors of its objects' operations as a Windows
 // exception carrying the text, as a host built with another compiler does, and the caller makes the
-// calls that may fail through host_call, which turns that exception back into host_error. On other
-// targets both are plain C++: raise_host_error throws, host_call calls.
+// calls that may fail through host_call (the plug-in side, in the SDK), which turns that exception
+// back into host_error. On other targets both are plain C++: raise_host_error throws, host_call calls.
 #pragma once
-#include <type_traits>
-
 #include "platform/bounded_text.h"
+#include "sdk/host_call.h"
 #include "sdk/unknown.h"
 
 namespace tolvex::platform {
 
 // Exception codes of ours (customer bit set): a host_error with its text, and any other exception
 // of the host (it has no text and means nothing to a plug-in).
-inline constexpr unsigned long host_error_code = 0xE0544C01;
+using tolvex_sdk::host_error_code;
 inline constexpr unsigned long host_exception_code = 0xE0544C02;
 
 // Raises host_error(what): on Windows host_error_code with the text (the caller's frames between
@@ -26,24 +25,9 @@ void raise_host_exception_across_modules();
 // True where host errors pass between modules as C++ exceptions (raise_host_error throws).
 bool host_errors_are_cpp();
 
-// Calls fn(context); false when a host error came back, its text in what (size bytes).
-bool run_host_call(void (*fn)(void* context), void* context, char* what, int size);
-
-// Calls f, a call into the host that may fail: a host error raised across the module boundary
-// comes back as host_error, as a host_error thrown within the module does.
-template <class F>
-decltype(auto) host_call(F&& f) {
-    using result = std::invoke_result_t<F&>;
-    if constexpr (std::is_void_v<result>) {
-        char what[200];
-        auto call = [](void* c) { (*static_cast<std::remove_reference_t<F>*>(c))(); };
-        if (!run_host_call(call, &f, what, sizeof what)) throw host_error(what);
-    } else {
-        result value{};
-        host_call([&] { value = f(); });
-        return value;
-    }
-}
+// The plug-in side: a call into the host that may fail (sdk/host_call.h).
+using tolvex_sdk::host_call;
+using tolvex_sdk::run_host_call;
 
 // Runs the body of a host operation that another module calls: a host_error the body throws
 // leaves through raise_host_error once the body's frames are gone, its text in this frame's

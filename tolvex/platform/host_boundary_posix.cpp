@@ -9,9 +9,4 @@ bool host_errors_are_cpp() { return true; }
 
 void raise_host_exception_across_modules() {}
 
-bool run_host_call(void (*fn)(void* context), void* context, char*, int) {
-    fn(context);
-    return true;
-}
-
 } // namespace tolvex::platform

@@ -1,51 +1,12 @@
-// Host errors as Windows exceptions: raised with their text as the one parameter, caught by a
-// record in the exception chain on host_call's own frame, which takes only host_error_code and
-// jumps back to where the call began.
+// Host errors as Windows exceptions, raised with their text as the one parameter (the plug-in
+// side that takes them is the SDK's host_call).
+#define WIN32_LEAN_AND_MEAN // keeps COM's IID_IUnknown out; the host's own is used
+#include <windows.h>
+
+#include "platform/fault_guard.h"
 #include "platform/host_boundary.h"
 
-#include "platform/bounded_text.h"
-#include "platform/exception_chain_win32.h"
-#include "platform/fault_guard.h"
-
 namespace tolvex::platform {
-
-namespace {
-
-struct call_frame {
-    chain::record record; // first: the handler finds its frame from the record it is called for
-    void* jump[5];        // __builtin_setjmp buffer
-    char* what;
-    int size;
-};
-
-EXCEPTION_DISPOSITION __cdecl on_exception(EXCEPTION_RECORD* exception, void* establisher, CONTEXT*, void*) {
-    if (!exception || (exception->ExceptionFlags & chain::unwinding_flags) ||
-        exception->ExceptionCode != host_error_code)
-        return ExceptionContinueSearch;
-    auto* frame = static_cast<call_frame*>(establisher);
-    const char* text = exception->NumberParameters >= 1
-                           ? reinterpret_cast<const char*>(exception->ExceptionInformation[0])
-                           : nullptr;
-    copy_bounded(frame->what, static_cast<size_t>(frame->size), text);
-    chain::pop(frame->record);
-    __builtin_longjmp(frame->jump, 1);
-}
-
-__attribute__((noinline)) bool call_with_jump(call_frame& frame, void (*fn)(void*), void* context) {
-    if (__builtin_setjmp(frame.jump) != 0) return false; // the chain is back already
-    chain::push(frame.record, on_exception);
-    try {
-        fn(context);
-    } catch (...) {
-        // A C++ exception of this module passes on; the record must not outlive the frame.
-        chain::pop(frame.record);
-        throw;
-    }
-    chain::pop(frame.record);
-    return true;
-}
-
-} // namespace
 
 void raise_host_error(const char* what) {
     const ULONG_PTR text = reinterpret_cast<ULONG_PTR>(what);
@@ -57,13 +18,6 @@ bool host_errors_are_cpp() { return false; }
 
 void raise_host_exception_across_modules() {
     if (guard_running()) RaiseException(host_exception_code, EXCEPTION_NONCONTINUABLE, 0, nullptr);
-}
-
-bool run_host_call(void (*fn)(void* context), void* context, char* what, int size) {
-    call_frame frame;
-    frame.what = what;
-    frame.size = size;
-    return call_with_jump(frame, fn, context);
 }
 
 } // namespace tolvex::platform

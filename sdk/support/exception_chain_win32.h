@@ -3,7 +3,7 @@
 #define WIN32_LEAN_AND_MEAN // keeps COM's IID_IUnknown out; the host's own is used
 #include <windows.h>
 
-namespace tolvex::platform::chain {
+namespace tolvex_sdk::chain {
 
 inline constexpr DWORD unwinding_flags = 0x2 | 0x4; // EXCEPTION_UNWINDING, EXCEPTION_EXIT_UNWIND
 
@@ -29,4 +29,4 @@ inline void push(record& r, handler on_exception) {
 }
 inline void pop(const record& r) { write(r.previous); }
 
-} // namespace tolvex::platform::chain
+} // namespace tolvex_sdk::chain

@@ -1,0 +1,49 @@
+# Building plug-in libraries of the host, in this repository and against the installed SDK alike.
+#
+#   tolvex_add_effector(NAME SOURCES file ... [COOPERATION])
+#
+# makes NAME.dll, a plug-in library, from the sources with the SDK's headers (#include "sdk/...")
+# and its host-boundary helper (sdk/host_call.h). COOPERATION adds the three exports of the
+# controller's cooperation protocol (sdk/cooperation.h). The function suits any plug-in library of
+# the host, an attribute plug-in as well as an effector.
+include_guard(GLOBAL)
+
+# What every plug-in library of the host needs on its target: the name NAME.dll, and entry points
+# under their plain names (standard-call names are decorated on 32-bit Windows: "_name@bytes"), or
+# exactly those of DEF; on win32 a C++ runtime of its own (no runtime DLL beside the host), elsewhere
+# only the marked exports visible.
+#   tolvex_plugin_module(TARGET [DEF file.def])
+function(tolvex_plugin_module target)
+  cmake_parse_arguments(ARG "" "DEF" "" ${ARGN})
+  set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".dll")
+  target_compile_features(${target} PRIVATE cxx_std_17)
+  if(WIN32)
+    target_link_options(${target} PRIVATE -static)
+    if(ARG_DEF)
+      target_sources(${target} PRIVATE ${ARG_DEF})
+    else()
+      target_link_options(${target} PRIVATE -Wl,--kill-at)
+    endif()
+  else()
+    set_target_properties(${target} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden)
+  endif()
+endfunction()
+
+function(tolvex_add_effector name)
+  cmake_parse_arguments(ARG "COOPERATION" "" "SOURCES" ${ARGN})
+  if(NOT ARG_SOURCES)
+    message(FATAL_ERROR "tolvex_add_effector(${name}): no SOURCES")
+  endif()
+  set(support ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../support)
+  if(WIN32)
+    set(host_call ${support}/host_call_win32.cpp)
+  else()
+    set(host_call ${support}/host_call_posix.cpp)
+  endif()
+  add_library(${name} MODULE ${ARG_SOURCES} ${host_call})
+  if(ARG_COOPERATION)
+    target_sources(${name} PRIVATE ${support}/cooperation.cpp)
+  endif()
+  target_link_libraries(${name} PRIVATE TolvexSDK::headers)
+  tolvex_plugin_module(${name})
+endfunction()
