@@ -7,6 +7,9 @@
 # controller's cooperation protocol (sdk/cooperation.h). The function suits any plug-in library of
 # the host, an attribute plug-in as well as an effector.
 include_guard(GLOBAL)
+if(CMAKE_VERSION VERSION_LESS 3.17)
+  message(FATAL_ERROR "The TOLVEX SDK needs CMake 3.17 or later")
+endif()
 
 # What every plug-in library of the host needs on its target: the name NAME.dll, and entry points
 # under their plain names (standard-call names are decorated on 32-bit Windows: "_name@bytes"), or
