@@ -449,15 +449,6 @@ struct window_bench {
     }
 };
 
-std::string quoted_word(const std::string& s) {
-    std::string r = "\"";
-    for (char c : s) {
-        if (c == '"') r += '"';
-        r += c;
-    }
-    return r + "\"";
-}
-
 void bench_window(const fs::path& work, const std::string& app, int reps) {
     const int frames = 30, w = 640, h = 480;
     const fs::path frames_dir = work / "frames";
@@ -466,7 +457,7 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
     window_bench b(app);
     b.run("setup", "scene new bench frames=30 rate=30 size=640x480 real-color=on keep-z=on\nwindow open\n"
                    "answer ok 0=1 7=30 9=0 10=29 16=0 18=0 21=1 23=0\nmenu 22 0\n"
-                   "answer folder " + quoted_word(folder) + "\npress 24\n");
+                   "answer folder " + reference_host::script_quoted(folder) + "\npress 24\n");
     const std::string render_all = "answer ok 0=0 1=-1 2=1\npress 17\n";
     const std::string effect_0_29 = "answer ok 0=0 1=0 2=29 3=0 4=0\npress 20\n";
     double first_render = b.timed("render", render_all);

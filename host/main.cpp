@@ -1,11 +1,12 @@
-// tolvex-host: the reference host's command line.
-//   tolvex-host run FILE|-     runs a host script (docs/host-scripts.md)
+// tolvex-host: the reference host's command line (`tolvex-host help` lists it).
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <system_error>
 
 #include "core/renderer.h"
 #include "core/host_application.h"
@@ -40,6 +41,11 @@ int run_script(int argc, char** argv) {
     std::ifstream stream;
     bool from_stdin = file == "-";
     if (!from_stdin) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(std::filesystem::path(file), ec)) {
+            std::fprintf(stderr, "tolvex-host: %s is a folder, not a script\n", file.c_str());
+            return status_failed;
+        }
         stream.open(file, std::ios::binary);
         if (!stream) {
             std::fprintf(stderr, "tolvex-host: cannot read %s\n", file.c_str());
@@ -67,21 +73,49 @@ int run_script(int argc, char** argv) {
     return status;
 }
 
+int print_help(int, char**);
+
 struct subcommand {
     const char* name;
-    const char* usage;
-    int (*main)(int argc, char** argv); // the words after the subcommand's name
+    std::string (*usage)(const std::string& indent); // the command line and its options
+    int (*main)(int argc, char** argv);              // the words after the subcommand's name
 };
+
+std::string run_usage(const std::string& indent) {
+    return indent + "tolvex-host run FILE|-\n" + indent +
+           "    runs a host script (docs/host-scripts.md); - reads it from standard input\n";
+}
+
+std::string help_usage(const std::string& indent) {
+    return indent + "tolvex-host help | --help | -h\n" + indent + "    this text\n";
+}
 
 // Every subcommand of tolvex-host; a new one is one more line here.
 const subcommand subcommands[] = {
-    {"run", "run FILE|-        run a host script (- reads it from standard input)", run_script},
-    {"demo", "demo [--frames N] [--size WxH] [--out DIR]   the controller's main job on the built-in scene", demo_main},
+    {"run", run_usage, run_script},
+    {"demo", demo_usage, demo_main},
+    {"help", help_usage, print_help},
 };
 
 void usage(FILE* out) {
     std::fprintf(out, "usage:\n");
-    for (const subcommand& s : subcommands) std::fprintf(out, "  tolvex-host %s\n", s.usage);
+    for (const subcommand& s : subcommands) std::fprintf(out, "%s", s.usage("  ").c_str());
+    std::fprintf(out, "the commands of a host script (docs/host-scripts.md):\n ");
+    size_t column = 1;
+    for (const std::string& word : script_runner::command_words()) {
+        if (column + 1 + word.size() > 100) {
+            std::fprintf(out, "\n ");
+            column = 1;
+        }
+        std::fprintf(out, " %s", word.c_str());
+        column += 1 + word.size();
+    }
+    std::fprintf(out, "\n");
+}
+
+int print_help(int, char**) {
+    usage(stdout);
+    return 0;
 }
 
 } // namespace
@@ -92,10 +126,7 @@ int main(int argc, char** argv) {
         usage(stderr);
         return 1;
     }
-    if (std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        usage(stdout);
-        return 0;
-    }
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) return print_help(0, nullptr);
     for (const subcommand& s : subcommands)
         if (std::strcmp(argv[1], s.name) == 0) return s.main(argc - 2, argv + 2);
     std::fprintf(stderr, "tolvex-host: unknown command %s\n", argv[1]);

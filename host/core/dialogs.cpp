@@ -224,19 +224,56 @@ void dialog_impl::finish_items() {
 }
 
 bool dialog_impl::ask() {
+    interaction& io = host_.io();
     std::string title = plugin_to_utf8(title_.c_str());
-    host_.io().print("[dialog] " + title);
-    answer a = host_.io().next_for_dialog(title);
+    io.print("[dialog] " + title);
+    const std::vector<std::string> lines = item_lines();
+    for (const std::string& line : lines) io.print("  " + line);
+    answer a = io.next_for_dialog(title);
     if (a.kind != answer_kind::ok) return false;
     for (const auto& [id, text] : a.items) {
         try {
             set_from_answer(id, text);
         } catch (const host_error& e) {
-            host_.io().print(std::string("error: dialog \"") + title + "\": " + e.what());
+            std::string what = "answer ok: the dialog " + script_quoted(title) + ": " + e.what() + "; its items:";
+            for (const std::string& line : lines) what += "\n  " + line;
+            if (a.line == 0) { // answered on the terminal
+                io.print("error: " + what);
+                continue;
+            }
+            io.unfit_answer(a.line, what);
         }
     }
     store_values();
     return true;
+}
+
+std::vector<std::string> dialog_impl::item_lines() const {
+    std::vector<std::string> lines;
+    for (const item& it : items_) {
+        std::string label = plugin_to_utf8(it.label.c_str());
+        std::vector<std::string> choices;
+        if (it.kind == dialog_item_kind::choice) {
+            choices = choices_of(label);
+            label = label.substr(0, label.find('/'));
+        }
+        std::string line = "item " + std::to_string(it.id) + " " + item_kind_name(it.kind) + " " + script_quoted(label);
+        if (has_value(it.kind)) {
+            const item_value* v = value_of(it.id);
+            if (!v) line += " -";
+            else if (it.kind == dialog_item_kind::text) line += " " + script_quoted(plugin_to_utf8(v->value.c_str()));
+            else if (it.kind == dialog_item_kind::check_box) line += v->value == "0" ? " off" : " on";
+            else line += " " + v->value;
+        }
+        if (!choices.empty()) {
+            line += " (";
+            for (size_t k = 0; k < choices.size(); ++k)
+                line += (k ? ", " : "") + std::to_string(k) + " " + script_quoted(choices[k]);
+            line += ")";
+        }
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 const dialog_impl::item* dialog_impl::find_item(int id) const {

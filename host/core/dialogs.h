@@ -99,6 +99,14 @@ public:
     // "false" for check boxes, a choice's index or its choice text. Throws host_error on a bad value
     // or an unknown item.
     void set_from_answer(int item_id, const std::string& text);
+    // The items with their current values, one line each (UTF-8), as `[dialog] TITLE` shows them:
+    //   item 7 integer "Frame count" 30
+    //   item 2 check "All frames" off
+    //   item 0 choice "Action" 1 (0 "Still picture", 1 "Animation")
+    //   item 24 text "Work folder" "C:\work\"
+    //   item 0 group-begin "Rendering"
+    // An item without a value shows "-"; a quote inside a quoted text is doubled.
+    std::vector<std::string> item_lines() const;
 
 private:
     const item* find_item(int id) const;

@@ -34,6 +34,15 @@ bool is_picker_answer(answer_kind k) {
 
 } // namespace
 
+std::string script_quoted(const std::string& text) {
+    std::string s = "\"";
+    for (char c : text) {
+        if (c == '"') s += '"';
+        s += c;
+    }
+    return s + "\"";
+}
+
 void interaction::message(const std::string& text) {
     messages_.push_back(text);
     out_line(quiet, "[message] " + text);
@@ -53,11 +62,13 @@ void interaction::print(const std::string& line) { out_line(quiet, line); }
 
 // Noted first, so the run ends with it even where it leaves as a Windows exception (inside a call
 // into plug-in code on Windows).
-void interaction::unanswerable(const std::string& text) {
-    note_unanswered(missing_answer{2, text});
+void interaction::unanswerable(const missing_answer& m) {
+    note_unanswered(m);
     tolvex::platform::raise_host_exception_across_modules();
-    throw missing_answer{2, text};
+    throw m;
 }
+
+void interaction::unfit_answer(int line, const std::string& text) { unanswerable(missing_answer{1, text, line}); }
 
 answer interaction::next_for_question(const std::string& text) {
     if (!answers_.empty() && is_question_answer(answers_.front().kind)) {
@@ -72,7 +83,7 @@ answer interaction::next_for_question(const std::string& text) {
             if (line == "n" || line == "no" || std::cin.eof()) return answer{answer_kind::no, {}, {}};
         }
     }
-    unanswerable("unexpected question: " + text);
+    unanswerable(missing_answer{2, "unexpected question: " + text, 0});
 }
 
 answer interaction::next_for_dialog(const std::string& title) {
@@ -101,7 +112,7 @@ answer interaction::next_for_dialog(const std::string& title) {
         }
         return a;
     }
-    unanswerable("unexpected dialog: " + title);
+    unanswerable(missing_answer{2, "unexpected dialog: " + title, 0});
 }
 
 answer interaction::next_for_picker(const std::string& title) {
@@ -116,7 +127,7 @@ answer interaction::next_for_picker(const std::string& title) {
         bool folder = line.back() == '/' || line.back() == '\\';
         return answer{folder ? answer_kind::folder : answer_kind::file, {}, line};
     }
-    unanswerable("unexpected picker: " + title);
+    unanswerable(missing_answer{2, "unexpected picker: " + title, 0});
 }
 
 } // namespace reference_host

@@ -14,13 +14,21 @@ struct answer {
     answer_kind kind = answer_kind::ok;
     std::map<int, std::string> items; // answer ok: dialog item id -> value text
     std::string path;                 // answer folder / file
+    int line = 0;                     // the script line that queued it; 0 from the terminal
 };
 
-// Raised when something asks for an answer that is not queued in a non-interactive run.
+// Raised when something asks for an answer that is not queued in a non-interactive run (status
+// 2), or when the queued answer does not fit what it answers (status 1, a script error of the
+// answer's line).
 struct missing_answer {
-    int exit_status; // 2
+    int exit_status; // 2, or 1 for an answer that does not fit
     std::string text; // "unexpected dialog: TITLE" / "unexpected question: TEXT" / "unexpected picker: TITLE"
+    int line = 0;     // the script line of an answer that does not fit
 };
+
+// A word as a host script writes it: in double quotes, a quote inside doubled (read back as one
+// word by the script's tokenizer). The host's lines use it for labels and texts.
+std::string script_quoted(const std::string& text);
 
 class interaction {
 public:
@@ -40,6 +48,9 @@ public:
     answer next_for_question(const std::string& text);
     answer next_for_dialog(const std::string& title);
     answer next_for_picker(const std::string& title);
+    // The answer of script line `line` does not fit (an item its dialog has not, a value of the
+    // wrong kind): the run ends with status 1 and the text, reported as that line's error.
+    [[noreturn]] void unfit_answer(int line, const std::string& text);
     const std::deque<answer>& pending() const { return answers_; }
     // The first missing answer of the run. Plug-ins may catch the missing_answer exception on its
     // way out; the script runner checks this after every command and ends the run with its status.
@@ -53,7 +64,7 @@ public:
     bool quiet = false; // keep lines without printing them
 
 private:
-    [[noreturn]] void unanswerable(const std::string& text);
+    [[noreturn]] void unanswerable(const missing_answer& m);
 
     std::deque<answer> answers_;
     missing_answer unanswered_{0, {}};

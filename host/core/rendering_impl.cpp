@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/host_application.h"
+#include "core/foreign_call.h"
 #include "core/image_files.h"
 #include "core/renderer.h"
 #include "core/scene_impl.h"
@@ -28,19 +29,6 @@ void release_guarded(ref_ptr<unknown_interface>& p) {
     if (!p) return;
     unknown_interface* raw = p.release_ownership();
     tolvex::platform::guarded([raw] { raw->Release(); });
-}
-
-// A call into plug-in code under the fault guard. A fault becomes host_error; a missing answer
-// that the call ran into comes out as itself, so the run ends with its status.
-template <class F>
-void foreign_call(interaction& io, F&& f) {
-    bool had_unanswered = io.has_unanswered();
-    try {
-        tolvex::platform::call_foreign(std::forward<F>(f));
-    } catch (const host_error&) {
-        if (!had_unanswered && io.has_unanswered()) throw io.unanswered();
-        throw;
-    }
 }
 
 } // namespace

@@ -52,15 +52,6 @@ constexpr int movie_button(int s) { return 23 + 9 * s; }
 // The widest and tallest layout shows every control.
 constexpr int full_width = 422, full_height = 179;
 
-std::string script_word(const std::string& word) {
-    std::string s = "\"";
-    for (char c : word) {
-        if (c == '"') s += '"';
-        s += c;
-    }
-    return s + "\"";
-}
-
 std::string fixed(double v, int decimals) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
@@ -230,7 +221,7 @@ int demo_run::effector_item(const std::string& name) {
         std::string item = plugin_to_utf8(items[i].c_str());
         if (item == name || (item.compare(0, name.size(), name) == 0 && item.size() > name.size() && item[name.size()] == '('))
             return static_cast<int>(i);
-        list += (list.empty() ? "" : ", ") + script_word(item);
+        list += (list.empty() ? "" : ", ") + script_quoted(item);
     }
     failed("the effector \"" + name + "\" is not installed in " + host_.app_folder() + "plugins (the effector popup lists " +
            list + ")");
@@ -250,8 +241,8 @@ void demo_run::choose_effector(int slot, const std::string& name) {
 
 // The host command that makes section s's record name the work folder and the movie file.
 std::string demo_run::section_record_line(int section, const fs::path& movie) const {
-    return "scene section-record " + std::to_string(section) + " folder=" + script_word(work_) +
-           " movie=" + script_word(movie.string()) + "\n";
+    return "scene section-record " + std::to_string(section) + " folder=" + script_quoted(work_) +
+           " movie=" + script_quoted(movie.string()) + "\n";
 }
 
 std::string demo_run::header(int section, bool effected, int frame) const {
@@ -311,7 +302,7 @@ void demo_run::run() {
     step("section 0 settings",
          "answer ok 0=1 7=" + std::to_string(n) + " 9=0 10=" + std::to_string(n - 1) + " 16=0 23=0\n" +
              "menu " + std::to_string(settings_button(0)) + " 0\n" +
-             "expect control " + std::to_string(movie_button(0)) + " label " + script_word(movie0_name) + "\n");
+             "expect control " + std::to_string(movie_button(0)) + " label " + script_quoted(movie0_name) + "\n");
     if (!host_.scene() || host_.scene()->get_frame_count() != n)
         failed("section 0 settings: the scene did not get " + std::to_string(n) + " frames");
 
@@ -350,7 +341,7 @@ void demo_run::run() {
     step("copy section 0 to section 1",
          "answer yes\nmenu " + std::to_string(section_button(1)) + " \"Copy from section 0\"\n" +
              section_record_line(1, movie1) + "notify scene-changed\n" +
-             "expect control " + std::to_string(movie_button(1)) + " label " + script_word(movie1_name) + "\n");
+             "expect control " + std::to_string(movie_button(1)) + " label " + script_quoted(movie1_name) + "\n");
     expect_results(1, false, "copy section 0 to section 1");
 
     heading("\"Glow\" and \"Colour grade\" over section 1 into " + std::string(movie1_name));
@@ -382,7 +373,7 @@ void demo_run::run() {
         step("layout", "press " + std::to_string(layout_button) + "\n");
         ++presses;
     }
-    step("window picture", "snapshot window " + script_word((partial_ / "window.svg").string()) + "\n");
+    step("window picture", "snapshot window " + script_quoted((partial_ / "window.svg").string()) + "\n");
     for (int i = presses; i > 0 && i < 4; ++i) step("layout", "press " + std::to_string(layout_button) + "\n");
     step("close the window", "window close\n");
 }
@@ -689,12 +680,25 @@ bool read_result_pixels(const std::string& header_path, int width, int height, s
     return true;
 }
 
+std::string demo_usage(const std::string& indent) {
+    const demo_options defaults;
+    return indent + "tolvex-host demo [--frames N] [--size WxH] [--quality N] [--out DIR] [--verbose]\n" + indent +
+           "    the controller's main job on the built-in animated scene, into DIR\n" + indent +
+           "  --frames N    frames of the animation, 1 to " + std::to_string(max_frames) + " (" +
+           std::to_string(defaults.frames) + ")\n" + indent + "  --size WxH    the frame size, each side " +
+           std::to_string(min_side) + " to " + std::to_string(max_side) + " (" + std::to_string(defaults.width) + "x" +
+           std::to_string(defaults.height) + ")\n" + indent +
+           "  --quality N   the renderer's antialiasing, N x N rays per pixel, 1 to " + std::to_string(max_samples) +
+           " (" + std::to_string(defaults.quality) + ")\n" + indent +
+           "  --out DIR     the output folder, relative to the working folder (" + defaults.out + ")\n" + indent +
+           "  --verbose     also print the host's own lines (dialogs, questions, messages)\n";
+}
+
 int demo_main(int argc, char** argv) {
     demo_options options;
     std::string error;
     if (!parse_demo_options(argc, argv, options, error)) {
-        std::fprintf(stderr, "tolvex-host demo: %s\nusage: tolvex-host demo [--frames N] [--size WxH] [--quality N] [--out DIR] [--verbose]\n",
-                     error.c_str());
+        std::fprintf(stderr, "tolvex-host demo: %s\nusage: %s", error.c_str(), demo_usage("").c_str());
         return status_failed;
     }
     char app_buffer[4096] = {};

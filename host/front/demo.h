@@ -50,5 +50,8 @@ bool read_result_pixels(const std::string& header_path, int width, int height, s
 
 // `tolvex-host demo [--frames N] [--size WxH] [--quality N] [--out DIR] [--verbose]`; answers the exit status.
 int demo_main(int argc, char** argv);
+// The demo's command line and one line per option with its range and default, each line starting
+// with `indent`.
+std::string demo_usage(const std::string& indent);
 
 } // namespace reference_host

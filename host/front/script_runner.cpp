@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/foreign_call.h"
 #include "core/renderer.h"
 #include "core/section_record.h"
 #include "core/text_codec.h"
@@ -104,6 +105,13 @@ std::string describe(const answer& a) {
     }
     }
     return "answer ?";
+}
+
+// The first line of `show control ID`, the line of `show controls`.
+std::string control_line(const control_record& c) {
+    return "control " + std::to_string(c.id) + " " + kind_name(c.kind) + " label " +
+           in_quotes(plugin_to_utf8(c.shown_text().c_str())) + " value " + std::to_string(c.value) + " rect " +
+           rect_text(c.rect) + " refreshed " + std::to_string(c.refresh_count);
 }
 
 bool parse_size(const std::string& text, int& width, int& height) {
@@ -206,7 +214,7 @@ void script_runner::install_hooks() {
         scene_impl* s = host_.scene();
         if (!window_ || !s) return;
         try {
-            window_->active_shape_changed(s, s->get_active_shape());
+            foreign_call(host_.io(), [&] { window_->active_shape_changed(s, s->get_active_shape()); });
         } catch (const missing_answer& m) {
             host_.io().note_unanswered(m);
         } catch (const std::exception& e) {
@@ -258,8 +266,8 @@ void script_runner::run_hooked(const script_line& line, int frame) {
 int script_runner::run_lines(const std::vector<script_line>& lines, const std::string& script_name) {
     name_ = script_name;
     interaction& io = host_.io();
-    auto report = [&](const script_line& line, const std::string& what) {
-        std::fprintf(stderr, "%s:%d: %s\n", name_.c_str(), line.number, what.c_str());
+    auto report = [&](int line, const std::string& what) {
+        std::fprintf(stderr, "%s:%d: %s\n", name_.c_str(), line, what.c_str());
         std::fflush(stderr);
     };
     // Every line is checked before the first one runs.
@@ -267,7 +275,7 @@ int script_runner::run_lines(const std::vector<script_line>& lines, const std::s
         try {
             execute(line, false);
         } catch (const script_error& e) {
-            report(line, e.what());
+            report(line.number, e.what());
             return status_failed;
         }
     }
@@ -277,26 +285,28 @@ int script_runner::run_lines(const std::vector<script_line>& lines, const std::s
         } catch (const missing_answer& m) {
             io.note_unanswered(m);
         } catch (const script_error& e) {
-            report(line, e.what());
+            report(line.number, e.what());
             return status_failed;
         } catch (const failure& f) {
             // A failure that a missing answer caused on its way out is reported as that.
             if (!io.has_unanswered()) {
-                report(line, f.text);
+                report(line.number, f.text);
                 return f.status;
             }
         } catch (const std::exception& e) {
             if (!io.has_unanswered()) {
-                report(line, line.words[0] + " failed: " + e.what());
+                report(line.number, line.words[0] + " failed: " + e.what());
                 return status_failed;
             }
         }
         if (io.has_unanswered()) {
-            io.print(io.unanswered().text);
-            return status_unanswered;
+            const missing_answer& m = io.unanswered();
+            if (m.line > 0) report(m.line, m.text); // an answer that did not fit: its line's error
+            else io.print(m.text);
+            return m.exit_status;
         }
         if (deferred_) {
-            report(line, deferred_->text);
+            report(line.number, deferred_->text);
             return deferred_->status;
         }
     }
@@ -318,16 +328,16 @@ void script_runner::open_window(int plugin_id, std::optional<window_rect> rect) 
             }
         if (plugin_id == 0) fail("window open: no plug-in offers a window");
     }
-    services_ = std::make_unique<window_services_impl>(rect ? *rect : initial_rect_);
+    services_ = std::make_unique<window_services_impl>(rect ? *rect : initial_rect_, &host_.io());
     host_.set_window_services(services_.get());
     try {
         unknown_interface* component = host_.create_component(window_iid, plugin_id);
         if (!component) fail("window open: no window with plug-in id " + hex_id(plugin_id));
         window_ = ref_ptr<window_interface>(static_cast<window_interface*>(component));
-        window_->layout();
+        foreign_call(host_.io(), [&] { window_->layout(); });
         services_->fit_to_size_answers(*window_);
         ref_ptr<scene_interface> scene(host_.get_scene_interface());
-        window_->startup(0, scene.get(), 0);
+        foreign_call(host_.io(), [&] { window_->startup(0, scene.get(), 0); });
         services_->paint_all();
     } catch (...) {
         close_window();
@@ -394,9 +404,8 @@ window_services_impl& script_runner::need_window() {
     return *services_;
 }
 
-void script_runner::execute(const script_line& line, bool run) {
-    using handler = void (script_runner::*)(const command&, bool run);
-    static const std::pair<std::string_view, handler> commands[] = {
+const std::vector<script_runner::command_entry>& script_runner::command_table() {
+    static const std::vector<command_entry> commands = {
         {"echo", &script_runner::do_echo},
         {"language", &script_runner::do_language},
         {"host-version", &script_runner::do_host_version},
@@ -422,8 +431,18 @@ void script_runner::execute(const script_line& line, bool run) {
         {"delete", &script_runner::do_delete},
         {"replace-with-file", &script_runner::do_delete},
     };
-    for (const auto& [word, run_command] : commands)
-        if (line.words[0] == word) return (this->*run_command)(command{line}, run);
+    return commands;
+}
+
+std::vector<std::string> script_runner::command_words() {
+    std::vector<std::string> words;
+    for (const command_entry& c : command_table()) words.push_back(c.word);
+    return words;
+}
+
+void script_runner::execute(const script_line& line, bool run) {
+    for (const command_entry& c : command_table())
+        if (line.words[0] == c.word) return (this->*c.run_command)(command{line}, run);
     bad("unknown command " + in_quotes(line.words[0]));
 }
 
@@ -672,6 +691,7 @@ void script_runner::do_answer(const command& a, bool run) {
     interaction& io = host_.io();
     a.need(1, 1000, "answer yes|no|cancel | answer ok [ID=VALUE ...] | answer folder PATH | answer file PATH");
     answer ans;
+    ans.line = a.line.number;
     const std::string& kind = a[0];
     if (kind == "yes" || kind == "no" || kind == "cancel") {
         a.need(1, 1, ("answer " + kind).c_str());
@@ -766,24 +786,27 @@ void script_runner::do_notify(const command& a, bool run) {
     if (!run) return;
     need_window();
     if (what == "rerun") {
-        window_->request_rerun();
+        foreign_call(io, [&] { window_->request_rerun(); });
         io.print("[notify] rerun");
         return;
     }
     scene_impl& s = need_scene();
-    bool answered = what == "activate"        ? window_->activated(&s)
-                    : what == "scene-changed" ? window_->scene_changed(&s)
-                                              : window_->active_shape_changed(&s, s.get_active_shape());
+    bool answered = false;
+    foreign_call(io, [&] {
+        answered = what == "activate"        ? window_->activated(&s)
+                   : what == "scene-changed" ? window_->scene_changed(&s)
+                                             : window_->active_shape_changed(&s, s.get_active_shape());
+    });
     services_->paint_all();
     io.print("[notify] " + what + ": " + (answered ? "true" : "false"));
 }
 
 void script_runner::do_show(const command& a, bool run) {
-    a.need(1, 2, "show control ID | show scene | show rendering | show dialog ID | show window");
+    a.need(1, 2, "show control ID | show controls | show scene | show rendering | show dialog ID | show window");
     const std::string& what = a[0];
     if (what == "control" || what == "dialog") show_item(a, run);
-    else if (what == "scene" || what == "rendering" || what == "window") show_state(a, run);
-    else bad("show: control, scene, rendering, dialog or window expected: " + in_quotes(what));
+    else if (what == "scene" || what == "rendering" || what == "window" || what == "controls") show_state(a, run);
+    else bad("show: control, controls, scene, rendering, dialog or window expected: " + in_quotes(what));
 }
 
 void script_runner::show_item(const command& a, bool run) {
@@ -799,9 +822,7 @@ void script_runner::show_item(const command& a, bool run) {
         return;
     }
     const control_record& c = need_window().at(id);
-    io.print("control " + std::to_string(id) + " " + kind_name(c.kind) + " label " +
-             in_quotes(plugin_to_utf8(c.shown_text().c_str())) + " value " + std::to_string(c.value) + " rect " +
-             rect_text(c.rect) + " refreshed " + std::to_string(c.refresh_count));
+    io.print(control_line(c));
     io.print("  help " + in_quotes(plugin_to_utf8(c.help.c_str())));
     if (c.kind == control_kind::popup) io.print("  items " + in_quotes(plugin_to_utf8(c.items.c_str())));
     if (!c.menu.empty()) io.print("  menu " + in_quotes(plugin_to_utf8(c.menu.c_str())));
@@ -813,6 +834,10 @@ void script_runner::show_state(const command& a, bool run) {
     interaction& io = host_.io();
     a.need(1, 1, ("show " + what).c_str());
     if (!run) return;
+    if (what == "controls") {
+        for (const auto& c : need_window().controls()) io.print(control_line(*c));
+        return;
+    }
     if (what == "window") {
         window_services_impl& w = need_window();
         window_rect r = w.window(), f{};

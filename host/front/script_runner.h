@@ -35,6 +35,9 @@ public:
     int run(std::istream& in, const std::string& script_name = "script");
     int run_lines(const std::vector<script_line>& lines, const std::string& script_name = "script");
 
+    // The command words a script may use (docs/host-scripts.md has each with its arguments).
+    static std::vector<std::string> command_words();
+
     // A script path as the host uses it: $APP expanded, relative to the application folder,
     // '/' turned into the platform separator.
     std::string resolve_path(const std::string& path) const;
@@ -51,6 +54,12 @@ public:
 
 private:
     struct command;
+    using handler = void (script_runner::*)(const command&, bool run);
+    struct command_entry {
+        const char* word;
+        handler run_command;
+    };
+    static const std::vector<command_entry>& command_table();
     // Checks a line (run false) or runs it: the handler of its command word does either.
     void execute(const script_line& line, bool run);
     void do_echo(const command& a, bool run);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/foreign_call.h"
 #include "tolvex/platform/host_boundary.h"
 
 namespace reference_host {
@@ -59,7 +60,7 @@ int resolve_placement(int code, int same_value, int far_edge) {
     return code;
 }
 
-window_services_impl::window_services_impl(window_rect initial) : window_(initial) {}
+window_services_impl::window_services_impl(window_rect initial, interaction* io) : window_(initial), io_(io) {}
 
 window_services_impl::~window_services_impl() { destroy_controls(); }
 
@@ -291,7 +292,7 @@ control_record& window_services_impl::handler_target(int id, control_kind kind, 
 void window_services_impl::press(int id) {
     control_record& c = handler_target(id, control_kind::button, "press");
     c.menu_choice = -1;
-    c.object->handle();
+    run_handler(c);
 }
 
 void window_services_impl::choose(int id, int item) {
@@ -301,7 +302,7 @@ void window_services_impl::choose(int id, int item) {
         fail("choose: popup " + std::to_string(id) + " has no item " + std::to_string(item) + " (it has " +
              std::to_string(count) + ")");
     c.value = item;
-    c.object->handle();
+    run_handler(c);
 }
 
 void window_services_impl::choose_menu(int id, int item) {
@@ -311,7 +312,12 @@ void window_services_impl::choose_menu(int id, int item) {
         fail("menu: button " + std::to_string(id) + " has no menu item " + std::to_string(item) + " (it has " +
              std::to_string(count) + ")");
     c.menu_choice = item;
-    c.object->handle();
+    run_handler(c);
+}
+
+void window_services_impl::run_handler(control_record& c) {
+    if (io_) foreign_call(*io_, [&] { c.object->handle(); });
+    else c.object->handle();
 }
 
 int window_services_impl::find_item(const std::vector<std::string>& items, const std::string& number_or_text) {

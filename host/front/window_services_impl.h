@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/interaction.h"
 #include "sdk/plugin.h"
 #include "sdk/window.h"
 
@@ -60,7 +61,9 @@ public:
     static constexpr int title_height = 22; // frame rect = window rect grown by the title bar
     static constexpr int border = 4;        // and by a border on the other three sides
 
-    explicit window_services_impl(window_rect initial = {40, 60, 240, 200});
+    // io given: the controls' handlers run as calls into plug-in code (core/foreign_call.h) that
+    // bring a missing answer out as itself.
+    explicit window_services_impl(window_rect initial = {40, 60, 240, 200}, interaction* io = nullptr);
     ~window_services_impl(); // destroys every control object
     window_services_impl(const window_services_impl&) = delete;
     window_services_impl& operator=(const window_services_impl&) = delete;
@@ -116,6 +119,7 @@ private:
     control_record& handler_target(int id, control_kind kind, const char* what);
     void paint(control_record& c);
     void recording(int id);
+    void run_handler(control_record& c);
     void move_window(const window_rect& rect); // set_window_rect within the host
 
     std::vector<std::unique_ptr<control_record>> controls_;
@@ -123,6 +127,7 @@ private:
     int refresh_window_count_ = 0;
     int painting_id_ = 0; // the control whose paint runs, 0 outside paint
     std::vector<draw_call> scratch_;
+    interaction* io_;
 };
 
 } // namespace reference_host

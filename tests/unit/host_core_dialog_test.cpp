@@ -216,6 +216,74 @@ TEST_F(HostCoreDialog, BadAnswerValuesDoNotChangeTheItem) {
     EXPECT_TRUE(enabled);
 }
 
+TEST_F(HostCoreDialog, AnswerOfAScriptLineThatDoesNotFitIsThatLinesErrorAndConfirmsNothing) {
+    const struct {
+        std::map<int, std::string> items;
+        const char* what;
+    } cases[] = {
+        {{{9, "1"}}, "no item 9"},
+        {{{0, "twelve"}}, "item 0 needs an integer: twelve"},
+        {{{1, "maybe"}}, "item 1 needs on or off: maybe"},
+        {{{2, "wide"}}, "item 2 needs a number: wide"},
+        {{{0, "3"}, {3, "fourth"}}, "item 3 has no choice fourth"},
+    };
+    for (const auto& c : cases) {
+        io = interaction{};
+        io.quiet = true;
+        auto d = make_dialog(*host, dialog_id);
+        d->finish_items();
+        answer a = ok(c.items);
+        a.line = 12;
+        io.queue(a);
+        try {
+            d->ask();
+            ADD_FAILURE() << c.what << ": the dialog was confirmed";
+        } catch (const missing_answer& m) {
+            EXPECT_EQ(m.exit_status, 1) << c.what;
+            EXPECT_EQ(m.line, 12) << c.what;
+            EXPECT_EQ(m.text, std::string("answer ok: the dialog \"Options\": ") + c.what +
+                                  "; its items:\n  item 0 integer \"Count\" -\n  item 1 check \"Enabled\" -\n"
+                                  "  item 2 real \"Scale\" -\n  item 3 choice \"Mode\" - (0 \"first\", 1 \"second\", 2 \"third\")\n"
+                                  "  item 4 text \"Name\" -");
+        }
+        EXPECT_TRUE(io.has_unanswered()) << c.what;
+        EXPECT_EQ(host->kept_dialogs().find(dialog_id), nullptr) << c.what << ": values were kept";
+    }
+}
+
+TEST_F(HostCoreDialog, ItemLinesShowKindLabelValueAndChoices) {
+    ref_ptr<dialog_interface> d(host->create_dialog(0));
+    d->set_title("Lines");
+    d->append_item(0, dialog_item_kind::group_begin, "Group");
+    d->append_item(1, dialog_item_kind::integer, "Count");
+    d->append_item(2, dialog_item_kind::check_box, "On");
+    d->append_item(3, dialog_item_kind::check_box, "Off");
+    d->append_item(4, dialog_item_kind::real_number, "Scale");
+    d->append_item(5, dialog_item_kind::choice, "Mode/a \"b\"/c");
+    d->append_item(6, dialog_item_kind::text, "Say \"it\"");
+    d->append_item(7, dialog_item_kind::integer, "Unset");
+    d->append_item(8, dialog_item_kind::group_end, "Group");
+    d->finish_items();
+    d->set_int(1, -3);
+    d->set_bool(2, true);
+    d->set_bool(3, false);
+    d->set_float(4, 0.5f);
+    d->set_choice(5, 1);
+    d->set_text(6, "x \"y\"");
+    const std::vector<std::string> expected = {
+        "item 0 group-begin \"Group\"",
+        "item 1 integer \"Count\" -3",
+        "item 2 check \"On\" on",
+        "item 3 check \"Off\" off",
+        "item 4 real \"Scale\" 0.5",
+        "item 5 choice \"Mode\" 1 (0 \"a \"\"b\"\"\", 1 \"c\")",
+        "item 6 text \"Say \"\"it\"\"\" \"x \"\"y\"\"\"",
+        "item 7 integer \"Unset\" -",
+        "item 8 group-end \"Group\"",
+    };
+    EXPECT_EQ(static_cast<dialog_impl*>(d.get())->item_lines(), expected);
+}
+
 TEST_F(HostCoreDialog, UnwritableSettingsFileKeepsValuesForTheRunAndTellsOnce) {
     host.reset();
     // A folder that is not empty where the file should be.
