@@ -1,30 +1,23 @@
 // tolvex-host: the reference host's command line (`tolvex-host help` lists it).
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/renderer.h"
 #include "core/host_application.h"
+#include "core/text_codec.h"
 #include "front/demo.h"
 #include "front/script_runner.h"
 #include "front/terminal.h"
-#include "tolvex/platform/platform.h"
 
 namespace {
 
 using namespace reference_host;
-
-bool application_folder(std::string& folder) {
-    char buffer[4096] = {};
-    if (!tolvex::platform::host_app_folder(buffer, static_cast<int>(sizeof buffer))) return false;
-    folder = buffer;
-    return !folder.empty();
-}
 
 // tolvex-host run FILE|-
 int run_script(int argc, char** argv) {
@@ -33,8 +26,8 @@ int run_script(int argc, char** argv) {
         return status_failed;
     }
     std::string file = argv[0];
-    std::string app;
-    if (!application_folder(app)) {
+    const std::string app = executable_folder();
+    if (app.empty()) {
         std::fprintf(stderr, "tolvex-host: the application folder cannot be found\n");
         return status_failed;
     }
@@ -42,11 +35,11 @@ int run_script(int argc, char** argv) {
     bool from_stdin = file == "-";
     if (!from_stdin) {
         std::error_code ec;
-        if (std::filesystem::is_directory(std::filesystem::path(file), ec)) {
+        if (std::filesystem::is_directory(host_path(file), ec)) {
             std::fprintf(stderr, "tolvex-host: %s is a folder, not a script\n", file.c_str());
             return status_failed;
         }
-        stream.open(file, std::ios::binary);
+        stream.open(host_path(file), std::ios::binary);
         if (!stream) {
             std::fprintf(stderr, "tolvex-host: cannot read %s\n", file.c_str());
             return status_failed;
@@ -122,14 +115,19 @@ int print_help(int, char**) {
 
 int main(int argc, char** argv) {
     plain_line_ends();
-    if (argc < 2) {
+    // Every word in UTF-8, as a script's words are (on win32 not in the system's code page).
+    std::vector<std::string> words = utf8_arguments(argc, argv);
+    std::vector<char*> word_pointers;
+    for (std::string& w : words) word_pointers.push_back(w.data());
+    if (words.empty()) {
         usage(stderr);
         return 1;
     }
-    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) return print_help(0, nullptr);
+    if (words[0] == "--help" || words[0] == "-h") return print_help(0, nullptr);
+    const int rest = static_cast<int>(words.size()) - 1;
     for (const subcommand& s : subcommands)
-        if (std::strcmp(argv[1], s.name) == 0) return s.main(argc - 2, argv + 2);
-    std::fprintf(stderr, "tolvex-host: unknown command %s\n", argv[1]);
+        if (words[0] == s.name) return s.main(rest, word_pointers.data() + 1);
+    std::fprintf(stderr, "tolvex-host: unknown command %s\n", words[0].c_str());
     usage(stderr);
     return 1;
 }

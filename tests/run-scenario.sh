@@ -18,6 +18,9 @@
 #                                      plugins/; "none" first empties it: # plugins: none test-plugins/a.dll
 #   # native-only                      skipped (status 77) on win32
 #   # exit: N                          the host must end with status N
+#   # code-page: 932                   on win32 the system's code page is 932 (Japanese): Wine runs
+#                                      with the locale ja_JP.UTF-8, made once into BUILD/locales
+#                                      (skipped, status 77, where it cannot be made)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -43,7 +46,7 @@ name=$(basename "$script" .host)
 [ -f "$script" ] || { echo "run-scenario: no script $script" >&2; exit 2; }
 
 # Directives from the leading comment block.
-plugins_none=0 native_only=0 expected_status=0
+plugins_none=0 native_only=0 expected_status=0 code_page=""
 extra_plugins=()
 while IFS= read -r line || [ -n "$line" ]; do
   line=${line%$'\r'}
@@ -61,6 +64,9 @@ while IFS= read -r line || [ -n "$line" ]; do
     exit:*)
       expected_status=$(printf '%s' "${body#exit:}" | tr -d '[:space:]')
       case "$expected_status" in '' | *[!0-9]*) echo "run-scenario: bad directive: $line" >&2; exit 2 ;; esac ;;
+    code-page:*)
+      code_page=$(printf '%s' "${body#code-page:}" | tr -d '[:space:]')
+      [ "$code_page" = 932 ] || { echo "run-scenario: bad directive: $line" >&2; exit 2; } ;;
   esac
 done <"$script"
 
@@ -98,6 +104,22 @@ done
 if [ "$target" = win32 ]; then
   # Through Wine, with the build's prefix, and only what the folder itself holds on the search path.
   host_run=("$here/../cmake/wine-run.sh" --prefix "$build/wineprefix" --standalone)
+  if [ "$code_page" = 932 ]; then
+    # Wine takes the system code page from the locale; file names stay UTF-8 only where the
+    # locale exists, so it is made from the system's locale sources once per build.
+    locales=$build/locales
+    if [ ! -e "$locales/ja_JP.UTF-8/LC_CTYPE" ]; then
+      mkdir -p "$locales"
+      (flock 9 && { [ -e "$locales/ja_JP.UTF-8/LC_CTYPE" ] ||
+        localedef -i ja_JP -f UTF-8 "$locales/ja_JP.UTF-8" >/dev/null 2>&1; }) 9>"$locales.lock"
+    fi
+    if [ ! -e "$locales/ja_JP.UTF-8/LC_CTYPE" ]; then
+      echo "scenario $name: no ja_JP.UTF-8 locale can be made (localedef and its sources), skipped"
+      rm -rf "$work"
+      exit 77
+    fi
+    host_run=(env LOCPATH="$locales" LC_ALL=ja_JP.UTF-8 "${host_run[@]}")
+  fi
   script_arg="Z:${script//\//\\}"
 else
   host_run=()

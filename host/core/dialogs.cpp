@@ -136,7 +136,7 @@ std::vector<std::string> dialog_store::describe(int dialog_id) const {
 bool dialog_store::load() {
     kept_.clear();
     if (path_.empty()) return false;
-    std::ifstream in(path_, std::ios::binary);
+    std::ifstream in(host_path(path_), std::ios::binary);
     if (!in) return false;
     std::string line;
     if (!std::getline(in, line) || line.rfind("tolvex-host settings", 0) != 0) return false;
@@ -196,7 +196,7 @@ bool dialog_store::save() const {
             out << "item " << item << " " << static_cast<int>(v.kind) << " " << percent_escape(value) << "\n";
         }
     }
-    return tolvex::platform::write_file_replacing(path_, out.str());
+    return tolvex::platform::write_file_replacing(utf8_to_plugin(path_), out.str());
 }
 
 // ---- dialog_impl ----

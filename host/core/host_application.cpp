@@ -8,6 +8,12 @@
 
 namespace reference_host {
 
+std::string executable_folder() {
+    char buffer[4096] = {};
+    if (!tolvex::platform::host_app_folder(buffer, static_cast<int>(sizeof buffer))) return {};
+    return plugin_to_utf8(buffer);
+}
+
 host_application::host_application(std::string app_folder, interaction& io)
     : app_folder_(std::move(app_folder)), io_(io) {
     if (app_folder_.empty()) app_folder_ = std::string(".") + tolvex::platform::path_separator;
@@ -108,7 +114,7 @@ int host_application::count_plugin_modules() { return count_builtin_modules(); }
 plugin_module_interface* host_application::get_plugin_module(int index) { return make_builtin_module(*this, index); }
 
 int host_application::load_plugins(const std::string& folder) {
-    return plugins_->scan(folder.empty() ? app_folder_ + "plugins" : folder);
+    return plugins_->scan(utf8_to_plugin(folder.empty() ? app_folder_ + "plugins" : folder));
 }
 
 unknown_interface* host_application::create_component(const interface_id& iid, int plugin_id) {

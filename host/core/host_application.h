@@ -21,6 +21,9 @@
 namespace reference_host {
 
 inline constexpr int default_host_version = 36500;
+
+// The folder of the running executable (UTF-8, with its final separator); "" when it is unknown.
+std::string executable_folder();
 inline constexpr const char* settings_file_name = "tolvex-host.settings";
 
 class host_application : public host_interface {

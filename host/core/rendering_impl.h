@@ -48,7 +48,8 @@ public:
     // A new size: the buffers are cleared to the new size, the kinds the image has stay.
     void resize(int width, int height);
     void clear(); // no image
-    // Writes the pixels as PNG (snapshot image); false on failure.
+    // Writes the pixels as PNG (snapshot image) or bitmap, path in the plug-in code page; false on
+    // failure.
     bool write_png_file(const std::string& path) const;
     bool write_bmp_file(const std::string& path) const;
 

@@ -71,11 +71,12 @@ bool finite_all(std::initializer_list<float> values) {
     return true;
 }
 
-// Writes text to path through a temporary file of its own (created exclusively, no link followed),
-// so a failed write leaves the old file.
+// Writes text to path (in the plug-in code page, as the platform's file helpers take it) through a
+// temporary file of its own (created exclusively, no link followed), so a failed write leaves the
+// old file.
 void write_file_safely(const std::string& path, const std::string& text, const char* what) {
     if (!tolvex::platform::write_file_replacing(path, text))
-        throw host_error(std::string("cannot write the ") + what + " " + path);
+        throw host_error(std::string("cannot write the ") + what + " " + plugin_to_utf8(path.c_str()));
 }
 
 constexpr int max_frames = 1000000;
@@ -96,7 +97,7 @@ void write_camera_record(const std::string& path, const camera_setup& c) {
 }
 
 camera_setup read_camera_record(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(plugin_path(path), std::ios::binary);
     if (!in) throw host_error("cannot read the camera record " + path);
     std::string line;
     if (!std::getline(in, line) || line.rfind("tolvex-host camera 1", 0) != 0)
@@ -418,12 +419,12 @@ void scene_impl::save_file(const std::string& path) {
     }
     out << "active " << active_index << "\n";
     out << "end\n";
-    write_file_safely(path, out.str(), "scene file");
+    write_file_safely(utf8_to_plugin(path), out.str(), "scene file");
     modified_ = false;
 }
 
 void scene_impl::open_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(host_path(path), std::ios::binary);
     if (!in) throw host_error("cannot read the scene file " + path);
     std::string line;
     int number = 1;

@@ -81,7 +81,8 @@ private:
     scene_impl* scene_;
 };
 
-// Camera record files (also used by the front end): throw host_error on failure.
+// Camera record files (also used by the front end), paths in the plug-in code page: throw
+// host_error on failure.
 void write_camera_record(const std::string& path, const camera_setup& camera);
 camera_setup read_camera_record(const std::string& path);
 
@@ -192,8 +193,8 @@ public:
     // streams were made or removed).
     void notify_active_shape_changed();
 
-    // Scene files: throw host_error when the file cannot be written or read (the scene is then
-    // unchanged).
+    // Scene files, paths in UTF-8: throw host_error when the file cannot be written or read (the
+    // scene is then unchanged).
     void save_file(const std::string& path);
     void open_file(const std::string& path);
 

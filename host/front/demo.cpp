@@ -18,6 +18,7 @@
 #include "core/text_codec.h"
 #include "front/script_runner.h"
 #include "front/script_text.h"
+#include "front/svg_snapshot.h"
 #include "tolvex/platform/platform.h"
 
 namespace reference_host {
@@ -118,7 +119,7 @@ class demo_run {
 public:
     demo_run(host_application& host, const demo_options& options, const fs::path& partial, const fs::path& final_dir)
         : host_(host), options_(options), partial_(partial), final_(final_dir), runner_(host) {
-        work_ = with_separator((partial_ / "work").string());
+        work_ = with_separator(utf8_path(partial_ / "work"));
         // The host's rendering progress: every frame the host renders is counted and shown.
         std::function<void(int)> inner = host_.on_render_frame;
         host_.on_render_frame = [this, inner](int frame) {
@@ -242,7 +243,7 @@ void demo_run::choose_effector(int slot, const std::string& name) {
 // The host command that makes section s's record name the work folder and the movie file.
 std::string demo_run::section_record_line(int section, const fs::path& movie) const {
     return "scene section-record " + std::to_string(section) + " folder=" + script_quoted(work_) +
-           " movie=" + script_quoted(movie.string()) + "\n";
+           " movie=" + script_quoted(utf8_path(movie)) + "\n";
 }
 
 std::string demo_run::header(int section, bool effected, int frame) const {
@@ -257,7 +258,7 @@ void demo_run::expect_results(int section, bool effected, const char* what) {
         std::string stem = h.substr(0, h.size() - 4);
         std::error_code ec;
         for (const std::string& p : {h, stem + ".z", stem + ".i", stem + ".r"})
-            if (!fs::is_regular_file(fs::path(p), ec))
+            if (!fs::is_regular_file(host_path(p), ec))
                 failed(std::string(what) + ": frame " + std::to_string(f) + " of section " + std::to_string(section) +
                        " was not kept (" + p + " is missing)");
     }
@@ -266,10 +267,10 @@ void demo_run::expect_results(int section, bool effected, const char* what) {
 void demo_run::expect_movie(const fs::path& movie, const char* what) {
     std::error_code ec;
     if (!fs::is_regular_file(movie, ec) || fs::file_size(movie, ec) == 0)
-        failed(std::string(what) + ": the movie " + movie.string() + " was not made");
+        failed(std::string(what) + ": the movie " + utf8_path(movie) + " was not made");
     int frames = host_.scene() ? host_.scene()->rendering().movie_frames() : 0;
     if (frames != options_.frames)
-        failed(std::string(what) + ": the movie " + movie.string() + " got " + std::to_string(frames) + " of " +
+        failed(std::string(what) + ": the movie " + utf8_path(movie) + " got " + std::to_string(frames) + " of " +
                std::to_string(options_.frames) + " frames");
 }
 
@@ -287,7 +288,7 @@ void demo_run::run() {
     heading("The TOLVEX window in the reference host, the built-in animated scene (" + std::to_string(n) + " frames, " +
             std::to_string(options_.width) + " x " + std::to_string(options_.height) + ", real colour)");
     std::error_code ec;
-    fs::create_directories(fs::path(work_), ec);
+    fs::create_directories(host_path(work_), ec);
     if (ec) failed("cannot make the work folder " + work_ + ": " + ec.message());
     // Section 0's work folder and movie file come with the scene, in its section record, as a
     // scene file carries them: no picker comes up.
@@ -373,7 +374,12 @@ void demo_run::run() {
         step("layout", "press " + std::to_string(layout_button) + "\n");
         ++presses;
     }
-    step("window picture", "snapshot window " + script_quoted((partial_ / "window.svg").string()) + "\n");
+    // The picture is taken in the unfinished folder, but shows the folder the demo ends in.
+    if (w) {
+        w->paint_all();
+        write_window_svg(*w, utf8_path(partial_ / "window.svg"),
+                         {utf8_to_plugin(with_separator(utf8_path(partial_))), utf8_to_plugin(with_separator(utf8_path(final_)))});
+    }
     for (int i = presses; i > 0 && i < 4; ++i) step("layout", "press " + std::to_string(layout_button) + "\n");
     step("close the window", "window close\n");
 }
@@ -412,7 +418,7 @@ void demo_run::compare_sections() {
         throw;
     }
     host_.on_image_update = inner;
-    const fs::path movie = fs::path(work_) / comparison_movie_name;
+    const fs::path movie = host_path(work_) / comparison_movie_name;
     expect_movie(movie, "comparison of sections 0 and 1");
     const size_t picture_pixels = static_cast<size_t>(2 * options_.width + 1) * static_cast<size_t>(options_.height);
     if (compared_.size() != static_cast<size_t>(n) ||
@@ -463,7 +469,7 @@ void demo_run::write_contact_sheet(const fs::path& path) {
     for (int f : sheet_frames_) rows[3].frames.push_back(compared_.at(static_cast<size_t>(f)));
     int w = 0, h = 0;
     std::vector<pixel_rgba> sheet = contact_sheet(rows, options_.width, options_.height, sheet_thumb_width, w, h);
-    if (!write_png(path.string(), w, h, sheet.data())) failed("cannot write the contact sheet " + path.string());
+    if (!write_png(utf8_to_plugin(utf8_path(path)), w, h, sheet.data())) failed("cannot write the contact sheet " + utf8_path(path));
 }
 
 std::string demo_run::summary() const {
@@ -487,15 +493,15 @@ std::string demo_run::summary() const {
          "renderer's ms per frame over the pass's ms/frame.\n\n";
     std::string frames;
     for (int f : sheet_frames_) frames += (frames.empty() ? "" : ", ") + std::to_string(f);
-    s += "Movie (Depth fog):           " + (final_ / movie0_name).string() + "\n";
-    s += "Movie (Glow + Colour grade): " + (final_ / movie1_name).string() + "\n";
-    s += "Movie (comparison):          " + (final_ / "work" / comparison_movie_name).string() + "\n";
+    s += "Movie (Depth fog):           " + utf8_path(final_ / movie0_name) + "\n";
+    s += "Movie (Glow + Colour grade): " + utf8_path(final_ / movie1_name) + "\n";
+    s += "Movie (comparison):          " + utf8_path(final_ / "work" / comparison_movie_name) + "\n";
     s += "  section 0 left, section 1 right; " + difference_text() + "\n";
-    s += "Contact sheet:               " + (final_ / "contact-sheet.png").string() + "\n";
+    s += "Contact sheet:               " + utf8_path(final_ / "contact-sheet.png") + "\n";
     s += "  rows: kept, Depth fog, Glow + Colour grade, the two side by side (at half size); columns: frames " + frames +
          "\n";
-    s += "Controller window:           " + (final_ / "window.svg").string() + "\n";
-    s += "Kept and effected frames:    " + with_separator((final_ / "work").string()) + " (" +
+    s += "Controller window:           " + utf8_path(final_ / "window.svg") + "\n";
+    s += "Kept and effected frames:    " + with_separator(utf8_path(final_ / "work")) + " (" +
          size_text(folder_bytes(partial_ / "work")) + ")\n";
     return s;
 }
@@ -503,12 +509,12 @@ std::string demo_run::summary() const {
 // The output folder as an absolute path without a final separator.
 fs::path output_folder(const std::string& out) {
     std::error_code ec;
-    fs::path p = fs::absolute(fs::path(out), ec);
+    fs::path p = fs::absolute(host_path(out), ec);
     if (ec) return {};
     p = p.lexically_normal();
-    std::string s = p.string();
+    std::string s = utf8_path(p);
     while (s.size() > 1 && (s.back() == '/' || s.back() == '\\')) s.pop_back();
-    return fs::path(s);
+    return host_path(s);
 }
 
 void remove_demo_folder(const fs::path& folder) {
@@ -644,7 +650,7 @@ std::vector<pixel_rgba> contact_sheet(const std::vector<sheet_row>& rows, int wi
 
 bool read_result_pixels(const std::string& header_path, int width, int height, std::vector<pixel_rgba>& pixels,
                         std::string& error) {
-    std::ifstream header(fs::path(header_path), std::ios::binary);
+    std::ifstream header(host_path(header_path), std::ios::binary);
     if (!header) {
         error = "no kept result " + header_path;
         return false;
@@ -665,13 +671,13 @@ bool read_result_pixels(const std::string& header_path, int width, int height, s
     image_path += ".i";
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     std::error_code ec;
-    uintmax_t bytes = fs::file_size(fs::path(image_path), ec);
+    uintmax_t bytes = fs::file_size(host_path(image_path), ec);
     if (ec || bytes != count * sizeof(pixel_rgba)) {
         error = image_path + (ec ? " is missing" : " has " + std::to_string(bytes) + " bytes, not " +
                                                        std::to_string(count * sizeof(pixel_rgba)));
         return false;
     }
-    std::ifstream image(fs::path(image_path), std::ios::binary);
+    std::ifstream image(host_path(image_path), std::ios::binary);
     pixels.assign(count, pixel_rgba{});
     if (!image.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(count * sizeof(pixel_rgba)))) {
         error = "cannot read " + image_path;
@@ -701,8 +707,8 @@ int demo_main(int argc, char** argv) {
         std::fprintf(stderr, "tolvex-host demo: %s\nusage: %s", error.c_str(), demo_usage("").c_str());
         return status_failed;
     }
-    char app_buffer[4096] = {};
-    if (!tolvex::platform::host_app_folder(app_buffer, static_cast<int>(sizeof app_buffer)) || !app_buffer[0]) {
+    const std::string app = executable_folder();
+    if (app.empty()) {
         std::fprintf(stderr, "tolvex-host demo: the application folder cannot be found\n");
         return status_failed;
     }
@@ -711,25 +717,25 @@ int demo_main(int argc, char** argv) {
         std::fprintf(stderr, "tolvex-host demo: not a usable output folder: %s\n", options.out.c_str());
         return status_failed;
     }
-    const fs::path partial = fs::path(final_dir.string() + ".partial");
+    const fs::path partial = host_path(utf8_path(final_dir) + ".partial");
     std::error_code ec;
     // Only a folder the demo made itself is ever replaced.
     for (const fs::path& p : {final_dir, partial})
         if (fs::exists(p, ec) && !is_demo_folder(p)) {
             std::fprintf(stderr, "tolvex-host demo: %s exists and is not a demo's output; choose another --out\n",
-                         p.string().c_str());
+                         utf8_path(p).c_str());
             return status_failed;
         }
-    if (with_separator((partial / "work").string()).size() + longest_work_name > plugin_path_limit) {
+    if (utf8_to_plugin(with_separator(utf8_path(partial / "work"))).size() + longest_work_name > plugin_path_limit) {
         std::fprintf(stderr, "tolvex-host demo: the output folder's path is too long for the plug-ins' %lu-byte paths: %s\n",
-                     static_cast<unsigned long>(plugin_path_limit + 1), final_dir.string().c_str());
+                     static_cast<unsigned long>(plugin_path_limit + 1), utf8_path(final_dir).c_str());
         return status_failed;
     }
     remove_demo_folder(partial);
     fs::create_directories(partial, ec);
     if (!ec) std::ofstream(partial / marker_name) << "tolvex-host demo output\n";
     if (ec || !is_demo_folder(partial)) {
-        std::fprintf(stderr, "tolvex-host demo: cannot make %s%s%s\n", partial.string().c_str(), ec ? ": " : "",
+        std::fprintf(stderr, "tolvex-host demo: cannot make %s%s%s\n", utf8_path(partial).c_str(), ec ? ": " : "",
                      ec ? ec.message().c_str() : "");
         return status_failed;
     }
@@ -742,10 +748,10 @@ int demo_main(int argc, char** argv) {
         io.interactive = false; // the demo queues every answer; nothing waits for the terminal
         io.quiet = !options.verbose;
         // The run goes before the host: the window first, the scene and the plug-in libraries last.
-        host_application host(app_buffer, io);
+        host_application host(app, io);
         int libraries = host.load_plugins();
         std::printf("TOLVEX demo in the reference host %s (%d plug-in libraries); results in %s\n", host.app_folder().c_str(),
-                    libraries, final_dir.string().c_str());
+                    libraries, utf8_path(final_dir).c_str());
         {
             demo_run run(host, options, partial, final_dir);
             run.run();
@@ -763,21 +769,21 @@ int demo_main(int argc, char** argv) {
     }
     if (status == status_ok) {
         std::ofstream file(partial / "summary.txt", std::ios::binary);
-        file << summary << "Results in: " << final_dir.string() << "\n";
+        file << summary << "Results in: " << utf8_path(final_dir) << "\n";
         if (!file.flush()) {
-            failure = "cannot write " + (partial / "summary.txt").string();
+            failure = "cannot write " + utf8_path(partial / "summary.txt");
             status = status_failed;
         }
     }
     if (status == status_ok) {
         // The finished folder takes the place of an earlier demo's output in two renames.
-        const fs::path old = fs::path(final_dir.string() + ".old");
+        const fs::path old = host_path(utf8_path(final_dir) + ".old");
         remove_demo_folder(old);
         bool had_old = fs::exists(final_dir, ec);
         if (had_old) fs::rename(final_dir, old, ec);
         if (!ec) fs::rename(partial, final_dir, ec);
         if (ec) {
-            failure = "cannot rename " + partial.string() + " to " + final_dir.string() + ": " + ec.message();
+            failure = "cannot rename " + utf8_path(partial) + " to " + utf8_path(final_dir) + ": " + ec.message();
             status = status_failed;
             std::error_code back;
             if (had_old && !fs::exists(final_dir, back)) fs::rename(old, final_dir, back);
@@ -788,10 +794,10 @@ int demo_main(int argc, char** argv) {
     std::fflush(stdout);
     if (status != status_ok) {
         std::fprintf(stderr, "tolvex-host demo failed: %s\nThe unfinished output is in %s\n", failure.c_str(),
-                     partial.string().c_str());
+                     utf8_path(partial).c_str());
         return status;
     }
-    std::printf("\n%sResults in: %s\n", summary.c_str(), final_dir.string().c_str());
+    std::printf("\n%sResults in: %s\n", summary.c_str(), utf8_path(final_dir).c_str());
     std::fflush(stdout);
     return status_ok;
 }

@@ -146,7 +146,7 @@ std::string last_lines(const std::vector<std::string>& lines, const char* what) 
 
 // The folders on the way to a file the script writes.
 void make_parent_folders(const std::string& path) {
-    fs::path parent = fs::path(path).parent_path();
+    fs::path parent = host_path(path).parent_path();
     if (parent.empty()) return;
     std::error_code ec;
     fs::create_directories(parent, ec); // a failure shows when the file is written
@@ -904,15 +904,15 @@ void script_runner::expect_file(const command& a, bool run) {
     if (!run) return;
     std::string path = resolve_path(a[1]);
     std::error_code ec;
-    bool exists = fs::exists(fs::path(path), ec);
+    bool exists = fs::exists(host_path(path), ec);
     if (what == "no-file") {
         if (exists) fail("expect no-file " + path + ": it exists");
         return;
     }
     if (!exists) fail("expect file " + path + ": there is no such file");
     if (bytes >= 0) {
-        if (!fs::is_regular_file(fs::path(path), ec)) fail("expect file " + path + ": it is not a file");
-        auto size = fs::file_size(fs::path(path), ec);
+        if (!fs::is_regular_file(host_path(path), ec)) fail("expect file " + path + ": it is not a file");
+        auto size = fs::file_size(host_path(path), ec);
         if (ec || static_cast<long long>(size) != bytes)
             fail("expect file " + path + ": " + std::to_string(bytes) + " bytes expected, found " +
                  (ec ? std::string("no size") : std::to_string(size)));
@@ -972,7 +972,7 @@ void script_runner::do_snapshot(const command& a, bool run) {
     } else {
         image_impl& image = host_.image_window();
         if (!image.has_image()) fail("snapshot image: the image window is empty");
-        if (!image.write_png_file(path)) fail("snapshot image: cannot write " + path);
+        if (!image.write_png_file(utf8_to_plugin(path))) fail("snapshot image: cannot write " + path);
     }
 }
 
@@ -982,12 +982,12 @@ void script_runner::do_delete(const command& a, bool run) {
     if (!run) return;
     std::string path = resolve_path(a[0]);
     std::error_code ec;
-    fs::remove_all(fs::path(path), ec);
+    fs::remove_all(host_path(path), ec);
     if (ec) fail(command + " " + path + ": " + ec.message());
     if (command == "replace-with-file") {
         std::string p = path;
         while (p.size() > 1 && (p.back() == '/' || p.back() == '\\')) p.pop_back();
-        std::ofstream f(fs::path(p), std::ios::binary);
+        std::ofstream f(host_path(p), std::ios::binary);
         f << "not a folder\n";
         if (!f) fail("replace-with-file: cannot write " + p);
     }

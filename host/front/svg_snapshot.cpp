@@ -116,9 +116,14 @@ std::string window_svg(const window_services_impl& window) {
     return out.str();
 }
 
-void write_window_svg(const window_services_impl& window, const std::string& path) {
+void write_window_svg(const window_services_impl& window, const std::string& path, const renamed_folder& renamed) {
     std::string svg = window_svg(window);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!renamed.from.empty()) {
+        const std::string from = xml_text(renamed.from), to = xml_text(renamed.to);
+        for (size_t at = svg.find(from); at != std::string::npos; at = svg.find(from, at + to.size()))
+            svg.replace(at, from.size(), to);
+    }
+    std::ofstream file(host_path(path), std::ios::binary | std::ios::trunc);
     if (!file) throw host_error("cannot write " + path);
     file.write(svg.data(), static_cast<std::streamsize>(svg.size()));
     file.close();

@@ -10,7 +10,13 @@ namespace reference_host {
 // A plug-in text made fit for XML character data and attribute values (UTF-8, escaped).
 std::string xml_text(const std::string& host_text);
 std::string window_svg(const window_services_impl& window);
-// Writes window_svg to path; throws host_error when the file cannot be written.
-void write_window_svg(const window_services_impl& window, const std::string& path);
+// A folder that the picture names under another name: every text of the window that names
+// `from` names `to` instead (both in the plug-in code page).
+struct renamed_folder {
+    std::string from, to;
+};
+
+// Writes window_svg to path (UTF-8); throws host_error when the file cannot be written.
+void write_window_svg(const window_services_impl& window, const std::string& path, const renamed_folder& renamed = {});
 
 } // namespace reference_host

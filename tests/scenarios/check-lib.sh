@@ -41,3 +41,52 @@ shown() {
       print text; on = 0
     }' "$1"
 }
+
+# expect_real_names PATH ...: each PATH (relative to APP) is a file there under this very name
+# (UTF-8), and every other name under APP is plain ASCII, or a folder on the way to a PATH: a name
+# that went through the wrong code page ("dossier Ã©", "dossier ?") is found as an unexpected one.
+# Answers 1 after telling what is wrong.
+expect_real_names() {
+  python3 - "$APP" "$@" <<'PY'
+import os, sys
+app, paths = sys.argv[1], [os.path.normpath(p) for p in sys.argv[2:]]
+bad = 0
+expected = set()
+for path in paths:
+    if not os.path.isfile(os.path.join(app, path)):
+        print("FAIL: no file %s in %s" % (path, app)); bad = 1
+    while path:
+        expected.add(path)
+        path = os.path.dirname(path)
+for root, dirs, files in os.walk(app):
+    for entry in dirs + files:
+        relative = os.path.relpath(os.path.join(root, entry), app)
+        if not entry.isascii() and relative not in expected:
+            print("FAIL: a name not asked for: %r" % relative); bad = 1
+sys.exit(bad)
+PY
+}
+
+# expect_kept_run FOLDER MOVIE FRAMES OTHER ...: what a run of section 0 left in FOLDER (relative to
+# APP), every name real (expect_real_names): the kept and effected files of frames 0 to FRAMES - 1,
+# the movie MOVIE with FRAMES frames, the OTHER files; and the OUTPUT of `show control 23` and
+# `show control 24` names the movie and the folder. Answers 1 after telling what is wrong.
+expect_kept_run() {
+  local folder=$1 movie=$2 frames=$3 status=0 f kind suffix found
+  shift 3
+  local names=("$folder/$movie")
+  for other in "$@"; do names+=("$folder/$other"); done
+  for ((f = 0; f < frames; ++f)); do
+    for kind in "" Eff; do
+      for suffix in .txt .z .i .r .shdcmr _c.bmp; do names+=("$(printf '%s/QUENBRIXEL_%s0_%04d%s' "$folder" "$kind" $f $suffix)"); done
+    done
+  done
+  expect_real_names "${names[@]}" || status=1
+  found=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 \
+    "$APP/$folder/$movie" 2>/dev/null)
+  [ "$found" = "$frames" ] || { echo "FAIL: the movie has ${found:-no} frames, expected $frames"; status=1; }
+  grep -qF "control 24 button label \"$(folder_caption "$(target_path "$APP/$folder/")")\"" "$OUTPUT" ||
+    { echo "FAIL: the folder button does not name $folder"; status=1; }
+  grep -qF "control 23 button label \"$movie\"" "$OUTPUT" || { echo "FAIL: the movie button does not name $movie"; status=1; }
+  return $status
+}

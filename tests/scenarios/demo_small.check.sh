@@ -113,7 +113,11 @@ grep -q '<svg' "$out/window.svg" || bad "window.svg is no SVG"
 grep -Eq '<svg[^>]* width="422" height="179"' "$out/window.svg" || bad "window.svg does not show the whole window (422 x 179)"
 for movie in section0-depth-fog.mov section1-glow-colour-grade.mov; do
   grep -q "$movie" "$out/window.svg" || bad "the window picture lacks the movie button of $movie"
+  # The help texts name the finished folder, not the one the demo worked in.
+  grep -qF "FULL PATH $(target_path "$out/$movie")" "$out/window.svg" ||
+    bad "the window picture's help text does not name $(target_path "$out/$movie")"
 done
+grep -q '\.partial' "$out/window.svg" && bad "the window picture names the unfinished folder $out.partial"
 [ -f "$out/work/QUENBRIXEL_Eff1_0003.txt" ] || bad "section 1's effected frame 3 is not in work/"
 cmp -s "$out/summary.txt" <(sed -n '/^TOLVEX demo:/,$p' demo.txt) || bad "summary.txt differs from the printed summary"
 # The effected frames differ from the kept ones (the effectors did their work on kept data).
