@@ -1,4 +1,4 @@
-# Entry points: make deps | test | demo | farm [N=processes] [ENGINE=xargs|slurm] | bench | fuzz
+# Entry points: make deps | test | demo | farm [N=processes] [ENGINE=xargs|slurm] | bench | fuzz | clean
 SHELL := /bin/bash
 export JOBS ?= $(shell nproc)
 N ?= 2
@@ -32,4 +32,4 @@ fuzz: deps
 
 clean:
 	bash scripts/slurm-local.sh down build/farm-slurm
-	rm -rf build/farm-slurm build/native build/win32 build/asan build/fuzz demo-out farm-out
+	bash scripts/clean.sh

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine with a given prefix, quietly.
 #   wine-run.sh [--prefix DIR] [--standalone] PROGRAM.exe [ARGS...]
+# DIR (or WINEPREFIX) may be relative to the working folder.
 # Without --standalone the MinGW runtime folders are on Wine's search path as a fallback for
 # programs that have no runtime DLLs beside them.
 # Unless its output is a terminal, the program writes into temporary files that are copied to
@@ -18,6 +19,8 @@ while [ $# -gt 0 ]; do
 done
 [ $# -ge 1 ] || { echo "usage: wine-run.sh [--prefix DIR] [--standalone] PROGRAM [ARGS...]" >&2; exit 2; }
 : "${WINEPREFIX:=${HOME:-/tmp}/.wine-tolvex}"
+# Wine takes only an absolute prefix; a relative one is relative to the working folder.
+case "$WINEPREFIX" in /*) ;; *) WINEPREFIX=$PWD/$WINEPREFIX ;; esac
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export WINEARCH=win32
 if [ ! -e "$WINEPREFIX/system.reg" ]; then

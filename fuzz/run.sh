@@ -8,7 +8,8 @@
 # --smoke: the bounded run of `make test`: every target at most 5 minutes of wall-clock together.
 # Default (`make fuzz`): FUZZ_SECONDS (600) per target. Any crash, leak, overflow, undefined
 # behaviour, failed check or hang (an input that runs longer than 10 s) fails the run; its input
-# is kept in build/fuzz/artifacts/TARGET/. The per-target executions go to build/fuzz/summary.txt.
+# is kept in build/fuzz/artifacts/TARGET/. A line for each target says its result the moment it
+# finishes; the per-target executions go to build/fuzz/summary.txt as well.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -62,8 +63,17 @@ run_one() { # target seconds
 export -f run_one
 export out
 
-echo "=== fuzz: ${#targets[@]} targets, ${seconds}s each, $jobs at a time"
-printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one {} '"$seconds" | tee "$out/summary.txt"
+echo "=== fuzz: ${#targets[@]} targets, ${seconds}s each, $jobs at a time: ${targets[*]}"
+# A line for each target the moment it finishes (they run side by side, each for its whole time).
+: >"$out/summary.txt"
+printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one {} '"$seconds" | {
+  finished=0
+  while read -r t result time runs; do
+    finished=$((finished + 1))
+    echo "$t $result $time $runs" >>"$out/summary.txt"
+    echo "fuzz: $t $result after $time, $runs executions ($finished of ${#targets[@]} targets done)"
+  done
+}
 status=0
 while read -r t result _; do
   if [ "$result" != ok ]; then
@@ -73,5 +83,5 @@ while read -r t result _; do
   fi
 done <"$out/summary.txt"
 [ -s "$out/summary.txt" ] || status=1
-if [ $status -eq 0 ]; then echo "=== fuzz: all targets clean (target, result, time, executions above)"; fi
+if [ $status -eq 0 ]; then echo "=== fuzz: all targets clean (per target in $out/summary.txt)"; fi
 exit $status
