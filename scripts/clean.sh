@@ -2,8 +2,8 @@
 # make clean: removes what the make targets and the README's examples made in the repository: the
 # build folders (build/: the presets' native, win32 and asan, the fuzzers', the demo's and the farm
 # demo's host folders, the local Slurm cluster's folder, the benchmarks' build) and the demos' output
-# folders, each only when a demo
-# made it (it carries the demo's mark), so that a folder of the same name that is not one stays.
+# folders, each only when a demo made it (it carries the demo's mark), so that a folder of the same
+# name that is not one stays.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 status=0
