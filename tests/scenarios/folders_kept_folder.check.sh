@@ -2,6 +2,7 @@
 # Second run with the kept settings naming $APP/outs (no final separator): section 1 takes it as
 # its own folder, the defaults make it the default work folder; render, load, sv, copy, the camera
 # restore and exe all work in $APP/outs/, and a scene without records shows the default folder.
+# That folder stays the scene's own: another scene without records renders into the base folder.
 set -euo pipefail
 . "$(dirname "$0")/check-lib.sh"
 fail=0
@@ -60,6 +61,24 @@ press 13
 press 20
 expect file $APP/outs/QUENBRIXEL_Eff0_0000.i bytes=4800
 expect not-message "error"
+# The kept folder is now this scene's default work folder: a scene without records works in the
+# base work folder, asks nothing about this scene's frames and leaves them; this scene, opened
+# again, finds its folder and frames.
+scene save $APP/other.scene
+scene new beta frames=3 size=20x15
+notify scene-changed
+echo "marker: beta"
+show control 10
+press 17
+expect not-box "is rendered in"
+expect file $APP/TOLVEXTemp/QUENBRIXEL_0_0000.i bytes=1200
+expect file $APP/outs/QUENBRIXEL_0_0000.i bytes=4800
+scene open $APP/other.scene
+notify scene-changed
+echo "marker: other again"
+show control 10
+press 19
+expect not-box "The rendering of this scene is not done yet."
 HOST
 out=$APP/second.txt
 status=0
@@ -73,6 +92,8 @@ is "$(shown "$out" "other scene" 33 label)" "use default folder" "section 1's fo
 is "$(shown "$out" "other scene" 32 help)" "FULL PATH $app${sep}TOLVEXTemp${sep}QUENBRIXEL_1_0000.mov  " "section 1's movie in a scene without records"
 is "$(shown "$out" defaults 10 help)" "default work folder for new scene $outs$sep  " "the default folder's help"
 is "$(shown "$out" defaults 23 help)" "FULL PATH $outs${sep}QUENBRIXEL_0_0000.mov  " "section 0's movie in the default folder"
+is "$(shown "$out" beta 10 help)" "default work folder for new scene $app${sep}TOLVEXTemp$sep  " "the default folder of a scene without records"
+is "$(shown "$out" "other again" 10 help)" "default work folder for new scene $outs$sep  " "the default folder of the scene opened again"
 # Nothing landed in the parent folder under the folder's name.
 stray=$(cd "$APP" && ls | grep '^outsQUENBRIXEL' || true)
 [ -z "$stray" ] || { echo "FAIL: files in the parent folder: $stray" >&2; fail=1; }

@@ -183,6 +183,7 @@ void work_folder_button_class::handle() {
             services->refresh_control(id);
             copy_text(record.record_folder, folder);
             write_controller_settings(scene.get(), record, controller_settings_id);
+            keep_scene_default_folder(scene.get(), true, folder);
             show_section_paths(scene.get());
             return;
         }

@@ -150,10 +150,13 @@ void import_rendering_chain(const pb_ID& effectors, rendering_interface* renderi
     }
 }
 
-// Step 11: the scene's effector chain, its positions renewed from the current effector list.
+// Step 11: the scene's effector chain, its positions renewed from the current effector list, and
+// the scene's default work folder (a scene whose record names none works in the base folder).
 void load_effector_chain(window_component& window, scene_interface* scene) {
     effector_selection_record record = initial_effector_record(scene);
     const bool stored = read_effector_record(scene, record);
+    copy_text(default_work_folder, scene_default_folder(record, stored).c_str());
+    if (default_folder_button) refresh_folder_button(default_folder_button);
     ref_ptr<rendering_interface> rendering;
     if (host_version > 36035) rendering.reset(scene->get_rendering_interface());
     if (!stored) {
@@ -170,10 +173,6 @@ void load_effector_chain(window_component& window, scene_interface* scene) {
         if (n >= 0) record.slot_position[slot] = n + 1;
     }
     if (empty_ids == slot_count && rendering) import_rendering_chain(window.effector_list, rendering.get(), record);
-    if (record.specify_work_folder) {
-        copy_text(default_work_folder, with_final_separator(record.record_folder).c_str());
-        if (default_folder_button) refresh_folder_button(default_folder_button);
-    }
     write_effector_record(scene, record);
 }
 

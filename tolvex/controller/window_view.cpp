@@ -8,6 +8,7 @@
 #include "controller/window_component.h"
 #include "platform/platform.h"
 #include "results/result_help.h"
+#include "settings/controller_settings.h"
 #include "settings/naming.h"
 #include "settings/records.h"
 #include "settings/work_paths.h"
@@ -66,7 +67,12 @@ void show_default_folder(scene_interface* scene) {
     } catch (const host_error&) {
         // the scene has no record of this id in the usual case; what was read stays
     }
-    copy_text(default_work_folder, with_final_separator(defaults.work_folder).c_str());
+    // The scene keeps the folder as its own default work folder.
+    effector_selection_record controller;
+    read_controller_settings(from, controller, controller_settings_id);
+    const std::string folder = with_final_separator(defaults.work_folder);
+    keep_scene_default_folder(from, controller.specify_work_folder, folder.c_str());
+    copy_text(default_work_folder, controller.specify_work_folder ? folder.c_str() : base_work_folder);
     if (default_folder_button) {
         refresh_folder_button(default_folder_button);
         default_folder_button->services->refresh_control(default_folder_button->id);

@@ -56,6 +56,19 @@ std::string section_folder(const section_settings_record& section) {
     return with_final_separator(section.specify_work_folder ? section.work_folder : default_work_folder);
 }
 
+std::string scene_default_folder(const effector_selection_record& chain, bool stored) {
+    return with_final_separator(stored && chain.specify_work_folder ? chain.record_folder : base_work_folder);
+}
+
+void keep_scene_default_folder(scene_interface* scene, bool specify, const char* folder) {
+    if (!scene) return;
+    effector_selection_record chain = initial_effector_record(scene);
+    read_effector_record(scene, chain);
+    chain.specify_work_folder = specify;
+    copy_text(chain.record_folder, specify && folder ? folder : base_work_folder);
+    write_effector_record(scene, chain);
+}
+
 void show_section_paths(const section_settings_record& record, int section) {
     if (section < 0 || section >= section_count) return;
     copy_text(section_work_folder[section], section_folder(record).c_str());

@@ -20,6 +20,12 @@ std::string missing_folder_box(bool japanese, const std::string& folder);
 // The folder of every operation on a section: the record's work_folder when it specifies one,
 // else default_work_folder; always with its final separator.
 std::string section_folder(const section_settings_record& section);
+// The default work folder of a scene: the folder its chain record names, else base_work_folder;
+// with its final separator.
+std::string scene_default_folder(const effector_selection_record& chain, bool stored);
+// Makes the scene's chain record name folder as the scene's default work folder (specify false:
+// none, the scene then works in base_work_folder).
+void keep_scene_default_folder(scene_interface* scene, bool specify, const char* folder);
 // Puts the folder and the movie file that record makes section s use into the section's folder
 // and movie variables, and shows them on its two buttons.
 void show_section_paths(const section_settings_record& record, int section);
