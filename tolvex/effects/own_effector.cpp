@@ -1,6 +1,7 @@
 #include "effects/own_effector.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/window_view.h"
 #include "platform/platform.h"
@@ -28,6 +29,18 @@ ref_ptr<dialog_interface> section_dialog(service_interface* service) {
 
 int valid_section(int section) { return std::clamp(section, 0, section_count - 1); }
 
+// A rendering whose section folder is gone keeps nothing; said once, as a line and a box.
+void report_missing_folder(service_interface* service, const char* folder) {
+    const bool ja = service->is_japanese_mode();
+    const char* missing = tr(ja, "Not found work folder.", "ワークフォルダが存在しません。");
+    const std::string folder_line = missing_folder_line(ja, folder);
+    service->message(missing);
+    service->message(folder_line.c_str());
+    const std::string box = std::string(missing) + "\n" + folder_line + "\n" +
+                            tr(ja, "Nothing of this rendering is kept.", "このレンダリングの結果は保存しません。");
+    service->show_message_box(box.c_str(), false);
+}
+
 } // namespace
 
 effector_component::effector_component(host_interface* host) : host(host) {}
@@ -42,6 +55,8 @@ void effector_component::effector_begin(render_object_interface* render, stream_
         apply_count = 0;
         return;
     }
+    // Only a rendering whose paths were all made keeps its frames.
+    bool ready = false;
     try {
         ref_ptr<scene_interface> scene(service_object->get_scene_interface());
         if (ref_ptr<dialog_interface> dialog = section_dialog(service_object)) {
@@ -52,20 +67,19 @@ void effector_component::effector_begin(render_object_interface* render, stream_
         section_settings_record record;
         if (scene) record = section_record(scene.get(), section);
         copy_text(folder, section_folder(record).c_str());
-        if (!platform::folder_exists(folder)) {
-            const bool ja = service_object->is_japanese_mode();
-            service_object->message(tr(ja, "Not found work folder.", "ワークフォルダが存在しません。"));
-            service_object->message(missing_folder_line(ja, folder).c_str());
-            copy_text(folder, base_work_folder);
+        if (platform::folder_exists(folder)) {
+            join_pattern(kept_path_pattern, folder, kept_name_pattern[section]);
+            join_pattern(effected_path_pattern, folder, effected_name_pattern[section]);
+            ready = true;
+        } else if (with_effector) {
+            report_missing_folder(service_object, folder);
         }
-        join_pattern(kept_path_pattern, folder, kept_name_pattern[section]);
-        join_pattern(effected_path_pattern, folder, effected_name_pattern[section]);
     } catch (const host_error& e) {
         service_object->message(e.what());
     }
     apply_count = 0;
     current_frame = 0;
-    skip_run = !with_effector;
+    skip_run = !with_effector || !ready;
     with_effector = true;
 }
 
