@@ -17,6 +17,7 @@
 #   # plugins: test-plugins/a.dll ...  these files (relative to the build folder) are added to
 #                                      plugins/; "none" first empties it: # plugins: none test-plugins/a.dll
 #   # native-only                      skipped (status 77) on win32
+#   # win32-only                       skipped (status 77) on native
 #   # exit: N                          the host must end with status N
 #   # code-page: 932                   on win32 the system's code page is 932 (Japanese): Wine runs
 #                                      with the locale ja_JP.UTF-8, made once into BUILD/locales
@@ -46,7 +47,7 @@ name=$(basename "$script" .host)
 [ -f "$script" ] || { echo "run-scenario: no script $script" >&2; exit 2; }
 
 # Directives from the leading comment block.
-plugins_none=0 native_only=0 expected_status=0 code_page=""
+plugins_none=0 native_only=0 win32_only=0 expected_status=0 code_page=""
 extra_plugins=()
 while IFS= read -r line || [ -n "$line" ]; do
   line=${line%$'\r'}
@@ -57,6 +58,7 @@ while IFS= read -r line || [ -n "$line" ]; do
   body=$(printf '%s' "${line#\#}" | sed 's/^[[:space:]]*//; s/[[:space:]]*$//')
   case "$body" in
     native-only) native_only=1 ;;
+    win32-only) win32_only=1 ;;
     plugins:*)
       for word in ${body#plugins:}; do
         if [ "$word" = none ]; then plugins_none=1; else extra_plugins+=("$word"); fi
@@ -72,6 +74,10 @@ done <"$script"
 
 if [ $native_only -eq 1 ] && [ "$target" = win32 ]; then
   echo "scenario $name: native only, skipped on win32"
+  exit 77
+fi
+if [ $win32_only -eq 1 ] && [ "$target" = native ]; then
+  echo "scenario $name: win32 only, skipped on native"
   exit 77
 fi
 

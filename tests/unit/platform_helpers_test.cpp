@@ -276,13 +276,38 @@ TEST(PlatformWindowsPaths, folder_rules_with_drive_letters) {
     EXPECT_FALSE(fs::exists("C:\\tolvex_pf_work\\TOLVEXTemp\\movie.avi"));
     EXPECT_TRUE(pf::folder_exists("C:\\tolvex_pf_work\\TOLVEXTemp\\"));
     EXPECT_TRUE(pf::folder_exists("C:\\tolvex_pf_work\\TOLVEXTemp\\frame0001.txt"));
-    EXPECT_FALSE(pf::folder_exists("C:\\"));
     EXPECT_FALSE(pf::folder_exists("C:"));
     char app[260];
     ASSERT_TRUE(pf::host_app_folder(app, 259));
     EXPECT_EQ(app[1], ':');
     EXPECT_EQ(std::string(app).back(), '\\');
     fs::remove_all("C:\\tolvex_pf_work", ec);
+}
+
+// A drive root that the folder picker gives (C:\, the application's drive, Wine's Z:\) is a folder,
+// also as the folder of a file's path; a letter without a drive, a bare drive and a root of another
+// form are not.
+TEST(PlatformWindowsPaths, drive_roots_are_folders) {
+    char app[260];
+    ASSERT_TRUE(pf::host_app_folder(app, 259));
+    const std::string app_root = std::string(app, 3);
+    std::string no_drive;
+    for (char letter = 'Q'; letter <= 'Y' && no_drive.empty(); ++letter)
+        if (!fs::exists(std::string(1, letter) + ":\\")) no_drive = std::string(1, letter) + ":\\";
+    ASSERT_FALSE(no_drive.empty());
+    const std::pair<std::string, bool> cases[] = {
+        {"C:\\", true},
+        {"c:\\", true},
+        {app_root, true},
+        {app_root + "frame0001.txt", true}, // a file in the root: its folder exists
+        {no_drive, false},
+        {no_drive + "frame0001.txt", false},
+        {"C:", false},
+        {"\\", false},   // the current drive's root without its letter
+        {"1:\\", false}, // no drive letter
+        {"CC:\\", false},
+    };
+    for (const auto& [path, expected] : cases) EXPECT_EQ(pf::folder_exists(path.c_str()), expected) << path;
 }
 #endif
 

@@ -347,7 +347,7 @@ bool folder_exists(const char* path) {
     if (!last) return false;
     folder.resize(static_cast<size_t>(last - folder.c_str())); // a folder path loses only its final separator
     const char* parent = last_separator(folder.c_str());
-    if (!parent) return false;
+    if (!parent) return !folder.empty() && root_folder_exists((folder + path_separator).c_str());
     const size_t parent_end = static_cast<size_t>(parent - folder.c_str());
     const std::string name = folder.substr(parent_end + 1);
     if (name.empty()) return false;

@@ -27,6 +27,9 @@ bool folder_exists(const char* path);
 // The system's lookup of one name inside a folder (parent ends with a separator): true when it
 // names a folder there.
 bool name_in_folder(const char* parent, const char* name);
+// Whether root, a path of one name and a final separator, is a root folder of the system: a drive
+// root such as C:\ on win32; natively no root is taken for a work folder.
+bool root_folder_exists(const char* root);
 // Creates every missing folder up to the last separator of path.
 bool make_folder_path(const char* path);
 // The system folder picker; on OK the chosen folder with a final separator into path (260+2 bytes).

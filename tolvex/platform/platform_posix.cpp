@@ -50,6 +50,8 @@ bool host_app_folder(char* buffer, int size) {
 
 bool name_in_folder(const char* parent, const char* name) { return is_folder(std::string(parent) + name); }
 
+bool root_folder_exists(const char*) { return false; }
+
 bool make_folder_path(const char* path) {
     if (!path) return false;
     const std::string p(path);

@@ -64,6 +64,15 @@ bool name_in_folder(const char* parent, const char* name) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool root_folder_exists(const char* root) {
+    // Only a drive letter's root: "X:\".
+    if (!root) return false;
+    const char letter = static_cast<char>(root[0] | 0x20);
+    if (letter < 'a' || letter > 'z' || root[1] != ':' || root[2] != sep || root[3]) return false;
+    const DWORD attributes = GetFileAttributesA(root);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 bool make_folder_path(const char* path) {
     if (!path) return false;
     return MakeSureDirectoryPathExists(path) != FALSE;
