@@ -280,7 +280,7 @@ TEST_F(ControllerWindow, LayoutSettlesTheWindowRectangle) {
 
 TEST_F(ControllerWindow, LayoutButtonCyclesTheModesAndStoresEach) {
     open();
-    // A window partly off the screen keeps its place too.
+    // A window partly off the screen is brought back: left 0, its top of 27 kept.
     services->set_window_rect({-26, 27, 163, 138});
     struct step {
         int mode, width, height, third_width, third_height;
@@ -291,7 +291,7 @@ TEST_F(ControllerWindow, LayoutButtonCyclesTheModesAndStoresEach) {
         SCOPED_TRACE("mode " + std::to_string(s.mode));
         EXPECT_EQ(wide_mode, s.mode);
         const window_rect w = services->window();
-        EXPECT_EQ(w.left, -26);
+        EXPECT_EQ(w.left, 0);
         EXPECT_EQ(w.top, 27);
         EXPECT_EQ(w.right - w.left, s.width);
         EXPECT_EQ(w.bottom - w.top, s.height);

@@ -1,4 +1,5 @@
 // The controls of the window's second row and of the six section rows.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -55,9 +56,12 @@ void but_change_button_class::handle() {
     run_handler([&] {
         wide_mode = wide_mode + 1 > 3 ? 0 : wide_mode + 1;
         window->update_size_answers();
-        // The window keeps its place; only its size follows the mode.
+        // The window keeps its place, brought back on the screen below the host's title area; its
+        // size follows the mode.
         window_rect rect{};
         services->get_window_rect(rect);
+        rect.left = std::max(rect.left, 0);
+        rect.top = std::max(rect.top, 20);
         const int u = window->size_unit;
         const bool wide = wide_mode == 1 || wide_mode == 2;
         const bool tall = wide_mode == 2 || wide_mode == 3;
