@@ -84,7 +84,7 @@ TEST(RegistryPbObj, find_text_compares_file_names_in_index_order) {
     EXPECT_EQ(list.find_text(nullptr), -1);
 }
 
-TEST(RegistrySameFileName, folds_only_the_letters_a_to_z) {
+TEST(RegistrySameFileName, folds_only_the_letters_a_to_z_by_characters) {
     struct row {
         const char *a, *b;
         int expected;
@@ -93,7 +93,15 @@ TEST(RegistrySameFileName, folds_only_the_letters_a_to_z) {
     const row rows[] = {
         {"foo.dll", "FOO.DLL", 0},   {"A.dll", "!.dll", -1},  {"foo.dll", "foo.dl", -1}, {"", "", 0},
         {"[x", "{x", -1},            {"@", "`", -1},          {"Z", "z", 0},             {"\x82\xA0", "\x82\xA0", 0},
-        {"\xC1", "\xE1", -1},        {"\x82" "A", "\x82" "a", 0}, {"abc", "abd", -1},
+        {"\xC1", "\xE1", -1},        {"abc", "abd", -1},
+        // Characters, not bytes: in code page 932 (win32) a second byte is no letter, so ア.dll
+        // (0x83 0x41) and ヂ.dll (0x83 0x61) differ; natively 0x82 is a byte of its own.
+        {"ア.dll", "ヂ.dll", -1},     {"カ.DLL", "ニ.dll", -1},  {"ア.DLL", "ア.dll", 0},
+#if defined(_WIN32)
+        {"\x82" "A", "\x82" "a", -1},
+#else
+        {"\x82" "A", "\x82" "a", 0},
+#endif
     };
     // clang-format on
     for (const row& r : rows) {

@@ -66,6 +66,22 @@ std::string built_in_lines() {
     return s;
 }
 
+// The one box of a library that faulted in the scan's calls: its has_interface faults (interface
+// names) and get_id faults (interface name and index), in the library's language.
+std::string faults_box(const std::string& path, const std::string& has_interface_faults,
+                       const std::string& get_id_faults, bool japanese = false) {
+    std::string text = japanese ? "プラグイン " + path + " の起動時に異常が発生しました。\n"
+                                : "The plug-in " + path + " faulted at start-up:\n";
+    if (!has_interface_faults.empty()) text += "  get has_interface error: " + has_interface_faults + "\n";
+    if (!get_id_faults.empty()) text += "  get get_id error: " + get_id_faults + "\n";
+    const std::string name = path.substr(path.rfind(S) + 1);
+    text += japanese ? "\"" + name +
+                           "\" をホストアプリケーションフォルダの \"OrlanPlugin_unload_list.txt\" に加えると、このプラグインは読み込まれなくなります。"
+                     : "Adding \"" + name +
+                           "\" to \"OrlanPlugin_unload_list.txt\" in Host Application Folder stops it from being loaded.";
+    return text;
+}
+
 // A temporary host application folder with a plugins folder; the scan is pointed at it.
 class ScanPluginScan : public ::testing::Test {
 protected:
@@ -201,9 +217,9 @@ TEST_F(ScanPluginScan, surveys_every_plugin_and_survives_the_misbehaving_ones) {
         EXPECT_FALSE(b.ask);
         boxes.insert(b.text);
     }
-    EXPECT_EQ(boxes, (std::multiset<std::string>{"get has_interface error error at " + path["tp_has_interface_fault"] + " ",
-                                                 "get has_interface error error at " + path["tp_stack_overflow"] + " ",
-                                                 "get get_id error at " + path["tp_get_id_fault"] + " "}));
+    EXPECT_EQ(boxes, (std::multiset<std::string>{faults_box(path["tp_has_interface_fault"], "effector_iid", ""),
+                                                 faults_box(path["tp_stack_overflow"], "effector_iid", ""),
+                                                 faults_box(path["tp_get_id_fault"], "", "effector_iid 0")}));
     std::multiset<std::string> want = {
         "きちんとロードされていない 0 , " + path["tp_no_version"] + " ",
         "interface_versionが違う 0 , " + path["tp_version24"] + " ",
@@ -225,7 +241,7 @@ TEST_F(ScanPluginScan, surveys_every_plugin_and_survives_the_misbehaving_ones) {
                                             file_count, file_count, static_cast<int>(expected.size()), 5);
     want.insert(summary);
     for (const auto& p : bad_paths) want.insert("  the information is not gotten from " + p);
-    const std::string written = "This information has been written to \"PlugInIDFileName.txt\" in Shade Application Folder";
+    const std::string written = "This information has been written to \"PlugInIDFileName.txt\" in Host Application Folder";
     want.insert(written);
     EXPECT_EQ(std::multiset<std::string>(host.messages.begin(), host.messages.end()), want);
     // The summary, its bad-list lines and the inventory note close the output, in that order.
@@ -258,7 +274,7 @@ TEST_F(ScanPluginScan, empty_folder_gives_no_records_an_empty_inventory_and_zero
     EXPECT_EQ(bad.get_count(), 0u);
     EXPECT_EQ(host.messages,
               (std::vector<std::string>{"Num of Files =0 , PlugIn = 0 , Num of PlugIn ID =0 , bad plugin = 0",
-                                        "This information has been written to \"PlugInIDFileName.txt\" in Shade Application Folder"}));
+                                        "This information has been written to \"PlugInIDFileName.txt\" in Host Application Folder"}));
     EXPECT_TRUE(fs::exists(app + "PlugInIDFileName.txt"));
     EXPECT_EQ(read_file(app + "PlugInIDFileName.txt"), "");
     EXPECT_TRUE(host.boxes.empty());
@@ -325,7 +341,7 @@ TEST_F(ScanPluginScan, plugins_with_their_own_handlers_loader_faults_and_runtime
         EXPECT_EQ(found, (std::map<int, std::string>{{0x51001400, probes}, {0x51001701, throws}}));
         // The throw ends in its runtime's abort: reported, and the scan went on with the attribute.
         ASSERT_EQ(host.boxes.size(), 1u);
-        EXPECT_EQ(host.boxes[0].text, "get has_interface error error at " + throws + " ");
+        EXPECT_EQ(host.boxes[0].text, faults_box(throws, "effector_iid", ""));
         // A library whose DllMain faults is not loaded: skipped, not bad.
         EXPECT_EQ(bad.get_count(), 0u);
         EXPECT_TRUE(host.messages.empty());
@@ -366,26 +382,92 @@ TEST_F(ScanPluginScan, unload_list_file_keeps_names_out_restores_built_ins_and_r
     EXPECT_EQ(read_file(app + "OrlanPlugin_unload_list.txt"), restored);
 }
 
-TEST_F(ScanPluginScan, controller_and_first_built_ins_stay_out_even_with_an_empty_unload_list) {
+TEST_F(ScanPluginScan, built_ins_stay_out_with_an_emptied_list_and_without_any_list) {
     install("tp_good", "tolvex.dll");
-    install("tp_good", "OrlanCommon.dll");                          // row 2: out by name
-    const std::string row3 = install("tp_good", "OrlanExport.dll"); // row 3: only through the list
+    install("tp_good", "OrlanCommon.dll");  // row 2: out by name
+    install("tp_good", "OrlanExport.dll");  // row 3: only through the list
+    install("tp_good", "HostBridge.dll");   // row 5
+    install("tp_good", "TextureBaker.dll"); // row 19
+    const std::string other = install("tp_good", "Other.dll");
+    EXPECT_STREQ(built_in_unload_names[5], "HostBridge.dll");
     write_file(app + "OrlanPlugin_unload_list.txt", "");
+    {
+        pb_ID ids(&host);
+        pb_Obj bad(&host);
+        plugin_scan(ids, bad, false, false, 0);
+        // The file got the built-in names back before the files were asked.
+        ASSERT_EQ(ids.get_count(), 2u);
+        EXPECT_EQ(std::string(ids.record_at(0)->file_path), other);
+        EXPECT_EQ(std::string(ids.record_at(1)->file_path), other);
+        EXPECT_EQ(read_file(app + "OrlanPlugin_unload_list.txt"), built_in_lines());
+    }
+
+    // A list that can be neither read nor created (none and no writes, or a folder in its place):
+    // every built-in name is still kept out.
+    const struct {
+        const char* what;
+        bool folder;
+    } lists[] = {{"no list, writes fail", false}, {"a folder in the list's place", true}};
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.what);
+        fs::remove_all(app + "OrlanPlugin_unload_list.txt");
+        if (l.folder) fs::create_directories(app + "OrlanPlugin_unload_list.txt");
+        else set_env("TOLVEX_FAIL_WRITES", "OrlanPlugin_unload_list");
+        pb_ID ids(&host);
+        pb_Obj bad(&host);
+        plugin_scan(ids, bad, false, false, 0);
+        set_env("TOLVEX_FAIL_WRITES", nullptr);
+        EXPECT_EQ(fs::exists(app + "OrlanPlugin_unload_list.txt"), l.folder);
+        ASSERT_EQ(ids.get_count(), 2u);
+        EXPECT_EQ(std::string(ids.record_at(0)->file_path), other);
+        EXPECT_EQ(std::string(ids.record_at(1)->file_path), other);
+        EXPECT_TRUE(bad.get_count() == 0 && host.messages.empty() && host.boxes.empty());
+    }
+}
+
+// A library that faults in 21 of the scan's calls gives one box that lists them all and names
+// the unload list; the scan's message lines stay as they are.
+TEST_F(ScanPluginScan, faults_of_one_library_come_in_one_box) {
+    for (const bool japanese : {false, true}) {
+        SCOPED_TRACE(japanese ? "Japanese" : "English");
+        english_texts = !japanese;
+        host.boxes.clear();
+        host.messages.clear();
+        const std::string faulty = installed("tp_faults_everywhere");
+        pb_ID ids(&host);
+        pb_Obj bad(&host);
+        plugin_scan(ids, bad, false, false, 0);
+        std::string others;
+        for (int k = 0; k < known_interface_count; ++k) {
+            if (known_interface(k) == effector_iid) continue;
+            others += std::string(others.empty() ? "" : ", ") + known_interface_name(k);
+        }
+        ASSERT_EQ(host.boxes.size(), 1u);
+        EXPECT_FALSE(host.boxes[0].ask);
+        EXPECT_EQ(host.boxes[0].text, faults_box(faulty, others, "effector_iid 0", japanese));
+        EXPECT_EQ(host.messages, std::vector<std::string>{"plugin_idを返さない 0 , " + faulty + " "});
+        EXPECT_EQ(ids.get_count(), 0u);
+        ASSERT_EQ(bad.get_count(), 1u);
+    }
+}
+
+// Japanese names: on win32 (code page 932) the second byte of 表 and ソ is the backslash. A
+// library named with them matches the unload list, one in a folder named with them is found.
+TEST_F(ScanPluginScan, japanese_library_and_folder_names_are_split_by_characters) {
+    std::error_code ec;
+    fs::copy_file(test_plugin("tp_good"), fs::path(plugins) / fs::path(u8"表示.dll"), ec);
+    ASSERT_FALSE(ec) << "no file with a Japanese name (win32: Wine without the locale ja_JP.UTF-8)";
+    fs::copy_file(test_plugin("tp_good"), fs::path(plugins) / fs::path(u8"ソ.dll"));
+    fs::create_directories(fs::path(plugins) / fs::path(u8"ソ"));
+    fs::copy_file(test_plugin("tp_no_create"), fs::path(plugins) / fs::path(u8"ソ") / "deep.dll");
+    write_file(app + "OrlanPlugin_unload_list.txt", "表示.dll\r\nソ.dll\r\n" + built_in_lines());
     pb_ID ids(&host);
     pb_Obj bad(&host);
     plugin_scan(ids, bad, false, false, 0);
-    EXPECT_EQ(ids.get_count(), 0u); // the file got the built-in names back before the files were asked
-    EXPECT_EQ(read_file(app + "OrlanPlugin_unload_list.txt"), built_in_lines());
-
-    // Without any unload list file that can be written, rows 0 to 2 are still kept out.
-    fs::remove(app + "OrlanPlugin_unload_list.txt");
-    set_env("TOLVEX_FAIL_WRITES", "OrlanPlugin_unload_list");
-    pb_ID again(&host);
-    plugin_scan(again, bad, false, false, 0);
-    set_env("TOLVEX_FAIL_WRITES", nullptr);
-    EXPECT_FALSE(fs::exists(app + "OrlanPlugin_unload_list.txt"));
-    ASSERT_EQ(again.get_count(), 2u);
-    EXPECT_EQ(std::string(again.record_at(0)->file_path), row3);
+    std::set<std::string> scanned;
+    for (uint32_t i = 0; i < ids.get_count(); ++i) scanned.insert(ids.record_at(i)->file_path);
+    EXPECT_EQ(scanned, std::set<std::string>{plugins + "ソ" + S + "deep.dll"});
+    EXPECT_EQ(ids.get_count(), 2u);
 }
 
 TEST_F(ScanPluginScan, built_ins_stay_out_when_the_unload_list_cannot_be_appended_to) {

@@ -340,6 +340,11 @@ void unlock_range(lock_handle lock, unsigned long long offset) {
     if (lock != no_lock) fs_raw::unlock_range(lock, offset);
 }
 
+bool ends_in_separator(const char* path) {
+    const char* last = last_separator(path);
+    return last && !last[1];
+}
+
 bool folder_exists(const char* path) {
     if (!path) return false;
     std::string folder(path);

@@ -19,6 +19,11 @@ inline constexpr char path_separator = '/';
 // byte 0x5C of a CP932 character (ソ, 表) is no separator.
 const char* first_separator(const char* path);
 const char* last_separator(const char* path);
+// Whether path ends in a separator (by characters, as above).
+bool ends_in_separator(const char* path);
+// The bytes of the character at text: 2 for a lead byte of the system's code page followed by a
+// byte on win32, else 1; 0 at the end of the text.
+int character_size(const char* text);
 
 // The host application folder (the process executable's folder) with its final separator.
 bool host_app_folder(char* buffer, int size);

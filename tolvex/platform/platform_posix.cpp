@@ -28,7 +28,8 @@ bool is_folder(const std::string& path) {
 }
 } // namespace
 
-// UTF-8 has no second byte that could be a separator.
+// UTF-8 has no second byte that could be a separator or a letter: every byte is compared alone.
+int character_size(const char* text) { return text && *text ? 1 : 0; }
 const char* first_separator(const char* path) { return path ? std::strchr(path, sep) : nullptr; }
 const char* last_separator(const char* path) { return path ? std::strrchr(path, sep) : nullptr; }
 

@@ -23,12 +23,15 @@ constexpr char folder_dialog_title[] =
 BROWSEINFOA folder_dialog; // one folder dialog at a time
 } // namespace
 
+int character_size(const char* text) {
+    if (!text || !*text) return 0;
+    return IsDBCSLeadByte(static_cast<BYTE>(*text)) && text[1] ? 2 : 1;
+}
+
 const char* first_separator(const char* path) {
     if (!path) return nullptr;
-    for (const char* p = path; *p; ++p) {
+    for (const char* p = path; *p; p += character_size(p))
         if (*p == sep) return p;
-        if (IsDBCSLeadByte(static_cast<BYTE>(*p)) && p[1]) ++p;
-    }
     return nullptr;
 }
 
@@ -44,7 +47,7 @@ bool host_app_folder(char* buffer, int size) {
     char exe[MAX_PATH + 1] = {};
     const DWORD n = GetModuleFileNameA(GetModuleHandleA(nullptr), exe, sizeof exe);
     if (n == 0 || n >= sizeof exe) return false;
-    const char* last = std::strrchr(exe, sep);
+    const char* last = last_separator(exe);
     if (!last) return false;
     const size_t length = static_cast<size_t>(last - exe) + 1;
     // A folder that does not fit is no answer: a cut path would name another folder.
@@ -190,7 +193,7 @@ void for_each_entry_raw(const char* folder, void (*fn)(void* context, const char
                         void* context) {
     if (!folder || !fn) return;
     std::string pattern(folder);
-    if (!pattern.empty() && pattern.back() != sep) pattern += sep;
+    if (!pattern.empty() && !ends_in_separator(pattern.c_str())) pattern += sep;
     pattern += "*.*";
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA(pattern.c_str(), &data);

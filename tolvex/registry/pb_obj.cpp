@@ -4,19 +4,28 @@
 #include <cstring>
 
 #include "core/texts.h"
+#include "platform/platform.h"
 
 namespace tolvex {
 
 int same_file_name(const char* a, const char* b) {
     if (!a || !b) return -1;
-    const size_t n = std::strlen(a);
-    if (n != std::strlen(b)) return -1;
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return -1;
+    if (std::strlen(a) != std::strlen(b)) return -1;
+    // By characters: only a character of one byte is a letter that folds.
+    while (*a) {
+        const int size = platform::character_size(a);
+        if (size != platform::character_size(b)) return -1;
+        if (size == 1) {
+            unsigned char x = static_cast<unsigned char>(*a);
+            unsigned char y = static_cast<unsigned char>(*b);
+            if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+            if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+            if (x != y) return -1;
+        } else if (std::memcmp(a, b, static_cast<size_t>(size)) != 0) {
+            return -1;
+        }
+        a += size;
+        b += size;
     }
     return 0;
 }

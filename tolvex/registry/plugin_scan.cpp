@@ -20,7 +20,7 @@ namespace tolvex {
 
 const char* const built_in_unload_names[built_in_unload_count] = {
     "TOLVEX.dll",          "OrlanTools.dll",      "OrlanCommon.dll",     "OrlanExport.dll",
-    "OrlanRender.dll",     "ShadeBridge.dll",     "PythonBridge.dll",    "ScriptHost.dll",
+    "OrlanRender.dll",     "HostBridge.dll",      "PythonBridge.dll",    "ScriptHost.dll",
     "NetRenderClient.dll", "NetRenderServer.dll", "LicenseManager.dll",  "UpdateChecker.dll",
     "MovieCodecHelper.dll", "QuickTimeBridge.dll", "Direct3DPreview.dll", "OpenGLPreview.dll",
     "ShaderCompiler.dll",  "FontRenderer.dll",    "ImageLibrary.dll",    "TextureBaker.dll",
@@ -46,7 +46,7 @@ bool ends_in_dll(const char* name) {
 }
 
 const char* file_name_of(const char* path) {
-    const char* last = std::strrchr(path, sep);
+    const char* last = platform::last_separator(path);
     return last ? last + 1 : path;
 }
 
@@ -69,12 +69,12 @@ void load_unload_list(const char* app_folder, pb_Obj& unload_list) {
     if (!file) {
         write_new_unload_file(path);
         file = platform::file_handle(path.c_str(), "rb");
-        if (!file) return;
     }
+    // The built-in names are kept out also when the file cannot be read or cannot take them back.
+    const bool read = static_cast<bool>(file);
     std::string text;
-    const bool line_ended = read_unload_words(file.get(), unload_list, &text);
+    const bool line_ended = !read || read_unload_words(file.get(), unload_list, &text);
     file.reset();
-    // The built-in names are kept out also when the file cannot take them back.
     std::string added;
     bool need_line_end = !line_ended;
     for (const char* name : built_in_unload_names) {
@@ -87,7 +87,7 @@ void load_unload_list(const char* app_folder, pb_Obj& unload_list) {
         added += "\r\n";
     }
     // The names are added by putting a whole new list in the old one's place.
-    if (!added.empty()) platform::replace_file_contents(path, text + added);
+    if (read && !added.empty()) platform::replace_file_contents(path, text + added);
 }
 
 bool skipped_by_name(const char* name, const pb_Obj& unload_list) {
@@ -154,7 +154,25 @@ public:
 
     void mark_bad() { bad.add_entry(file_data, path); }
 
+    // One box for the faults of the library's calls, with what keeps it from being loaded.
+    void show_faults() const {
+        if (has_interface_faults.empty() && get_id_faults.empty()) return;
+        const bool ja = japanese_texts();
+        std::string text = format_text(tr(ja, "The plug-in %s faulted at start-up:\n", "プラグイン %s の起動時に異常が発生しました。\n"), path);
+        if (!has_interface_faults.empty()) text += "  get has_interface error: " + has_interface_faults + "\n";
+        if (!get_id_faults.empty()) text += "  get get_id error: " + get_id_faults + "\n";
+        text += format_text(tr(ja, "Adding \"%s\" to \"%s\" in Host Application Folder stops it from being loaded.",
+                               "\"%s\" をホストアプリケーションフォルダの \"%s\" に加えると、このプラグインは読み込まれなくなります。"),
+                            file_name_of(path), unload_list_file_name);
+        host->show_message_box(text.c_str(), false);
+    }
+
 private:
+    static void add_fault(std::string& faults, const std::string& what) {
+        if (!faults.empty()) faults += ", ";
+        faults += what;
+    }
+
     void ask_interface(const entry_points& e, int k) {
         const interface_id& iid = known_interface(k);
         trap = 300 + k;
@@ -162,7 +180,7 @@ private:
         if (e.has_interface) {
             if (!platform::guarded([&] { n = e.has_interface(&iid, host); })) {
                 n = 0;
-                host->show_message_box(format_text("get has_interface error error at %s ", path).c_str(), false);
+                add_fault(has_interface_faults, known_interface_name(k));
             }
         } else {
             print(host, "error load Ext_has_interface");
@@ -205,7 +223,9 @@ private:
         }
         if (!platform::guarded([&] { id = e.get_id(&iid, j, nullptr); })) {
             id = 0;
-            host->show_message_box(format_text("get get_id error at %s ", path).c_str(), false);
+            char iid_name[32];
+            interface_name(iid, iid_name);
+            add_fault(get_id_faults, format_text("%s %d", iid_name, j));
         }
         return id;
     }
@@ -254,6 +274,8 @@ private:
     host_interface* host;
     bool verbose;
     platform::library_handle library; // let go after the questions, outside their guard
+    std::string has_interface_faults; // names of the interfaces whose has_interface faulted
+    std::string get_id_faults;        // interface name and index of each get_id that faulted
     int file_index;
     int32_t file_data;
     const char* path;
@@ -285,7 +307,7 @@ bool host_folders(char* app_folder, char* plugins_folder, char* inventory_path) 
     else if (!platform::host_app_folder(folder, path_size + 1))
         return false;
     const size_t n = std::strlen(folder);
-    if (n < 3 || n > static_cast<size_t>(path_size) || folder[n - 1] != sep) return false;
+    if (n < 3 || n > static_cast<size_t>(path_size) || !platform::ends_in_separator(folder)) return false;
     const std::string plugins = std::string(folder) + "plugins";
     const std::string inventory = std::string(folder) + inventory_file_name;
     // Each must fit whole: a cut path would name another file.
@@ -300,7 +322,7 @@ bool host_folders(char* app_folder, char* plugins_folder, char* inventory_path) 
 void plugin_folder_walk(const char* folder, pb_Obj& list, int depth) {
     if (!folder || depth <= 0) return;
     std::string base(folder);
-    if (!base.empty() && base.back() != sep) base += sep;
+    if (!base.empty() && !platform::ends_in_separator(base.c_str())) base += sep;
     platform::for_each_entry(folder, [&](const char* name, bool is_folder) {
         const std::string full = base + name;
         if (is_folder) {
@@ -333,6 +355,7 @@ void plugin_scan(pb_ID& PlugInID, pb_Obj& bad_list, bool verbose, bool write_inv
                                     path));
             q.mark_bad();
         }
+        q.show_faults();
     }
 
     if (PlugInID.get_count() > 0 && sort_order != 0) PlugInID.sort(sort_order);
@@ -348,7 +371,7 @@ void plugin_scan(pb_ID& PlugInID, pb_Obj& bad_list, bool verbose, bool write_inv
     }
     if (write_inventory) {
         if (verbose)
-            print(host, format_text("This information has been written to \"%s\" in Shade Application Folder",
+            print(host, format_text("This information has been written to \"%s\" in Host Application Folder",
                                     inventory_file_name));
         write_inventory_file(inventory_path, PlugInID);
     }

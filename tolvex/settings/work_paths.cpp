@@ -46,9 +46,8 @@ std::string default_movie_path(int section) {
 std::string with_final_separator(const char* folder) {
     std::string path = folder ? folder : "";
     // '/' ends a folder on both targets (win32 takes it for its own separator too).
-    const char* last = platform::last_separator(path.c_str());
-    const bool ends_in_separator = last && last + 1 == path.c_str() + path.size();
-    if (!path.empty() && !ends_in_separator && path.back() != '/') path += platform::path_separator;
+    if (!path.empty() && !platform::ends_in_separator(path.c_str()) && path.back() != '/')
+        path += platform::path_separator;
     return path;
 }
 

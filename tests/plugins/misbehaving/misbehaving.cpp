@@ -74,6 +74,9 @@ public:
 };
 
 [[maybe_unused]] int implementations(const interface_id* iid) {
+#if defined(TP_FAULTS_EVERYWHERE)
+    if (!same(iid, effector_iid)) *nowhere = 6;
+#endif
     if (same(iid, effector_iid)) {
 #if defined(TP_HAS_INTERFACE_FAULT)
         *nowhere = 2;
@@ -113,7 +116,7 @@ TP_EXPORT int HOST_STDCALL has_interface(const interface_id* iid, host_interface
 #endif
 
 TP_EXPORT int HOST_STDCALL get_id(const interface_id* iid, int index, void*) {
-#if defined(TP_GET_ID_FAULT)
+#if defined(TP_GET_ID_FAULT) || defined(TP_FAULTS_EVERYWHERE)
     if (same(iid, effector_iid)) __builtin_trap();
 #endif
     if (same(iid, effector_iid)) return index == 0 ? TP_ID : 0;
