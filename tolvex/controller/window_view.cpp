@@ -8,7 +8,6 @@
 #include "controller/window_component.h"
 #include "platform/platform.h"
 #include "results/result_help.h"
-#include "settings/controller_settings.h"
 #include "settings/naming.h"
 #include "settings/records.h"
 #include "settings/work_paths.h"
@@ -56,23 +55,14 @@ void refresh_movie_button(host_interface* host, file_button_class* button, const
 }
 
 void show_default_folder(scene_interface* scene) {
-    // The default folder follows the stored controller settings.
+    // The default folder is the scene's own, as its chain record names it.
     ref_ptr<scene_interface> button_scene;
     if (default_folder_button && default_folder_button->host)
         button_scene.reset(default_folder_button->host->get_scene_interface());
     scene_interface* from = button_scene ? button_scene.get() : scene;
-    section_settings_record defaults = initial_section_record(from);
-    try {
-        read_section_record(from, defaults, controller_settings_id);
-    } catch (const host_error&) {
-        // the scene has no record of this id in the usual case; what was read stays
-    }
-    // The scene keeps the folder as its own default work folder.
-    effector_selection_record controller;
-    read_controller_settings(from, controller, controller_settings_id);
-    const std::string folder = with_final_separator(defaults.work_folder);
-    keep_scene_default_folder(from, controller.specify_work_folder, folder.c_str());
-    copy_text(default_work_folder, controller.specify_work_folder ? folder.c_str() : base_work_folder);
+    effector_selection_record chain = initial_effector_record(from);
+    const bool stored = read_effector_record(from, chain);
+    copy_text(default_work_folder, scene_default_folder(chain, stored).c_str());
     if (default_folder_button) {
         refresh_folder_button(default_folder_button);
         default_folder_button->services->refresh_control(default_folder_button->id);

@@ -13,8 +13,8 @@ void refresh_folder_button(work_folder_button_class* button);
 // Caption and help text of a movie button from its path, in host's language (none: the library's).
 void refresh_movie_button(host_interface* host, file_button_class* button, const char* path);
 
-// After the defaults dialog: default_work_folder and every section's paths from the stored
-// controller settings, as the default folder button's scene (else scene) has them, shown.
+// After the defaults dialog: default_work_folder (the scene's own, from its chain record) and every
+// section's paths, as the default folder button's scene (else scene) has them, shown.
 void show_default_folder(scene_interface* scene);
 // After a section's dialog: the section's paths as its folder button's scene (else scene) has them,
 // shown; nothing without that button.

@@ -125,6 +125,8 @@ void edit_defaults(scene_interface* scene) {
         [scene](effector_selection_record& r) {
             if (!r.specify_work_folder) copy_text(r.record_folder, base_work_folder);
             write_controller_settings(scene, r, controller_settings_id);
+            // The scene takes the defaults' folder as its own default work folder.
+            keep_scene_default_folder(scene, r.specify_work_folder, with_final_separator(r.record_folder).c_str());
         },
         [scene] { return initial_effector_record(scene); });
 
