@@ -18,7 +18,7 @@ english() { # LIBRARY FAULT-LINES
 japanese() {
   printf '%s\n' "プラグイン $plugins$1 の起動時に異常が発生しました。|$2|\"$1\" をホストアプリケーションフォルダの \"OrlanPlugin_unload_list.txt\" に加えると、このプラグインは読み込まれなくなります。"
 }
-messages() { grep -c "^\[message\] plugin_idを返さない 0 , $plugins" "$1" || true; }
+messages() { grep -cF "[message] plugin_idを返さない 0 , $plugins" "$1" || true; }
 sorted() { printf '%s\n' "$@" | sort; }
 
 is "$(boxes "$OUTPUT" | sort)" "$(sorted "$(english tp_faults_everywhere.dll "$everywhere|  get get_id error: effector_iid 0")" \
@@ -36,6 +36,6 @@ printf 'tp_faults_everywhere.dll\r\n' >>"$APP/OrlanPlugin_unload_list.txt"
 printf 'window open\n' >"$APP/listed.host"
 run_host "$APP/listed.host" "$APP/listed.txt" || { echo "FAIL: the run with the library listed failed" >&2; exit 1; }
 is "$(boxes "$APP/listed.txt")" "$(english tp_get_id_fault.dll "  get get_id error: effector_iid 0")" "the boxes with the library listed"
-grep -q "^\[message\] plugin_idを返さない 0 , ${plugins}tp_faults_everywhere" "$APP/listed.txt" &&
+grep -qF "[message] plugin_idを返さない 0 , ${plugins}tp_faults_everywhere" "$APP/listed.txt" &&
   { echo "FAIL: the listed library was asked" >&2; fail=1; }
 exit $fail
