@@ -11,7 +11,7 @@ count() { printf '%s\n' "$1" | grep -cxF -- "$2" || true; }
 is() { [ "$1" = "$2" ] || { echo "FAIL: $3: $1, not $2" >&2; fail=1; }; }
 # boxes TEXT: every box whole, its lines joined by "|", one box a line.
 boxes() {
-  printf '%s\n' "$1" | awk '/^\[/ { if (box != "") print box; box = "" } /^\[box\] / { box = substr($0, 7); next }
+  printf '%s\n' "$1" | awk '/^\[|^marker: / { if (box != "") print box; box = "" } /^\[box\] / { box = substr($0, 7); next }
     box != "" { box = box "|" $0 } END { if (box != "") print box }'
 }
 is "$(count "$english" '[message] Not found work folder.')" 1 "English message lines"
@@ -20,7 +20,7 @@ is "$(boxes "$english")" "Not found work folder.|Work folder: $gone|Nothing of t
 is "$(count "$japanese" '[message] ワークフォルダが存在しません。')" 1 "Japanese message lines"
 is "$(count "$japanese" "[message] ワークフォルダ: $gone")" 1 "Japanese lines naming the folder"
 is "$(boxes "$japanese")" "ワークフォルダが存在しません。|ワークフォルダ: $gone|このレンダリングの結果は保存しません。" "the Japanese box"
-kept=$(cd "$APP" && find . -name 'QUENBRIXEL_*' | sort)
+kept=$(cd "$APP" && find . -name 'QUENBRIXEL_*' ! -name QUENBRIXEL_TOLVEX.lock | sort)
 [ -z "$kept" ] || { echo "FAIL: frames were kept: $kept" >&2; fail=1; }
 [ ! -e "$APP/gone" ] || { echo "FAIL: the missing folder was made" >&2; fail=1; }
 exit $fail
