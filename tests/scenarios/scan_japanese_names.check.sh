@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# On a Japanese system the scan keeps 表示.dll and ソ.dll out by the unload list and finds
+# In code page 932 the scan keeps 表示.dll and ソ.dll out by the unload list and finds
 # ソ\tp_good.dll, with the host as tolvex-host.exe and as 表ソ.exe, which finds its folder too.
 set -euo pipefail
 . "$(dirname "$0")/check-lib.sh"
@@ -16,8 +16,7 @@ want=$(printf '%s\n' "${plugins}tp_good.dll" "${plugins}ソ${sep}tp_good.dll" | 
 for host in tolvex-host.exe 表ソ.exe; do
   rm -f "$APP/PlugInIDFileName.txt"
   status=0
-  (cd "$APP" && LC_ALL=ja_JP.UTF-8 LOCPATH="$BUILD/locale" $HOST_RUN "./$host" run "$(target_path "$APP/japanese.host")" \
-    >"$APP/japanese.txt" 2>&1) || status=$?
+  (cd "$APP" && $HOST_RUN "./$host" run "$(target_path "$APP/japanese.host")" >"$APP/japanese.txt" 2>&1) || status=$?
   cat "$APP/japanese.txt"
   [ "$status" -eq 0 ] || { echo "FAIL: the host as $host ended with $status" >&2; fail=1; continue; }
   [ -f "$APP/PlugInIDFileName.txt" ] || { echo "FAIL: $host: no inventory in the host application folder" >&2; fail=1; continue; }
