@@ -34,6 +34,8 @@ public:
     // The active shape, borrowed (no reference for the caller); null when nothing is active.
     virtual shape_interface* get_active_shape() = 0;
     virtual effector_stream_store_interface* get_effector_stream_store() = 0; // one reference or null
+    // The scene's current frame, as set_scene_frame or the user last set it.
+    virtual float get_scene_frame() = 0;
 };
 
 // A sequential stream of ints, bytes and floats. Reading past the end throws host_error.

@@ -166,6 +166,7 @@ public:
     progress_dialog_interface* create_progress_dialog(const char* title) override;
     shape_interface* get_active_shape() override;
     effector_stream_store_interface* get_effector_stream_store() override;
+    float get_scene_frame() override { return frame_; }
 
     // Host side.
     host_application& host() { return host_; }

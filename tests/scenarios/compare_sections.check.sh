@@ -57,7 +57,7 @@ for movie in QUENBRIXEL_Cmp0_1.mov:32x24x4 QUENBRIXEL_Cmp1_0.mov:65x24x4; do
 done
 
 # The menu keeps the copy items where they were, the compare items after them.
-grep -qxF '  menu "Restore Camera|---|Copy from section 1|Copy from section 2|Copy from section 3|Copy from section 4|Copy from section 5|Compare with section 1|Compare with section 2|Compare with section 3|Compare with section 4|Compare with section 5"' "$OUTPUT" ||
+grep -qxF '  menu "Restore Camera|---|Copy from section 1|Copy from section 2|Copy from section 3|Copy from section 4|Copy from section 5|Compare with section 1|Compare with section 2|Compare with section 3|Compare with section 4|Compare with section 5|Check kept frames"' "$OUTPUT" ||
   bad "the menu of section 0"
 
 # Nothing but the two movies came of the comparisons: no other results, no temporary left, the

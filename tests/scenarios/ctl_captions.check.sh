@@ -45,6 +45,7 @@ for s in 0 1 2 3 4 5; do
   items="Restore Camera|---"
   for n in 0 1 2 3 4 5; do [ $n -eq $s ] || items="$items|Copy from section $n"; done
   for n in 0 1 2 3 4 5; do [ $n -eq $s ] || items="$items|Compare with section $n"; done
+  items="$items|Check kept frames"
   grep -qxF "  menu \"$items\"" "$OUTPUT" || { echo "FAIL: menu of section $s" >&2; fail=1; }
 done
 grep -qxF '  items "1|2|3|4|5|6|7|8|9|10"' "$OUTPUT" || { echo "FAIL: slot popup" >&2; fail=1; }

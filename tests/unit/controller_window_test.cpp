@@ -157,17 +157,17 @@ TEST_F(ControllerWindow, LayoutFillsTablesMenusAndHelpTexts) {
     open();
     const char* section_menus[] = {
         "Restore Camera|---|Copy from section 1|Copy from section 2|Copy from section 3|Copy from section 4|Copy from section 5"
-        "|Compare with section 1|Compare with section 2|Compare with section 3|Compare with section 4|Compare with section 5",
+        "|Compare with section 1|Compare with section 2|Compare with section 3|Compare with section 4|Compare with section 5|Check kept frames",
         "Restore Camera|---|Copy from section 0|Copy from section 2|Copy from section 3|Copy from section 4|Copy from section 5"
-        "|Compare with section 0|Compare with section 2|Compare with section 3|Compare with section 4|Compare with section 5",
+        "|Compare with section 0|Compare with section 2|Compare with section 3|Compare with section 4|Compare with section 5|Check kept frames",
         "Restore Camera|---|Copy from section 0|Copy from section 1|Copy from section 3|Copy from section 4|Copy from section 5"
-        "|Compare with section 0|Compare with section 1|Compare with section 3|Compare with section 4|Compare with section 5",
+        "|Compare with section 0|Compare with section 1|Compare with section 3|Compare with section 4|Compare with section 5|Check kept frames",
         "Restore Camera|---|Copy from section 0|Copy from section 1|Copy from section 2|Copy from section 4|Copy from section 5"
-        "|Compare with section 0|Compare with section 1|Compare with section 2|Compare with section 4|Compare with section 5",
+        "|Compare with section 0|Compare with section 1|Compare with section 2|Compare with section 4|Compare with section 5|Check kept frames",
         "Restore Camera|---|Copy from section 0|Copy from section 1|Copy from section 2|Copy from section 3|Copy from section 5"
-        "|Compare with section 0|Compare with section 1|Compare with section 2|Compare with section 3|Compare with section 5",
+        "|Compare with section 0|Compare with section 1|Compare with section 2|Compare with section 3|Compare with section 5|Check kept frames",
         "Restore Camera|---|Copy from section 0|Copy from section 1|Copy from section 2|Copy from section 3|Copy from section 4"
-        "|Compare with section 0|Compare with section 1|Compare with section 2|Compare with section 3|Compare with section 4",
+        "|Compare with section 0|Compare with section 1|Compare with section 2|Compare with section 3|Compare with section 4|Check kept frames",
     };
     EXPECT_EQ(control(9).menu, "set Default setting|set Warning Options");
     for (int s = 0; s < 6; ++s) {
@@ -238,7 +238,7 @@ TEST_F(ControllerWindow, JapaneseHostGetsJapaneseCaptions) {
     EXPECT_EQ(control(16 + 9 * 3).menu,
               "カメラを復帰(静止画のみ)|---|セクション0から全てをコピー|セクション1から全てをコピー|"
               "セクション2から全てをコピー|セクション4から全てをコピー|セクション5から全てをコピー|"
-              "セクション 0 と比較|セクション 1 と比較|セクション 2 と比較|セクション 4 と比較|セクション 5 と比較");
+              "セクション 0 と比較|セクション 1 と比較|セクション 2 と比較|セクション 4 と比較|セクション 5 と比較|退避フレームを確認");
     for (int s = 0; s < 6; ++s) {
         const int base = 16 + 9 * s;
         EXPECT_EQ(control(base + 6).caption, "どうさ");

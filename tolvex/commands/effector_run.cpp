@@ -9,6 +9,7 @@
 #include "platform/fault_guard.h"
 #include "platform/platform.h"
 #include "results/camera.h"
+#include "results/frame_state.h"
 #include "results/kept_result.h"
 #include "results/result_help.h"
 #include "commands/render_command.h"
@@ -31,7 +32,7 @@ bool chosen_frames_kept(scene_interface* scene, const char* pattern, const frame
                         int total_frames, bool ja) {
     const char* specified = tr(ja, "Specified frames are not rendered yet.",
                                "指定フレームのレンダリング結果が存在しません。レンダリングされていないようです。");
-    if (frames.first_frame < 0) {
+    if (frames.first_frame < 0 && !frames.needing_only()) {
         if (check_kept_frames(scene, pattern, total_frames)) return true;
         scene->show_message_box(tr(ja, "All frames are not rendered yet.",
                                    "全てのフレームのレンダリング結果が存在しません。レンダリングされていないようです。"),
@@ -43,8 +44,11 @@ bool chosen_frames_kept(scene_interface* scene, const char* pattern, const frame
         scene->show_message_box(specified, false);
         return false;
     }
-    for (int f = frames.first_frame; f <= frames.last_frame; ++f) {
-        if (!check_kept_frames(scene, pattern, -f)) {
+    // A range, or the frames that need it.
+    const int first = frames.needing_only() ? 0 : frames.first_frame;
+    const int last = frames.needing_only() ? total_frames - 1 : frames.last_frame;
+    for (int f = first; f <= last; ++f) {
+        if (frames.needs(f) && !check_kept_frames(scene, pattern, -f)) {
             scene->show_message_box(specified, false);
             return false;
         }
@@ -148,6 +152,17 @@ bool gather_run(effector_run& run, int& answer) {
     return true;
 }
 
+// "Effectoring frames that need it": the frames whose effected result is missing, damaged or older
+// than their kept result.
+void mark_outdated_effected(effector_run& run) {
+    const int total_frames = std::max(0, static_cast<int>(run.record.settings.total_frames));
+    std::vector<bool>& needing = run.request.frames.needing;
+    needing.assign(static_cast<size_t>(total_frames), false);
+    for (int f = 0; f < total_frames; ++f)
+        needing[static_cast<size_t>(f)] = effected_frame_outdated(header_path_from_pattern(run.kept_pattern, f),
+                                                                  header_path_from_pattern(run.effected_pattern, f));
+}
+
 // The frames to work on: asked in an animation, the still picture otherwise; false when cancelled.
 bool ask_frames(effector_run& run) {
     if (!run.animation()) {
@@ -155,6 +170,7 @@ bool ask_frames(effector_run& run) {
         return true;
     }
     run.request = ask_effect_frames(run.scene, run.record.settings.total_frames);
+    if (run.request.frames.needing_only()) mark_outdated_effected(run);
     return !run.request.frames.cancelled();
 }
 
@@ -257,16 +273,22 @@ struct chain_pass {
     char* help_text;
 
     frame_outcome effect(int frame) {
-        for (uint32_t r = 0; r < effectors.get_count() && command_lock::running(); ++r) effectors.frame_begin(r);
-        if (animation && !frames.movie_only()) scene->set_scene_frame(static_cast<float>(frame));
+        // A frame that does not need the chain goes into the movie as its effected result stands.
+        const bool through_chain = !frames.movie_only() && frames.needs(frame);
+        if (through_chain)
+            for (uint32_t r = 0; r < effectors.get_count() && command_lock::running(); ++r) effectors.frame_begin(r);
+        if (animation && through_chain) scene->set_scene_frame(static_cast<float>(frame));
+        const bool effected_shown = frames.movie_of_effected() || !frames.needs(frame);
         // A frame missing or damaged (reported by the load) ends the run, as its movie would lack it.
-        if (!load_kept_result(host, frames.movie_of_effected() ? effected_pattern : kept_pattern, frame, animation))
+        if (!load_kept_result(host, effected_shown ? effected_pattern : kept_pattern, frame, animation))
             return frame_outcome::failed;
-        hand_over_frame(frame);
-        if (!apply_chain()) return frame_outcome::stopped;
+        if (through_chain) {
+            hand_over_frame(frame);
+            if (!apply_chain()) return frame_outcome::stopped;
+        }
         rendering->update_image_window();
         if (animation && frames.first_frame < 0) rendering->add_movie_frame();
-        if (frames.movie_only()) return frame_outcome::next;
+        if (!through_chain) return frame_outcome::next;
         result_header header;
         const int written = write_kept_result(host, effected_pattern, frame, false, header);
         result_help_text(help_text, header, true);
@@ -316,9 +338,9 @@ effect_request ask_effect_frames(scene_interface* scene, int total_frames) {
     dialog->append_item(0, dialog_item_kind::choice,
                         tr(ja,
                            "Action/Effectoring specified frame only/Effectoring all frames and make movie file/"
-                           "Make effectored movie file/Make non-effectored movie file",
+                           "Make effectored movie file/Make non-effectored movie file/Effectoring frames that need it",
                            "動作/指定したフレームのエフェクタ処理のみ/全フレームエフェクタ処理後ムービー作成/"
-                           "エフェクタ後のムービー作成のみ/エフェクタ前のムービー作成のみ"));
+                           "エフェクタ後のムービー作成のみ/エフェクタ前のムービー作成のみ/必要なフレームだけエフェクタ処理"));
     append_frame_range_items(dialog.get(), 1, total_frames, ja);
     dialog->append_item(3, dialog_item_kind::check_box, tr(ja, "Specify new movie file", "新規ムービーファイルを指定"));
     dialog->append_item(4, dialog_item_kind::check_box, tr(ja, "Display progress dialog", "途中経過ダイアログを表示"));
@@ -335,7 +357,7 @@ effect_request ask_effect_frames(scene_interface* scene, int total_frames) {
     dialog->get_bool(3, chosen.new_movie_file);
     dialog->get_bool(4, chosen.show_progress);
     chosen.frames.first_frame = clamp_start_frame(chosen.frames.first_frame, total_frames);
-    if (action >= 1 && action <= 3) chosen.frames.first_frame = -action;
+    if (action >= 1 && action <= 4) chosen.frames.first_frame = -action;
     return chosen;
 }
 

@@ -7,6 +7,7 @@
 #include "core/window_view.h"
 #include "effects/consistency.h"
 #include "commands/effector_run.h"
+#include "commands/frame_check.h"
 #include "platform/fault_guard.h"
 #include "platform/host_boundary.h"
 #include "platform/platform.h"
@@ -101,6 +102,7 @@ int render_frames(host_interface* host, scene_interface* scene, rendering_interf
     int answer = 0;
     try {
         for_each_chosen_frame(frames, frame_count, [](int) { return command_lock::running(); }, [&](int frame) {
+            if (!frames.needs(frame)) return true;
             if (settings.mode == 1) scene->set_scene_frame(static_cast<float>(frame));
             hand_over_rendering(host, effectors);
             {
@@ -124,6 +126,19 @@ int render_frames(host_interface* host, scene_interface* scene, rendering_interf
     return answer;
 }
 
+// The frames "Check kept frames" would list, into frames; false (after the summary box) when none.
+bool frames_needing_rendering(scene_interface* scene, rendering_interface* rendering,
+                              const section_settings_record& record, const char* header_pattern, frame_selection& frames,
+                              bool ja) {
+    const kept_frames_report report = sort_kept_frames(scene, rendering, record, header_pattern);
+    if (report.needing.empty()) {
+        scene->show_message_box(report_summary(report, ja).c_str(), false);
+        return false;
+    }
+    frames.needing = needing_frames(report);
+    return true;
+}
+
 } // namespace
 
 ref_ptr<scene_interface> command_scene(host_interface* host, int section) {
@@ -145,16 +160,21 @@ frame_selection ask_render_frames(scene_interface* scene, int total_frames) {
     dialog->set_title(tr(ja, "Input Frame number for rendering", "レンダリング・フレーム番号を指定"));
     append_frame_range_items(dialog.get(), 0, total_frames, ja);
     dialog->append_item(2, dialog_item_kind::check_box, tr(ja, "All frames", "全フレーム"));
+    dialog->append_item(3, dialog_item_kind::check_box, tr(ja, "Frames that need rendering", "必要なフレームだけ"));
     dialog->set_int(0, 0);
     dialog->set_int(1, -1);
+    dialog->set_bool(3, false);
     if (!dialog->ask()) return cancelled;
     frame_selection chosen{0, -1};
-    bool all_frames = false;
+    bool all_frames = false, needing_only = false;
     dialog->get_int(0, chosen.first_frame);
     dialog->get_int(1, chosen.last_frame);
     dialog->get_bool(2, all_frames);
+    dialog->get_bool(3, needing_only);
     chosen.first_frame = clamp_start_frame(chosen.first_frame, total_frames);
     if (all_frames) chosen.first_frame = -1;
+    // The frames that need rendering are those "Check kept frames" lists, whatever else was chosen.
+    if (needing_only) chosen.first_frame = -4;
     return chosen;
 }
 
@@ -191,6 +211,9 @@ int render_section(host_interface* host, int section) {
             if (record.settings.mode == 1) {
                 frames = ask_render_frames(scene.get(), record.settings.total_frames);
                 if (frames.cancelled()) return -1;
+                if (frames.needing_only() &&
+                    !frames_needing_rendering(scene.get(), rendering.get(), record, header_pattern, frames, ja))
+                    return 0;
             }
             return render_frames(host, scene.get(), rendering.get(), section, effectors, record.settings, frames,
                                  header_pattern, ja);

@@ -29,7 +29,7 @@ constexpr char attribute_help_english[] = "Execute set custum attribute to selec
 constexpr char attribute_help_japanese[] = "選択している形状のカスタム属性の設定を行えます";
 
 // The menu of section s's button: restore the camera, a separator, copy from each other section,
-// compare with each other section.
+// compare with each other section, check the kept frames.
 std::string section_menu(int section, bool ja) {
     std::string menu = ja ? "カメラを復帰(静止画のみ)|---" : "Restore Camera|---";
     for (int n = 0; n < section_count; ++n) {
@@ -40,6 +40,7 @@ std::string section_menu(int section, bool ja) {
         if (n == section) continue;
         menu += ja ? format_text("|セクション %d と比較", n) : format_text("|Compare with section %d", n);
     }
+    menu += ja ? "|退避フレームを確認" : "|Check kept frames";
     return menu;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "results/camera.h"
 #include "commands/compare.h"
+#include "commands/frame_check.h"
 #include "commands/reload.h"
 #include "commands/render_command.h"
 #include "commands/save_copy.h"
@@ -28,6 +29,7 @@ constexpr int menu_first_copy = 2;
 constexpr int menu_last_copy = 6;
 constexpr int menu_first_compare = 7;
 constexpr int menu_last_compare = 11;
+constexpr int menu_check_frames = 12;
 
 void refresh_help(img_load_button_class* button) {
     if (button) refresh_result_help(button);
@@ -98,6 +100,10 @@ void simple_button_class::handle() {
         }
         if (k >= menu_first_compare && k <= menu_last_compare) {
             compare_sections(host_app, section, compare_target_section(section, k));
+            return;
+        }
+        if (k == menu_check_frames) {
+            check_section_frames(host_app, section);
             return;
         }
         if (k < menu_first_copy || k > menu_last_copy) return;

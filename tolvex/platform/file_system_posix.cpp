@@ -61,6 +61,12 @@ long long regular_file_size(const char* path) {
     return static_cast<long long>(st.st_size);
 }
 
+long long file_write_time(const char* path) {
+    struct stat st;
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
 bool rename_over(const char* from, const char* to) { return ::rename(from, to) == 0; }
 
 bool unlink_file(const char* path) { return ::unlink(path) == 0 || errno == ENOENT; }

@@ -1,13 +1,25 @@
 // The frames a command was asked to work on, and the walk over them.
 #pragma once
+#include <vector>
 
 namespace tolvex {
 
 struct frame_selection {
-    int first_frame = -100; // -1 all, -100 cancelled (and -2, -3 for the movie-only actions)
+    frame_selection() = default;
+    frame_selection(int first, int last) : first_frame(first), last_frame(last) {}
+
+    int first_frame = -100; // -1 all, -100 cancelled (and -2, -3 for the movie-only actions, -4 below)
     int last_frame = -1;    // -1 a single frame
+    // With first_frame -4, every frame is walked over and needing says, per frame, which of them
+    // need the command's work (the command fills it in once it has looked at them).
+    std::vector<bool> needing;
 
     bool cancelled() const { return first_frame == -100; }
+    bool needing_only() const { return first_frame == -4; }
+    // Whether the command works on frame (as its selection chose it).
+    bool needs(int frame) const {
+        return !needing_only() || (frame >= 0 && static_cast<size_t>(frame) < needing.size() && needing[frame]);
+    }
     // The effector command's movie of the effected (-2) or of the kept (-3) frames, nothing written.
     bool movie_only() const { return first_frame == -2 || first_frame == -3; }
     bool movie_of_effected() const { return first_frame == -2; }

@@ -249,6 +249,10 @@ struct scene : counted<scene_interface> {
     std::string name = "castle";
     bool name_fails = false, available = true;
     float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    // The scene's frame, every frame set, and the camera of frames where it is not matrix.
+    float frame = 0;
+    std::vector<float> frames_set;
+    std::map<int, std::vector<float>> matrix_at;
     rendering render;
     bool has_rendering = true;
     camera cam;
@@ -286,9 +290,14 @@ struct scene : counted<scene_interface> {
         return &cam;
     }
     void get_camera_matrix(float m[16]) override {
-        for (int i = 0; i < 16; ++i) m[i] = matrix[i];
+        auto at = matrix_at.find(static_cast<int>(frame));
+        for (int i = 0; i < 16; ++i) m[i] = at != matrix_at.end() ? at->second[static_cast<size_t>(i)] : matrix[i];
     }
-    void set_scene_frame(float) override {}
+    void set_scene_frame(float f) override {
+        frame = f;
+        frames_set.push_back(f);
+    }
+    float get_scene_frame() override { return frame; }
     void update_views() override { ++view_updates; }
     progress_dialog_interface* create_progress_dialog(const char*) override { return nullptr; }
     shape_interface* get_active_shape() override { return nullptr; }

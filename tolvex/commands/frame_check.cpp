@@ -1,0 +1,189 @@
+#include "commands/frame_check.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "commands/render_command.h"
+#include "core/command_lock.h"
+#include "platform/host_boundary.h"
+#include "platform/platform.h"
+#include "settings/naming.h"
+#include "settings/records.h"
+#include "settings/work_paths.h"
+
+namespace tolvex {
+
+namespace {
+
+// What a rendering now would keep: the rendering options' size and flag, the scene's name.
+frame_expectation expectation_now(scene_interface* scene, rendering_interface* rendering) {
+    frame_expectation expected;
+    rendering->get_image_size(expected.width, expected.height);
+    expected.real_color = rendering->get_real_color() ? 1 : 0;
+    header_scene_name(scene, expected.scene_name, header_text_size);
+    return expected;
+}
+
+// The scene's frame as it was before the first frame was set, set back when the walk ends.
+class scene_frame_keeper {
+public:
+    explicit scene_frame_keeper(scene_interface* scene) : scene_(scene) {}
+    ~scene_frame_keeper() {
+        if (!kept_) return;
+        try {
+            platform::host_call([&] { scene_->set_scene_frame(*kept_); });
+        } catch (const host_error&) {
+            // the walk's own error, if any, is the one reported
+        }
+    }
+    scene_frame_keeper(const scene_frame_keeper&) = delete;
+    scene_frame_keeper& operator=(const scene_frame_keeper&) = delete;
+
+    void go_to(int frame) {
+        if (!kept_) kept_ = platform::host_call([&] { return scene_->get_scene_frame(); });
+        platform::host_call([&] { scene_->set_scene_frame(static_cast<float>(frame)); });
+    }
+
+private:
+    scene_interface* scene_;
+    std::optional<float> kept_;
+};
+
+// The short name of a state, as the summary groups the frames under it.
+const char* state_name(frame_state state, bool ja) {
+    switch (state) {
+    case frame_state::missing: return tr(ja, "missing", "欠落");
+    case frame_state::damaged: return tr(ja, "damaged", "破損");
+    case frame_state::other_size: return tr(ja, "other size", "サイズ違い");
+    case frame_state::other_real_color: return tr(ja, "other real-colour flag", "リアルカラー指定違い");
+    case frame_state::other_scene: return tr(ja, "other scene", "別シーン");
+    case frame_state::camera_moved: return tr(ja, "camera moved", "カメラ移動");
+    case frame_state::up_to_date: break;
+    }
+    return tr(ja, "up to date", "最新");
+}
+
+// The state with what differs: the file that does not fit, the sizes, the flags, the scene.
+std::string state_text(const frame_verdict& verdict, const frame_expectation& expected, bool ja) {
+    const char* name = state_name(verdict.state, ja);
+    const result_header& stored = verdict.stored;
+    switch (verdict.state) {
+    case frame_state::damaged: return format_text("%s (%s)", name, verdict.damaged_file.c_str());
+    case frame_state::other_size:
+        return format_text(tr(ja, "%s (%d x %d, now %d x %d)", "%s (%d x %d、現在 %d x %d)"), name, stored.width,
+                           stored.height, expected.width, expected.height);
+    case frame_state::other_real_color:
+        return format_text("%s (%s)", name,
+                           stored.real_color == 1 ? tr(ja, "with real colour, now without", "リアルカラーあり、現在なし")
+                                                  : tr(ja, "without real colour, now with", "リアルカラーなし、現在あり"));
+    case frame_state::other_scene: return format_text("%s (%s)", name, stored.scene_name);
+    default: return name;
+    }
+}
+
+// "3, 5-7, 9": the frames merged into ranges.
+std::string frame_ranges(const std::vector<int>& frames) {
+    std::string text;
+    for (size_t i = 0; i < frames.size();) {
+        size_t end = i;
+        while (end + 1 < frames.size() && frames[end + 1] == frames[end] + 1) ++end;
+        if (!text.empty()) text += ", ";
+        text += end == i ? format_text("%d", frames[i]) : format_text("%d-%d", frames[i], frames[end]);
+        i = end + 1;
+    }
+    return text;
+}
+
+} // namespace
+
+kept_frames_report sort_kept_frames(scene_interface* scene, rendering_interface* rendering,
+                                    const section_settings_record& record, const char* header_pattern) {
+    kept_frames_report report;
+    report.expected = expectation_now(scene, rendering);
+    const bool animation = record.settings.mode == 1;
+    report.frame_count = animation ? std::max(0, static_cast<int>(record.settings.total_frames)) : 1;
+    scene_frame_keeper frame_keeper(scene);
+    for (int frame = 0; frame < report.frame_count; ++frame) {
+        frame_finding finding;
+        finding.frame = frame;
+        // A still picture is kept as frame 0 whatever the scene's frame: its camera is the current one.
+        finding.verdict = judge_kept_frame(header_path_from_pattern(header_pattern, frame), report.expected,
+                                           [&](float* matrix) {
+                                               if (animation) frame_keeper.go_to(frame);
+                                               platform::host_call([&] { scene->get_camera_matrix(matrix); });
+                                           });
+        if (finding.verdict.state != frame_state::up_to_date) report.needing.push_back(std::move(finding));
+    }
+    return report;
+}
+
+std::vector<bool> needing_frames(const kept_frames_report& report) {
+    std::vector<bool> listed(static_cast<size_t>(report.frame_count), false);
+    for (const frame_finding& finding : report.needing) listed[static_cast<size_t>(finding.frame)] = true;
+    return listed;
+}
+
+std::string finding_line(const frame_finding& finding, const frame_expectation& expected, bool ja) {
+    return format_text(tr(ja, "frame %d needs rendering: %s", "フレーム %d はレンダリングが必要です: %s"), finding.frame,
+                       state_text(finding.verdict, expected, ja).c_str());
+}
+
+std::string report_summary(const kept_frames_report& report, bool ja) {
+    const int up_to_date = report.frame_count - static_cast<int>(report.needing.size());
+    std::string text = ja ? format_text("%d フレーム中 %d フレームが最新です", report.frame_count, up_to_date)
+                          : format_text("%d of %d %s up to date", up_to_date, report.frame_count,
+                                        report.frame_count == 1 ? "frame" : "frames");
+    if (report.needing.empty()) return text;
+    std::string groups;
+    for (frame_state state : {frame_state::missing, frame_state::damaged, frame_state::other_size,
+                              frame_state::other_real_color, frame_state::other_scene, frame_state::camera_moved}) {
+        std::vector<int> frames;
+        for (const frame_finding& finding : report.needing)
+            if (finding.verdict.state == state) frames.push_back(finding.frame);
+        if (frames.empty()) continue;
+        if (!groups.empty()) groups += ", ";
+        groups += frame_ranges(frames) + " (" + state_name(state, ja) + ")";
+    }
+    return text + tr(ja, "; need rendering: ", "。レンダリングが必要: ") + groups;
+}
+
+int check_section_frames(host_interface* host, int section) {
+    ref_ptr<scene_interface> scene = command_scene(host, section);
+    if (!scene) return -1;
+    const bool ja = scene->is_japanese_mode();
+    try {
+        // A host error raised below comes back here on every target.
+        return platform::host_call([&]() -> int {
+            if (!scene->is_scene_available()) return -1;
+            ref_ptr<rendering_interface> rendering(scene->get_rendering_interface());
+            if (!rendering) {
+                scene->message("can not get rendering interface.");
+                return -1;
+            }
+            const section_settings_record record = section_record(scene.get(), section);
+            const std::string folder = section_folder(record);
+            if (!platform::folder_exists(folder.c_str())) {
+                scene->show_message_box(tr(ja, "Not found work folder.", "ワークフォルダが存在しません。処理を中止します。"), false);
+                return -1;
+            }
+            char header_pattern[path_size];
+            join_pattern(header_pattern, folder.c_str(), kept_name_pattern[section]);
+            kept_frames_report report;
+            {
+                // The walk sets the scene's frame: no other command may run meanwhile.
+                command_lock lock;
+                if (!lock) return -1;
+                report = sort_kept_frames(scene.get(), rendering.get(), record, header_pattern);
+            }
+            for (const frame_finding& finding : report.needing)
+                scene->message(finding_line(finding, report.expected, ja).c_str());
+            scene->show_message_box(report_summary(report, ja).c_str(), false);
+            return 0;
+        });
+    } catch (const host_error&) {
+        scene->message(aborted_text(ja));
+        return -1;
+    }
+}
+
+} // namespace tolvex
