@@ -148,42 +148,23 @@ std::string report_summary(const kept_frames_report& report, bool ja) {
 }
 
 int check_section_frames(host_interface* host, int section) {
-    ref_ptr<scene_interface> scene = command_scene(host, section);
-    if (!scene) return -1;
-    const bool ja = scene->is_japanese_mode();
-    try {
-        // A host error raised below comes back here on every target.
-        return platform::host_call([&]() -> int {
-            if (!scene->is_scene_available()) return -1;
-            ref_ptr<rendering_interface> rendering(scene->get_rendering_interface());
-            if (!rendering) {
-                scene->message("can not get rendering interface.");
-                return -1;
-            }
-            const section_settings_record record = section_record(scene.get(), section);
-            const std::string folder = section_folder(record);
-            if (!platform::folder_exists(folder.c_str())) {
-                scene->show_message_box(tr(ja, "Not found work folder.", "ワークフォルダが存在しません。処理を中止します。"), false);
-                return -1;
-            }
-            char header_pattern[path_size];
-            join_pattern(header_pattern, folder.c_str(), kept_name_pattern[section]);
-            kept_frames_report report;
-            {
-                // The walk sets the scene's frame: no other command may run meanwhile.
-                command_lock lock;
-                if (!lock) return -1;
-                report = sort_kept_frames(scene.get(), rendering.get(), record, header_pattern);
-            }
-            for (const frame_finding& finding : report.needing)
-                scene->message(finding_line(finding, report.expected, ja).c_str());
-            scene->show_message_box(report_summary(report, ja).c_str(), false);
-            return 0;
-        });
-    } catch (const host_error&) {
-        scene->message(aborted_text(ja));
-        return -1;
-    }
+    return run_section_command(host, section, [&](scene_interface* scene, rendering_interface* rendering, bool ja) {
+        const section_settings_record record = section_record(scene, section);
+        const std::string folder = existing_work_folder(scene, record, ja);
+        if (folder.empty()) return -1;
+        char header_pattern[path_size];
+        join_pattern(header_pattern, folder.c_str(), kept_name_pattern[section]);
+        kept_frames_report report;
+        {
+            // The walk sets the scene's frame: no other command may run meanwhile.
+            command_lock lock;
+            if (!lock) return -1;
+            report = sort_kept_frames(scene, rendering, record, header_pattern);
+        }
+        for (const frame_finding& finding : report.needing) scene->message(finding_line(finding, report.expected, ja).c_str());
+        scene->show_message_box(report_summary(report, ja).c_str(), false);
+        return 0;
+    });
 }
 
 } // namespace tolvex

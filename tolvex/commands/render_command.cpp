@@ -152,6 +152,19 @@ ref_ptr<scene_interface> command_scene(host_interface* host, int section) {
     return scene;
 }
 
+ref_ptr<rendering_interface> command_rendering(scene_interface* scene) {
+    ref_ptr<rendering_interface> rendering(scene->get_rendering_interface());
+    if (!rendering) scene->message("can not get rendering interface.");
+    return rendering;
+}
+
+std::string existing_work_folder(scene_interface* scene, const section_settings_record& record, bool ja) {
+    std::string folder = section_folder(record);
+    if (platform::folder_exists(folder.c_str())) return folder;
+    scene->show_message_box(missing_folder_box(ja, folder).c_str(), false);
+    return {};
+}
+
 frame_selection ask_render_frames(scene_interface* scene, int total_frames) {
     frame_selection cancelled;
     const bool ja = scene->is_japanese_mode();
@@ -179,49 +192,28 @@ frame_selection ask_render_frames(scene_interface* scene, int total_frames) {
 }
 
 int render_section(host_interface* host, int section) {
-    ref_ptr<scene_interface> scene = command_scene(host, section);
-    if (!scene) return -1;
-    const bool ja = scene->is_japanese_mode();
-    try {
-        // A host error raised below comes back here on every target.
-        return platform::host_call([&]() -> int {
-            if (!scene->is_scene_available()) return -1;
-            ref_ptr<rendering_interface> rendering(scene->get_rendering_interface());
-            if (!rendering) {
-                scene->message("can not get rendering interface.");
-                return -1;
-            }
-            effector_selection_record effectors = initial_effector_record(scene.get());
-            read_effector_record(scene.get(), effectors);
-            if (host->get_version() > 36077 && !effector_chain_agrees(scene.get(), effectors, rendering.get()))
-                return -1;
+    return run_section_command(host, section, [&](scene_interface* scene, rendering_interface* rendering, bool ja) {
+        effector_selection_record effectors = initial_effector_record(scene);
+        read_effector_record(scene, effectors);
+        if (host->get_version() > 36077 && !effector_chain_agrees(scene, effectors, rendering)) return -1;
 
-            section_settings_record record = section_record(scene.get(), section);
-            const std::string folder = section_folder(record);
-            if (!platform::folder_exists(folder.c_str())) {
-                scene->show_message_box(missing_folder_box(ja, folder).c_str(), false);
-                return -1;
-            }
-            char header_pattern[path_size];
-            join_pattern(header_pattern, folder.c_str(), kept_name_pattern[section]);
-            std::string frame0 = header_path_from_pattern(header_pattern, 0);
-            if (!scene_and_camera_confirmed(scene.get(), section, frame0.c_str(), ja)) return -1;
+        section_settings_record record = section_record(scene, section);
+        const std::string folder = existing_work_folder(scene, record, ja);
+        if (folder.empty()) return -1;
+        char header_pattern[path_size];
+        join_pattern(header_pattern, folder.c_str(), kept_name_pattern[section]);
+        std::string frame0 = header_path_from_pattern(header_pattern, 0);
+        if (!scene_and_camera_confirmed(scene, section, frame0.c_str(), ja)) return -1;
 
-            frame_selection frames{-1, -1};
-            if (record.settings.mode == 1) {
-                frames = ask_render_frames(scene.get(), record.settings.total_frames);
-                if (frames.cancelled()) return -1;
-                if (frames.needing_only() &&
-                    !frames_needing_rendering(scene.get(), rendering.get(), record, header_pattern, frames, ja))
-                    return 0;
-            }
-            return render_frames(host, scene.get(), rendering.get(), section, effectors, record.settings, frames,
-                                 header_pattern, ja);
-        });
-    } catch (const host_error&) {
-        scene->message(aborted_text(ja));
-        return -1;
-    }
+        frame_selection frames{-1, -1};
+        if (record.settings.mode == 1) {
+            frames = ask_render_frames(scene, record.settings.total_frames);
+            if (frames.cancelled()) return -1;
+            if (frames.needing_only() && !frames_needing_rendering(scene, rendering, record, header_pattern, frames, ja))
+                return 0;
+        }
+        return render_frames(host, scene, rendering, section, effectors, record.settings, frames, header_pattern, ja);
+    });
 }
 
 } // namespace tolvex

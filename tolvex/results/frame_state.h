@@ -22,7 +22,7 @@ enum class frame_state { up_to_date, missing, damaged, other_size, other_real_co
 
 struct frame_verdict {
     frame_state state = frame_state::up_to_date;
-    result_header stored;    // the header as read (empty when missing)
+    result_header stored;     // the header as read (empty when missing)
     std::string damaged_file; // damaged: the name of the file that does not fit its header
 };
 
