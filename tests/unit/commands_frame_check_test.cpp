@@ -1,6 +1,5 @@
 // Which kept frames need rendering and which effected frames need the chain again: the frame
 // states, the camera read at each frame, the summary's ranges, and the dialog items that choose them.
-#include <chrono>
 #include <fstream>
 
 #include "commands/effector_run.h"
