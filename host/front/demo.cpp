@@ -108,6 +108,21 @@ uintmax_t folder_bytes(const fs::path& folder) {
     return total;
 }
 
+// Two kept frames removed and one cut short, as an interrupted render leaves them: frames n/3 and
+// n/3 + 1 and the last one, as far as they are distinct frames.
+std::vector<int> interrupted_frames(int frame_count) {
+    std::vector<int> frames;
+    for (int f : {frame_count / 3, frame_count / 3 + 1, frame_count - 1})
+        if (f < frame_count && std::find(frames.begin(), frames.end(), f) == frames.end()) frames.push_back(f);
+    return frames;
+}
+
+std::string frame_list(const std::vector<int>& frames) {
+    std::string s;
+    for (int f : frames) s += (s.empty() ? "" : ", ") + std::to_string(f);
+    return s.empty() ? "none" : s;
+}
+
 // One timed pass of the summary table.
 struct pass_record {
     std::string name;
@@ -124,6 +139,7 @@ public:
         std::function<void(int)> inner = host_.on_render_frame;
         host_.on_render_frame = [this, inner](int frame) {
             ++frames_rendered_;
+            rendered_.push_back(frame);
             if (showing_progress_) {
                 std::printf(" %d", frame);
                 std::fflush(stdout);
@@ -151,6 +167,7 @@ private:
     std::string header(int section, bool effected, int frame) const;
     void expect_results(int section, bool effected, const char* what);
     void expect_movie(const fs::path& movie, const char* what);
+    void render_what_needs_it(const fs::path& movie0);
     void compare_sections();
     std::string difference_text() const;
     void write_contact_sheet(const fs::path& path);
@@ -167,6 +184,7 @@ private:
     double differing_percent_ = 0;
     int largest_difference_ = 0;
     int frames_rendered_ = 0;
+    std::vector<int> rendered_; // the frames the host rendered, in order
     bool showing_progress_ = false;
     int step_number_ = 0;
 };
@@ -278,7 +296,7 @@ void demo_run::run() {
     const int n = options_.frames;
     const std::string size = std::to_string(options_.width) + "x" + std::to_string(options_.height);
     const fs::path movie0 = partial_ / movie0_name, movie1 = partial_ / movie1_name;
-    const int total_steps = 8;
+    const int total_steps = 9;
     auto heading = [&](const std::string& text) {
         char number[32];
         std::snprintf(number, sizeof number, "[%d/%d] ", ++step_number_, total_steps);
@@ -336,6 +354,11 @@ void demo_run::run() {
     passes_.push_back({"Depth fog", n, fog_seconds});
     say("  " + std::to_string(n) + " frames in " + fixed(fog_seconds, 3) + " s, nothing rendered");
 
+    const std::vector<int> interrupted = interrupted_frames(n);
+    heading("Section 0 as an interrupted render leaves it: only the frames that need it rendered and effected again");
+    render_what_needs_it(movie0);
+    const int renders = n + static_cast<int>(interrupted.size());
+
     heading("Section 1: copied from section 0, with a movie file of its own");
     // The copy takes section 0's whole record, its movie file too: section 1's record then names
     // a movie of its own, and the window reads the changed scene again.
@@ -353,8 +376,8 @@ void demo_run::run() {
     expect_movie(movie1, "effectors of section 1");
     passes_.push_back({"Glow + Colour grade", n, chain_seconds});
     say("  " + std::to_string(n) + " frames in " + fixed(chain_seconds, 3) + " s, nothing rendered");
-    if (frames_rendered_ != n)
-        failed("the effector passes rendered frames again (" + std::to_string(frames_rendered_ - n) + " frames)");
+    if (frames_rendered_ != renders)
+        failed("the effector passes rendered frames again (" + std::to_string(frames_rendered_ - renders) + " frames)");
 
     heading("Section 0 (Depth fog) against section 1 (Glow + Colour grade), side by side, into " +
             std::string(comparison_movie_name));
@@ -382,6 +405,74 @@ void demo_run::run() {
     }
     for (int i = presses; i > 0 && i < 4; ++i) step("layout", "press " + std::to_string(layout_button) + "\n");
     step("close the window", "window close\n");
+}
+
+// "Check kept frames" lists exactly the interrupted frames; "render" with "Frames that need
+// rendering" renders exactly those; "Depth fog" with "Effectoring frames that need it" effects
+// exactly those again, the movie made again of all frames.
+void demo_run::render_what_needs_it(const fs::path& movie0) {
+    const int n = options_.frames;
+    std::vector<int> frames = interrupted_frames(n);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const std::string h = header(0, false, frames[i]);
+        const std::string stem = h.substr(0, h.size() - 4);
+        std::error_code ec;
+        if (i < 2) {
+            for (const std::string& p : {h, stem + ".z", stem + ".i", stem + ".r", stem + "_c.bmp", stem + ".shdcmr"})
+                fs::remove(fs::path(p), ec);
+        } else {
+            const uintmax_t bytes = fs::file_size(fs::path(stem + ".i"), ec);
+            if (!ec) fs::resize_file(fs::path(stem + ".i"), bytes / 2, ec);
+        }
+        if (ec) failed("cannot take frame " + std::to_string(frames[i]) + " apart: " + ec.message());
+    }
+    const std::vector<int> removed(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(2, frames.size())));
+    say("  frames " + frame_list(removed) + " removed" +
+        (frames.size() > 2 ? ", frame " + std::to_string(frames[2]) + "'s image file cut to half its size" : ""));
+    std::sort(frames.begin(), frames.end());
+
+    interaction& io = host_.io();
+    const size_t messages = io.messages().size(), boxes = io.boxes().size();
+    const double check_seconds =
+        timed_step("check kept frames", "menu " + std::to_string(section_button(0)) + " \"Check kept frames\"\n");
+    std::vector<int> listed;
+    for (size_t i = messages; i < io.messages().size(); ++i) {
+        int frame = 0;
+        if (std::sscanf(io.messages()[i].c_str(), "frame %d needs rendering:", &frame) == 1) listed.push_back(frame);
+    }
+    if (listed != frames || io.boxes().size() != boxes + 1)
+        failed("check kept frames: it listed frames " + frame_list(listed) + ", not " + frame_list(frames) +
+               host_lines_since(messages, boxes));
+    say("  " + io.boxes().back());
+    passes_.push_back({"check kept frames", n, check_seconds});
+
+    rendered_.clear();
+    const double render_seconds = timed_step(
+        "render the frames that need it", "answer ok 3=1\npress " + std::to_string(render_button(0)) + "\n");
+    if (rendered_ != frames)
+        failed("render the frames that need it: the host rendered frames " + frame_list(rendered_) + ", not " +
+               frame_list(frames));
+    expect_results(0, false, "render the frames that need it");
+    passes_.push_back({"render, needing it", static_cast<int>(frames.size()), render_seconds});
+    say("  frames " + frame_list(rendered_) + " rendered and kept in " + fixed(render_seconds, 3) + " s");
+
+    std::vector<fs::file_time_type> written(static_cast<size_t>(n));
+    std::error_code ec;
+    for (int f = 0; f < n; ++f) written[static_cast<size_t>(f)] = fs::last_write_time(fs::path(header(0, true, f)), ec);
+    const double fog_seconds = timed_step("Depth fog over the frames that need it",
+                                          "answer ok 0=\"Effectoring frames that need it\" 3=0 4=1\npress " +
+                                              std::to_string(exe_button(0)) + "\n");
+    std::vector<int> effected;
+    for (int f = 0; f < n; ++f)
+        if (fs::last_write_time(fs::path(header(0, true, f)), ec) != written[static_cast<size_t>(f)]) effected.push_back(f);
+    if (effected != frames)
+        failed("Depth fog over the frames that need it: it effected frames " + frame_list(effected) + ", not " +
+               frame_list(frames));
+    expect_results(0, true, "Depth fog over the frames that need it");
+    expect_movie(movie0, "Depth fog over the frames that need it");
+    passes_.push_back({"Depth fog, needing it", static_cast<int>(frames.size()), fog_seconds});
+    say("  frames " + frame_list(effected) + " in " + fixed(fog_seconds, 3) + " s, the movie made again of all " +
+        std::to_string(n) + " frames");
 }
 
 // Section 0's menu item "Compare with section 1": both sides' effected frames, side by side, every
@@ -488,6 +579,8 @@ std::string demo_run::summary() const {
              padded(per_frame, 10, true) + padded(ratio, 9, true) + "\n";
     }
     s += "ratio: the rendering's time over the pass's time; ms/frame: the pass's time over its frames.\n";
+    s += "The passes \"needing it\" work only on the frames that \"check kept frames\" listed after two kept frames "
+         "were removed and one cut short.\n";
     s += "The rendering is the reference host's ray tracer at quality " + quality +
          "; the effector passes render nothing, so with another renderer at this frame size a pass's ratio is that "
          "renderer's ms per frame over the pass's ms/frame.\n\n";

@@ -1,7 +1,8 @@
 // tolvex-host demo: the controller's main job on the built-in animated scene, driven through the
 // TOLVEX window with the host's own script commands and queued answers, exactly as a user would:
-// render all frames once into section 0, run "Depth fog" over them into section 0's movie, copy
-// section 0 to section 1, run "Glow" and "Colour grade" over section 1 into a movie of its own,
+// render all frames once into section 0, run "Depth fog" over them into section 0's movie, take
+// three kept frames apart as an interrupted render would and render and effect only those again,
+// copy section 0 to section 1, run "Glow" and "Colour grade" over section 1 into a movie of its own,
 // then a summary with the time of every pass against the rendering. Each section's work folder
 // and movie file come in its section record, as a scene carries them, so that no folder or file
 // picker comes up: the demo runs the same way where the pickers are the system's dialogs.

@@ -25,9 +25,16 @@ cat demo.txt demo.err
   bad "the last line is not 'Results in: $(target_path "$out")'"
 grep -Eq '^  host rendering frame 0 1 2 3$' demo.txt || bad "no rendering progress for frames 0 to 3"
 grep -Eq '^pass +frames +seconds +ms/frame +ratio$' demo.txt || bad "no table heading"
-for pass in "rendering" "Depth fog" "Glow \+ Colour grade" "Compare 0 with 1"; do
-  grep -Eq "^$pass +4 +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9] +([0-9]+\.[0-9]{2}|-)$" demo.txt || bad "no table row for $pass"
+for pass in "rendering:4" "Depth fog:4" "check kept frames:4" "render, needing it:3" "Depth fog, needing it:3" \
+  "Glow \+ Colour grade:4" "Compare 0 with 1:4"; do
+  grep -Eq "^${pass%:*} +${pass##*:} +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9] +([0-9]+\.[0-9]{2}|-)$" demo.txt ||
+    bad "no table row for ${pass%:*} with ${pass##*:} frames"
 done
+# Frames 1 and 2 removed and frame 3 cut short: the check lists exactly those, and only those are
+# rendered and effected again.
+grep -qxF '  1 of 4 frames up to date; need rendering: 1-2 (missing), 3 (damaged)' demo.txt || bad "no check of the kept frames"
+grep -qxF '  frames 1, 2, 3 rendered and kept in ' <(sed -E 's/in [0-9.]+ s$/in /' demo.txt) ||
+  bad "the frames that need rendering were not rendered"
 grep -qF "rendered once at quality 4 (4 x 4 rays per pixel)" demo.txt || bad "the summary does not say the rendering quality"
 # Each row's ratio is the rendering's seconds over that row's seconds and its ms/frame the seconds
 # over the frames, as printed (within the printed digits).
@@ -50,7 +57,7 @@ awk '
     }
     rows++
   }
-  END { if (rows != 4) { print rows " table rows"; bad = 1 } exit bad }
+  END { if (rows != 7) { print rows " table rows"; bad = 1 } exit bad }
 ' demo.txt || bad "the table does not follow from its seconds"
 [ ! -e "$out.partial" ] || bad "out.partial is left behind"
 # The comparison movie shows both frames side by side: 2 x 64 + 1 wide.
