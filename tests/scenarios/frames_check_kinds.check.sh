@@ -25,6 +25,7 @@ step "missing and damaged" "rendered again" \
   '[message] frame 5 needs rendering: damaged (QUENBRIXEL_0_0005.z)' \
   '[box] 2 of 6 frames up to date; need rendering: 1-2 (missing), 4-5 (damaged)'
 step "rendered again" "other size" \
+  '[message] Already execute at other scene.' \
   '[box] 6 of 6 frames up to date'
 step "other size" "real colour" \
   '[message] frame 3 needs rendering: other size (8 x 6, now 16 x 12)' \
