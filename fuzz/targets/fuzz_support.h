@@ -101,6 +101,7 @@ public:
         for (int i = 0; i < 16; ++i) matrix[i] = i % 5 == 0 ? 1.0f : 0.0f;
     }
     void set_scene_frame(float) override {}
+    float get_scene_frame() override { return 0; }
     void update_views() override {}
     progress_dialog_interface* create_progress_dialog(const char*) override { return nullptr; }
     shape_interface* get_active_shape() override { return nullptr; }

@@ -456,15 +456,16 @@ void demo_run::render_what_needs_it(const fs::path& movie0) {
     passes_.push_back({"render, needing it", static_cast<int>(frames.size()), render_seconds});
     say("  frames " + frame_list(rendered_) + " rendered and kept in " + fixed(render_seconds, 3) + " s");
 
-    std::vector<fs::file_time_type> written(static_cast<size_t>(n));
-    std::error_code ec;
-    for (int f = 0; f < n; ++f) written[static_cast<size_t>(f)] = fs::last_write_time(fs::path(header(0, true, f)), ec);
+    // The system's file times (std::filesystem's on win32 go by whole seconds).
+    std::vector<long long> written(static_cast<size_t>(n));
+    for (int f = 0; f < n; ++f) written[static_cast<size_t>(f)] = tolvex::platform::file_write_time(header(0, true, f).c_str());
     const double fog_seconds = timed_step("Depth fog over the frames that need it",
                                           "answer ok 0=\"Effectoring frames that need it\" 3=0 4=1\npress " +
                                               std::to_string(exe_button(0)) + "\n");
     std::vector<int> effected;
     for (int f = 0; f < n; ++f)
-        if (fs::last_write_time(fs::path(header(0, true, f)), ec) != written[static_cast<size_t>(f)]) effected.push_back(f);
+        if (tolvex::platform::file_write_time(header(0, true, f).c_str()) != written[static_cast<size_t>(f)])
+            effected.push_back(f);
     if (effected != frames)
         failed("Depth fog over the frames that need it: it effected frames " + frame_list(effected) + ", not " +
                frame_list(frames));
