@@ -61,6 +61,6 @@ status=0
 run_host "$PWD/case.host" "$PWD/case.txt" || status=$?
 [ "$status" -eq 1 ] || bad "a choice not offered: status $status, expected 1"
 expect_misfit "$PWD/case.txt" 11 "item 0 has no choice Effectoring everything" "Input Frame number for effectoring" \
-  'item 0 choice "Action" - (0 "Effectoring specified frame only", 1 "Effectoring all frames and make movie file", 2 "Make effectored movie file", 3 "Make non-effectored movie file")'
+  'item 0 choice "Action" - (0 "Effectoring specified frame only", 1 "Effectoring all frames and make movie file", 2 "Make effectored movie file", 3 "Make non-effectored movie file", 4 "Effectoring frames that need it")'
 [ -e "$APP/TOLVEXTemp/QUENBRIXEL_Eff0_0000.txt" ] && bad "the unconfirmed effector dialog effected a frame"
 exit $fail
