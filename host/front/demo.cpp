@@ -417,14 +417,18 @@ void demo_run::render_what_needs_it(const fs::path& movie0) {
         const std::string h = header(0, false, frames[i]);
         const std::string stem = h.substr(0, h.size() - 4);
         std::error_code ec;
+        bool taken_apart = false;
         if (i < 2) {
-            for (const std::string& p : {h, stem + ".z", stem + ".i", stem + ".r", stem + "_c.bmp", stem + ".shdcmr"})
-                fs::remove(fs::path(p), ec);
+            taken_apart = fs::remove(host_path(h), ec);
+            for (const std::string& p : {stem + ".z", stem + ".i", stem + ".r", stem + "_c.bmp", stem + ".shdcmr"})
+                if (!ec) fs::remove(host_path(p), ec);
         } else {
-            const uintmax_t bytes = fs::file_size(fs::path(stem + ".i"), ec);
-            if (!ec) fs::resize_file(fs::path(stem + ".i"), bytes / 2, ec);
+            const uintmax_t bytes = fs::file_size(host_path(stem + ".i"), ec);
+            if (!ec) fs::resize_file(host_path(stem + ".i"), bytes / 2, ec);
+            taken_apart = !ec;
         }
-        if (ec) failed("cannot take frame " + std::to_string(frames[i]) + " apart: " + ec.message());
+        if (ec || !taken_apart)
+            failed("cannot take frame " + std::to_string(frames[i]) + " apart" + (ec ? ": " + ec.message() : ""));
     }
     const std::vector<int> removed(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(2, frames.size())));
     say("  frames " + frame_list(removed) + " removed" +
@@ -458,14 +462,14 @@ void demo_run::render_what_needs_it(const fs::path& movie0) {
 
     // The system's file times (std::filesystem's on win32 go by whole seconds).
     std::vector<long long> written(static_cast<size_t>(n));
-    for (int f = 0; f < n; ++f) written[static_cast<size_t>(f)] = tolvex::platform::file_write_time(header(0, true, f).c_str());
+    const auto write_time = [&](int f) { return tolvex::platform::file_write_time(utf8_to_plugin(header(0, true, f)).c_str()); };
+    for (int f = 0; f < n; ++f) written[static_cast<size_t>(f)] = write_time(f);
     const double fog_seconds = timed_step("Depth fog over the frames that need it",
                                           "answer ok 0=\"Effectoring frames that need it\" 3=0 4=1\npress " +
                                               std::to_string(exe_button(0)) + "\n");
     std::vector<int> effected;
     for (int f = 0; f < n; ++f)
-        if (tolvex::platform::file_write_time(header(0, true, f).c_str()) != written[static_cast<size_t>(f)])
-            effected.push_back(f);
+        if (write_time(f) != written[static_cast<size_t>(f)]) effected.push_back(f);
     if (effected != frames)
         failed("Depth fog over the frames that need it: it effected frames " + frame_list(effected) + ", not " +
                frame_list(frames));
