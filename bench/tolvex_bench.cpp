@@ -241,10 +241,10 @@ void bench_keep_and_load(const fs::path& work, int reps, bool synced) {
     image_impl& window = q.host.image_window();
     const std::string folder = folder_text(dir);
     const std::string pattern = folder + "QUENBRIXEL_0_%04d.txt";
-    char* help = tolvex::result_help_buffers[0];
+    tolvex::result_header written;
 
     auto keep = [&] {
-        int status = tolvex::write_kept_result(&q.host, pattern.c_str(), help, 0, false, false);
+        int status = tolvex::write_kept_result(&q.host, pattern.c_str(), 0, false, written);
         if (status != tolvex::kept_written) fail("write_kept_result answered " + std::to_string(status));
     };
     auto load = [&] {
@@ -503,6 +503,7 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
     render_into_window(direct.host, w, h);
     const std::string kept_pattern = folder + "QUENBRIXEL_0_%04d.txt";
     const std::string effected_pattern = folder + "QUENBRIXEL_Eff0_%04d.txt";
+    tolvex::result_header written;
     auto direct_calls = [&](double& load, double& write) {
         use_host(direct.host);
         load = write = 0;
@@ -511,8 +512,7 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
             if (!tolvex::load_kept_result(&direct.host, kept_pattern.c_str(), f, true)) fail("load_kept_result failed");
             load += seconds_since(t);
             t = clock_type::now();
-            if (tolvex::write_kept_result(&direct.host, effected_pattern.c_str(), tolvex::result_help_buffers[10], f, false,
-                                          true) != 0)
+            if (tolvex::write_kept_result(&direct.host, effected_pattern.c_str(), f, false, written) != 0)
                 fail("write_kept_result failed");
             write += seconds_since(t);
         }
@@ -672,7 +672,8 @@ int memory_child(const fs::path& work) {
         }
     }
     long before = status_kb("VmRSS");
-    if (tolvex::write_kept_result(&q.host, pattern.c_str(), tolvex::result_help_buffers[0], 0, false, false) != 0) {
+    tolvex::result_header written;
+    if (tolvex::write_kept_result(&q.host, pattern.c_str(), 0, false, written) != 0) {
         std::printf("error write_kept_result failed\n");
         return 1;
     }
