@@ -244,8 +244,9 @@ TEST_F(HostileInputs, unload_list_with_a_5000_character_word) {
     expect_earlier_intact();
 }
 
-// NUL bytes in the unload list: a NUL ends a word like a blank, so no entry is empty or cut at it.
-TEST_F(HostileInputs, unload_list_with_nul_bytes) {
+// NUL bytes in the unload list: a NUL ends a word like a blank, so no entry is empty or cut at it;
+// a list longer than what is read yields only the words within its first max_unload_list_bytes.
+TEST_F(HostileInputs, unload_list_with_nul_bytes_or_past_its_bound) {
     const struct {
         const char* name;
         std::string text;
@@ -255,6 +256,7 @@ TEST_F(HostileInputs, unload_list_with_nul_bytes) {
         {"before a name", std::string("\0x.dll\r\n", 8), {"x.dll"}},
         {"only NULs", std::string("\0\0\0\r\n", 5), {}},
         {"inside a comment", std::string("#c\0d.dll\r\ne.dll\0", 16), {"e.dll"}},
+        {"a name after 5 MiB of blanks", "early.dll" + std::string(5 << 20, ' ') + "late.dll", {"early.dll"}},
     };
     const std::string path = folder + "unload.txt";
     for (const auto& c : cases) {
