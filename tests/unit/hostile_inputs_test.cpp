@@ -16,6 +16,7 @@
 
 #include "core/host_application.h"
 #include "commands/effector_run.h"
+#include "commands/save_copy.h"
 #include "core/image_files.h"
 #include "core/scene_impl.h"
 #include "effects/pending_movie.h"
@@ -295,8 +296,9 @@ TEST_F(HostileInputs, plugin_folder_with_a_link_loop_and_deep_folders) {
     expect_earlier_intact();
 }
 
-// Links planted in place of a frame's files, the inventory and the unload list are replaced by
-// the new files; the documents they point at are left alone.
+// Links planted in place of a frame's files, the inventory, the unload list and the camera record
+// of a section copied onto are replaced by the new files; the documents they point at are left
+// alone.
 TEST_F(HostileInputs, planted_links_are_replaced_never_written_through) {
     if (platform::path_separator != '/') GTEST_SKIP() << "symbolic links: native only";
     const std::string document = folder + "users_document.odt";
@@ -322,6 +324,14 @@ TEST_F(HostileInputs, planted_links_are_replaced_never_written_through) {
     for (const char* name : {"PlugInIDFileName.txt", "OrlanPlugin_unload_list.txt"})
         EXPECT_FALSE(fs::is_symlink(folder + name)) << name;
     EXPECT_NE(contents(folder + "OrlanPlugin_unload_list.txt").find("TOLVEX.dll"), std::string::npos);
+
+    // Copying section 1 onto section 2, whose camera record is a planted link.
+    fs::create_symlink(document, file(2, 0, ".shdcmr"));
+    copy_section(host.get(), 1, 2);
+    EXPECT_EQ(contents(file(2, 0, ".i")), contents(file(1, 0, ".i")));
+    EXPECT_FALSE(fs::is_symlink(file(2, 0, ".shdcmr")));
+    EXPECT_EQ(contents(file(2, 0, ".shdcmr")), contents(file(1, 0, ".shdcmr")));
+    EXPECT_EQ(contents(document), "precious");
     expect_earlier_intact();
 }
 
