@@ -336,7 +336,8 @@ TEST_F(HostileInputs, planted_links_are_replaced_never_written_through) {
 }
 
 // A header that is a folder, a FIFO or a device is a frame not rendered, at once; an unload list
-// that is a FIFO or a device is replaced by a fresh list, and the scan ends.
+// that is a FIFO or a device is replaced by a fresh list, and the scan ends. Device names (NUL,
+// COM1 on win32) are no files to read.
 TEST_F(HostileInputs, folders_fifos_and_devices_are_not_read) {
     struct special {
         const char* name;
@@ -373,6 +374,18 @@ TEST_F(HostileInputs, folders_fifos_and_devices_are_not_read) {
         set_host_folder_override(nullptr);
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(list)));
         EXPECT_NE(contents(list).find("TOLVEX.dll"), std::string::npos);
+    }
+    // Device names are no files to read either (a serial port read would wait: the first device
+    // read ends the test).
+    const std::vector<std::string> devices =
+        platform::path_separator == '/' ? std::vector<std::string>{"/dev/null", "/dev/zero"}
+                                        : std::vector<std::string>{"NUL", "C:\\NUL", "COM1"};
+    for (const std::string& device : devices) {
+        SCOPED_TRACE(device);
+        result_header h;
+        ASSERT_FALSE(read_result_header(device.c_str(), h));
+        EXPECT_FALSE(platform::file_exists(device.c_str()));
+        EXPECT_EQ(platform::regular_file_size(device.c_str()), -1);
     }
     expect_earlier_intact();
 }
