@@ -442,7 +442,11 @@ TEST_F(HostileInputs, users_lock_files_and_linked_lock_files_are_never_emptied) 
 TEST_F(HostileInputs, header_paths_whose_companions_do_not_fit_are_refused) {
     render(4, 3);
     const std::string name = "QUENBRIXEL_0_0000.txt";
-    for (const size_t length : {size_t(256), size_t(257), size_t(258), size_t(226)}) {
+    // The longest that keeps its frame: the bitmap's name is 2 characters longer than the header's,
+    // and the reference host writes the bitmap's temporary through a temporary of its own.
+    const size_t mark = platform::temporary_name("x", platform::new_write_token()).size() - 1;
+    const size_t keeps = path_size - 1 - 2 - 2 * mark;
+    for (const size_t length : {size_t(256), size_t(257), size_t(258), keeps}) {
         SCOPED_TRACE(length);
         // folder + "a/" + "b...b/" + name of the length
         const size_t filler = length - folder.size() - name.size() - 3;
@@ -452,8 +456,8 @@ TEST_F(HostileInputs, header_paths_whose_companions_do_not_fit_are_refused) {
         const std::string pattern = deep + kept_name_pattern[0];
         result_header header;
         const int answer = tolvex::write_kept_result(host.get(), pattern.c_str(), 0, false, header);
-        if (length <= 230) {
-            EXPECT_EQ(answer, kept_written);
+        if (length == keeps) {
+            EXPECT_EQ(answer, kept_written) << saving_cause_line();
             EXPECT_TRUE(fs::exists(deep + name));
             EXPECT_TRUE(fs::exists(deep + "QUENBRIXEL_0_0000.shdcmr"));
         } else {
