@@ -2,8 +2,11 @@
 // (alternating, medians of the repetitions, each side run once untimed first), printed with the
 // absolute figures and the number of repetitions of its row.
 //
-//   tolvex_bench WORK-FOLDER [--reps N]   the table (WORK-FOLDER is emptied first)
-//   tolvex_bench memory WORK-FOLDER       one process's peak memory while keeping a frame
+//   tolvex_bench WORK-FOLDER [--reps N] [--quick]   the table (WORK-FOLDER is emptied first)
+//   tolvex_bench memory WORK-FOLDER W H             one process's peak memory while keeping a frame
+//
+// --quick runs every benchmark once on small frames and few libraries: it shows that they all
+// still run, its figures mean nothing.
 //
 // The program lives in its own host application folder (bench-app/, whose plugins/ holds
 // TOLVEX.dll, DepthFog.dll and BenchPass.dll): the controller finds its plug-ins and its base work
@@ -50,6 +53,17 @@ using clock_type = std::chrono::steady_clock;
 namespace {
 
 constexpr char sep = tolvex::platform::path_separator;
+
+// What the benchmarks work on.
+struct bench_sizes {
+    int frame_width = 1920, frame_height = 1080; // 1 and 5: one frame
+    int frames = 30, width = 640, height = 480;  // 2 and 3: kept frames through the window
+    int libraries = 200;                         // 4: the plug-in scan
+};
+bench_sizes sizes;
+constexpr bench_sizes quick_sizes{160, 120, 4, 64, 48, 20};
+
+std::string size_text(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 // Every measurement starts with no dirty pages of the one before it: written data is flushed
 // first, so that one measurement does not pay for the writeback of another.
@@ -232,7 +246,7 @@ void render_into_window(host_application& host, int w, int h) {
 void bench_keep_and_load(const fs::path& work, int reps, bool synced) {
     durable = synced;
     tolvex::platform::set_durable_writes(synced);
-    const int w = 1920, h = 1080;
+    const int w = sizes.frame_width, h = sizes.frame_height;
     const fs::path dir = work / "keep";
     fs::create_directories(dir / "app");
     quiet_host q(folder_text(dir / "app"));
@@ -241,10 +255,10 @@ void bench_keep_and_load(const fs::path& work, int reps, bool synced) {
     image_impl& window = q.host.image_window();
     const std::string folder = folder_text(dir);
     const std::string pattern = folder + "QUENBRIXEL_0_%04d.txt";
-    char* help = tolvex::result_help_buffers[0];
+    tolvex::result_header written;
 
     auto keep = [&] {
-        int status = tolvex::write_kept_result(&q.host, pattern.c_str(), help, 0, false, false);
+        int status = tolvex::write_kept_result(&q.host, pattern.c_str(), 0, false, written);
         if (status != tolvex::kept_written) fail("write_kept_result answered " + std::to_string(status));
     };
     auto load = [&] {
@@ -387,7 +401,7 @@ void bench_keep_and_load(const fs::path& work, int reps, bool synced) {
         tolvex::host_app = nullptr;
         return;
     }
-    add_row({"1", "keep + load 1920x1080 with real colour, durable", ms(tolvex_time),
+    add_row({"1", "keep + load " + size_text(w, h) + " with real colour, durable", ms(tolvex_time),
              "plain file I/O, flushed + renamed " + ms(floor_time), fixed(ratio, 2), "<= 1.20", met(ratio <= 1.2), reps});
     add_row({"", "of the keep: lock, renames, flushes per frame", fixed(median(t_stage) * 1e6, 0) + " us", "", "", "",
              "", reps * 20});
@@ -450,16 +464,18 @@ struct window_bench {
 };
 
 void bench_window(const fs::path& work, const std::string& app, int reps) {
-    const int frames = 30, w = 640, h = 480;
+    const int frames = sizes.frames, w = sizes.width, h = sizes.height;
+    const std::string count = std::to_string(frames), last = std::to_string(frames - 1), size = size_text(w, h);
     const fs::path frames_dir = work / "frames";
     fs::create_directories(frames_dir);
     const std::string folder = folder_text(frames_dir);
     window_bench b(app);
-    b.run("setup", "scene new bench frames=30 rate=30 size=640x480 real-color=on keep-z=on\nwindow open\n"
-                   "answer ok 0=1 7=30 9=0 10=29 16=0 18=0 21=1 23=0\nmenu 22 0\n"
+    b.run("setup", "scene new bench frames=" + count + " rate=30 size=" + size + " real-color=on keep-z=on\nwindow open\n"
+                   "answer ok 0=1 7=" + count + " 9=0 10=" + last + " 16=0 18=0 21=1 23=0\nmenu 22 0\n"
                    "answer folder " + reference_host::script_quoted(folder) + "\npress 24\n");
     const std::string render_all = "answer ok 0=0 1=-1 2=1\npress 17\n";
-    const std::string effect_0_29 = "answer ok 0=0 1=0 2=29 3=0 4=0\npress 20\n";
+    const std::string effect_all = "answer ok 0=0 1=0 2=" + last + " 3=0 4=0\npress 20\n";
+    const std::string pass_over_all = "pass-through over frames 0 to " + last;
     double first_render = b.timed("render", render_all);
     for (int f = 0; f < frames; ++f) {
         char name[64];
@@ -468,7 +484,7 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
     }
     (void)first_render;
 
-    // 2: the pass-through effector over frames 0 to 29, against reading the kept files and
+    // 2: the pass-through effector over every kept frame, against reading the kept files and
     // writing the effected ones. Both sides write the same effected files of the kept frames' folder.
     b.choose_slot_1("Bench pass-through", false);
     const size_t n = static_cast<size_t>(w) * h;
@@ -497,12 +513,13 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
         }
     };
     // The library's own shares, called directly on the same kept frames and writing the same
-    // effected files, timed as the pass is: one flush before the 30 frames, none between them.
+    // effected files, timed as the pass is: one flush before the frames, none between them.
     fs::create_directories(work / "frames-app");
     quiet_host direct(folder_text(work / "frames-app"));
     render_into_window(direct.host, w, h);
     const std::string kept_pattern = folder + "QUENBRIXEL_0_%04d.txt";
     const std::string effected_pattern = folder + "QUENBRIXEL_Eff0_%04d.txt";
+    tolvex::result_header written;
     auto direct_calls = [&](double& load, double& write) {
         use_host(direct.host);
         load = write = 0;
@@ -511,18 +528,21 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
             if (!tolvex::load_kept_result(&direct.host, kept_pattern.c_str(), f, true)) fail("load_kept_result failed");
             load += seconds_since(t);
             t = clock_type::now();
-            if (tolvex::write_kept_result(&direct.host, effected_pattern.c_str(), tolvex::result_help_buffers[10], f, false,
-                                          true) != 0)
+            if (tolvex::write_kept_result(&direct.host, effected_pattern.c_str(), f, false, written) != 0)
                 fail("write_kept_result failed");
             write += seconds_since(t);
         }
         tolvex::host_app = nullptr;
     };
     // Every side once untimed; the pass's effected frames are checked on its own output.
-    b.run("pass-through over frames 0 to 29", effect_0_29);
-    if (!fs::exists(folder + "QUENBRIXEL_Eff0_0029.r")) fail("the pass-through run kept no effected frame 29");
-    if (read_all(folder + "QUENBRIXEL_Eff0_0017.i") != read_all(folder + "QUENBRIXEL_0_0017.i"))
-        fail("the pass-through effector changed frame 17");
+    b.run(pass_over_all, effect_all);
+    char last_effected[64], middle_kept[64], middle_effected[64];
+    std::snprintf(last_effected, sizeof last_effected, "QUENBRIXEL_Eff0_%04d.r", frames - 1);
+    std::snprintf(middle_kept, sizeof middle_kept, "QUENBRIXEL_0_%04d.i", frames / 2);
+    std::snprintf(middle_effected, sizeof middle_effected, "QUENBRIXEL_Eff0_%04d.i", frames / 2);
+    if (!fs::exists(folder + last_effected)) fail("the pass-through run kept no effected frame " + last);
+    if (read_all(folder + middle_effected) != read_all(folder + middle_kept))
+        fail("the pass-through effector changed frame " + std::to_string(frames / 2));
     floor();
     {
         double load = 0, write = 0;
@@ -530,7 +550,7 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
     }
     std::vector<double> t_pass, t_floor, t_load, t_write;
     for (int i = 0; i < reps; ++i) {
-        t_pass.push_back(b.timed("pass-through over frames 0 to 29", effect_0_29));
+        t_pass.push_back(b.timed(pass_over_all, effect_all));
         settle();
         auto t = clock_type::now();
         floor();
@@ -542,7 +562,7 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
         t_write.push_back(write);
     }
     const double pass = median(t_pass), fl = median(t_floor);
-    add_row({"2", "\"Effectoring specified frame only\" 0-29, 640x480, pass-through", ms(pass),
+    add_row({"2", "\"Effectoring specified frame only\" 0-" + last + ", " + size + ", pass-through", ms(pass),
              "read kept + write effected files " + ms(fl), fixed(pass / fl, 2), "<= 1.20", met(pass <= 1.2 * fl), reps});
     const double load = median(t_load), write = median(t_write), rest = pass - load - write;
     notes.push_back("2: per frame " + ms(pass / frames) + " through the window against " + ms(fl / frames) +
@@ -552,22 +572,24 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
                     (rest < 0 ? " (negative: the direct calls took longer than the whole pass, so this split says "
                                 "nothing about the rest)."
                               : " (what else the pass does: effector calls, frame changes, the image window)."));
-    // 3: re-running a real effector (Depth fog) over the 30 kept frames against rendering them.
+    // 3: re-running a real effector (Depth fog) over the kept frames against rendering them.
     b.choose_slot_1("Depth fog", true);
     std::vector<double> t_render, t_effect;
     for (int i = 0; i < reps; ++i) {
-        t_render.push_back(b.timed("render 30 frames", render_all));
-        t_effect.push_back(b.timed("Depth fog over 30 kept frames", effect_0_29));
+        t_render.push_back(b.timed("render " + count + " frames", render_all));
+        t_effect.push_back(b.timed("Depth fog over " + count + " kept frames", effect_all));
     }
     const double render = median(t_render), effect = median(t_effect);
-    add_row({"3", "re-run Depth fog over 30 kept 640x480 frames", ms(effect), "rendering the 30 frames " + ms(render),
+    add_row({"3", "re-run Depth fog over " + count + " kept " + size + " frames", ms(effect),
+             "rendering the " + count + " frames " + ms(render),
              fixed(render / effect, 2) + "x faster", "(headline)", "", reps});
 }
 
 // ---------------------------------------------------------------- 4: the plug-in scan
 
 void bench_scan(const fs::path& work, const std::string& scan_library, int reps) {
-    const int count = 200;
+    const int count = sizes.libraries;
+    const std::string libraries = std::to_string(count);
     const fs::path app = work / "scan-app";
     fs::create_directories(app / "plugins");
     std::vector<std::string> paths;
@@ -615,7 +637,7 @@ void bench_scan(const fs::path& work, const std::string& scan_library, int reps)
         load_unload();
         t_floor.push_back(seconds_since(t));
     }
-    if (found < static_cast<uint32_t>(count)) fail("the scan listed " + std::to_string(found) + " of 200 libraries");
+    if (found < static_cast<uint32_t>(count)) fail("the scan listed " + std::to_string(found) + " of " + libraries + " libraries");
     // The decorated-name search keeps its defined result: nothing for a missing entry point, the
     // plain export where there is one.
     tolvex::platform::module_handle m = tolvex::platform::load_library(paths[0].c_str());
@@ -631,8 +653,8 @@ void bench_scan(const fs::path& work, const std::string& scan_library, int reps)
     tolvex::set_host_folder_override(nullptr);
     tolvex::host_app = nullptr;
     const double s = median(t_scan), fl = median(t_floor);
-    add_row({"4", "plug-in scan of 200 libraries, 2 entry points missing each", ms(s),
-             "load + unload the 200 " + ms(fl), fixed(s / fl, 2), "<= 1.50", met(s <= 1.5 * fl), reps});
+    add_row({"4", "plug-in scan of " + libraries + " libraries, 2 entry points missing each", ms(s),
+             "load + unload the " + libraries + " " + ms(fl), fixed(s / fl, 2), "<= 1.50", met(s <= 1.5 * fl), reps});
     notes.push_back("4: one search for a missing entry point (a lookup of the plain name, then one pass over the "
                     "library's export table for \"_name@N\"; the mean of " + std::to_string(2 * lookups) +
                     " searches in one loaded library) costs " + fixed(per_lookup * 1e6, 1) + " us, so " +
@@ -655,8 +677,7 @@ long status_kb(const char* field) {
 
 // Runs in a process of its own: the peak above what the process held with the rendered frame in
 // the host's image window.
-int memory_child(const fs::path& work) {
-    const int w = 1920, h = 1080;
+int memory_child(const fs::path& work, int w, int h) {
     const fs::path dir = work / "memory";
     fs::create_directories(dir / "app");
     quiet_host q(folder_text(dir / "app"));
@@ -672,7 +693,8 @@ int memory_child(const fs::path& work) {
         }
     }
     long before = status_kb("VmRSS");
-    if (tolvex::write_kept_result(&q.host, pattern.c_str(), tolvex::result_help_buffers[0], 0, false, false) != 0) {
+    tolvex::result_header written;
+    if (tolvex::write_kept_result(&q.host, pattern.c_str(), 0, false, written) != 0) {
         std::printf("error write_kept_result failed\n");
         return 1;
     }
@@ -683,7 +705,9 @@ int memory_child(const fs::path& work) {
 }
 
 void bench_memory(const std::string& self, const fs::path& work) {
-    const std::string command = "'" + self + "' memory '" + work.string() + "'";
+    const int w = sizes.frame_width, h = sizes.frame_height;
+    const std::string command =
+        "'" + self + "' memory '" + work.string() + "' " + std::to_string(w) + " " + std::to_string(h);
     std::FILE* p = popen(command.c_str(), "r");
     if (!p) fail("cannot run " + command);
     char line[256] = {};
@@ -694,8 +718,8 @@ void bench_memory(const std::string& self, const fs::path& work) {
     if (status != 0 || std::sscanf(out.c_str(), "before_kb %ld peak_kb %ld", &before, &peak) != 2)
         fail("the memory measurement failed: " + out);
     const double above = static_cast<double>(peak - before) * 1024.0;
-    const double data = 1920.0 * 1080.0 * (4 + 4 + 12);
-    add_row({"5", "peak memory keeping one 1920x1080 frame", fixed(above / 1048576.0, 1) + " MB",
+    const double data = static_cast<double>(w) * h * (4 + 4 + 12);
+    add_row({"5", "peak memory keeping one " + size_text(w, h) + " frame", fixed(above / 1048576.0, 1) + " MB",
              "the frame's Z + image + real colour " + fixed(data / 1048576.0, 1) + " MB", fixed(above / data, 2),
              "<= 2.00", met(above <= 2 * data), 1});
 }
@@ -705,22 +729,32 @@ void bench_memory(const std::string& self, const fs::path& work) {
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     try {
-        if (argc == 3 && std::strcmp(argv[1], "memory") == 0) return memory_child(argv[2]);
+        if (argc == 5 && std::strcmp(argv[1], "memory") == 0)
+            return memory_child(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
         if (argc < 2) {
-            std::fprintf(stderr, "usage: tolvex_bench WORK-FOLDER [--reps N]\n       tolvex_bench memory WORK-FOLDER\n");
+            std::fprintf(stderr, "usage: tolvex_bench WORK-FOLDER [--reps N] [--quick]\n"
+                                 "       tolvex_bench memory WORK-FOLDER WIDTH HEIGHT\n");
             return 2;
         }
         int reps = 5;
+        bool quick = false, reps_given = false;
         for (int i = 2; i < argc; ++i) {
             if (std::strcmp(argv[i], "--reps") == 0 && i + 1 < argc) {
                 reps = std::atoi(argv[++i]);
+                reps_given = true;
                 if (reps < 1 || reps > 100) fail("--reps takes 1 to 100");
+            } else if (std::strcmp(argv[i], "--quick") == 0) {
+                quick = true;
             } else {
                 fail(std::string("unknown option ") + argv[i]);
             }
         }
         char app_buffer[4096] = {};
         if (!tolvex::platform::host_app_folder(app_buffer, static_cast<int>(sizeof app_buffer))) fail("no application folder");
+        if (quick) {
+            sizes = quick_sizes;
+            if (!reps_given) reps = 1;
+        }
         const std::string app = app_buffer;
         const fs::path work = fs::absolute(argv[1]);
         fs::remove_all(work);
@@ -728,11 +762,13 @@ int main(int argc, char** argv) {
         const std::string scan_library = app + "bench-plugins" + sep + "BenchScan.dll";
         if (!fs::exists(scan_library)) fail("no " + scan_library);
 
-        std::printf("1/5 keeping and loading one 1920x1080 frame ...\n");
+        if (quick) std::printf("quick run: every benchmark on small sizes; its figures mean nothing\n");
+        std::printf("1/5 keeping and loading one %s frame ...\n", size_text(sizes.frame_width, sizes.frame_height).c_str());
         bench_keep_and_load(work, reps, true);
         bench_keep_and_load(work, reps, false);
-        std::printf("2/5, 3/5 effectors over kept 640x480 frames through the TOLVEX window ...\n");
-        bench_window(work, app, std::max(3, reps / 2));
+        std::printf("2/5, 3/5 effectors over kept %s frames through the TOLVEX window ...\n",
+                    size_text(sizes.width, sizes.height).c_str());
+        bench_window(work, app, quick ? reps : std::max(3, reps / 2));
         std::printf("4/5 the plug-in scan ...\n");
         bench_scan(work, scan_library, reps);
         std::printf("5/5 peak memory ...\n");

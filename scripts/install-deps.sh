@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(cmake g++ make googletest libgtest-dev pkg-config
       g++-mingw-w64-i686 mingw-w64-i686-dev
       libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
-      clang libclang-rt-14-dev zlib1g-dev
+      clang libclang-rt-14-dev zlib1g-dev libopenexr-dev
       slurm-wlm xfsprogs)
 i386_pkgs=(wine wine32:i386)
 missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Configures, builds and tests: native, native with sanitizers, the fuzzers' bounded run, then
-# win32 under Wine with the build's own prefix. Every step is always tried; the status is
-# non-zero when anything failed.
+# Configures, builds and tests: native, the benchmarks' quick run, native with sanitizers, the
+# fuzzers' bounded run, then win32 under Wine with the build's own prefix. Every step is always
+# tried; the status is non-zero when anything failed.
 # The whole script is one block, read completely before it runs (safe to edit during a run).
 {
 set -uo pipefail
@@ -21,6 +21,10 @@ build_and_test() { # preset [command to run before the tests]
 }
 
 build_and_test native
+# The benchmarks, built optimised as make bench builds them and run once on small sizes: the step
+# fails when a benchmark cannot run, never on a figure (the machine is shared and noisy).
+echo "=== bench: quick run"
+JOBS=$jobs bash bench/run.sh --quick || failed+=("bench")
 # The same native build with AddressSanitizer and UndefinedBehaviorSanitizer; the tests get the
 # sanitizer options that leave fault signals to the fault guard (the misbehaving test plug-ins
 # are built without sanitizers).
@@ -46,6 +50,6 @@ if [ ${#failed[@]} -gt 0 ]; then
   echo "=== FAILED: ${failed[*]}"
   exit 1
 fi
-echo "=== all tests passed (native, asan, fuzz, win32)"
+echo "=== all tests passed (native, bench, asan, fuzz, win32)"
 exit 0
 }

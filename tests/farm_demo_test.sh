@@ -2,9 +2,10 @@
 # scripts/farm-demo.sh on a tiny farm (4 frames of 32 x 24, 2 processes) with the build's host
 # folder: the summary's shape, the jobs' frame ranges covering every frame once, every kept and
 # effected frame whole, the movie of all frames; a job that cannot keep its frame fails the run,
-# and --resume renders that range alone and completes the movie; N above the frames is capped;
-# an earlier output is replaced, a foreign folder and bad command lines are refused with their
-# reason. Times are never checked.
+# and --resume renders that range alone and completes the movie; a job that fails after keeping
+# its frames whole fails the run too; N above the frames is capped; an earlier output is
+# replaced, a foreign folder and bad command lines are refused with their reason. Times are
+# never checked.
 #   farm_demo_test.sh BUILD_DIR
 set -uo pipefail
 farm=$(cd "$(dirname "$0")/.." && pwd)/scripts/farm-demo.sh
@@ -99,6 +100,28 @@ grep -qx "note: N = 9 capped to 4, the number of frame ranges (4 frames)" capped
 sed -n 's/.*speed-up \([0-9.]*\) x (\([0-9.]*\) x N)$/\1 \2/p' capped.txt |
   awk '{ d = $1 / 4 - $2; exit !(NF == 2 && d < 0.006 && d > -0.006) }' || bad "N = 9: the x N figure is not the speed-up over 4"
 [ "$(ls "$dir"/capped/jobs/job-*.host | wc -l)" -eq 4 ] || bad "N = 9: not 4 jobs"
+
+# A job that ends with status 1 after keeping its frames whole: a host folder whose tolvex-host runs
+# the real one and then fails job-01.
+wrapped=$dir/wrapped-host
+cp -a "$app" "$wrapped" && mv "$wrapped/tolvex-host" "$wrapped/tolvex-host.real" || bad "cannot copy the host folder"
+cat >"$wrapped/tolvex-host" <<'HOST'
+#!/usr/bin/env bash
+"$(dirname "$0")/tolvex-host.real" "$@"
+status=$?
+case "$*" in *job-01.host) exit 1 ;; esac
+exit $status
+HOST
+chmod +x "$wrapped/tolvex-host"
+bash "$farm" --host "$wrapped" --frames 4 --size 32x24 --quality 1 --out "$dir/late" 2 >late.txt 2>late.err
+status=$?
+cat late.txt late.err
+[ $status -eq 1 ] || bad "a job failing after its frames: status $status, expected 1"
+grep -q '^farm-demo: job-01 (frames 2 to 3) ended with status 1' late.err || bad "the job failing after its frames is not named"
+grep -q 'a frame range failed, though its frames are whole' late.err || bad "no word that the failed range's frames are whole"
+grep -q 'is not whole' late.err && bad "a job failing after its frames: its frames were reported not whole"
+grep -q 'speed-up' late.txt && bad "a farm with a failed job printed a speed-up"
+[ ! -e "$dir/late/farm.mov" ] && [ ! -e "$dir/late/summary.txt" ] || bad "a farm with a failed job made a movie or a summary"
 
 # A second run replaces the first one's output; a folder that is not a farm's output is refused.
 touch "$out/from-the-first-run"

@@ -14,6 +14,7 @@ chain-only 1
 later-slot 1
 agreeing 0
 first-slot 1
+tenth 1
 CASES
 grep -q '^rendering .* chain [0-9]*: 0x44000001 0x44000002' "$OUTPUT" ||
   { echo "FAIL: the slots were not written into the rendering options' chain" >&2; fail=1; }

@@ -15,7 +15,7 @@ summary() { printf '%s\n' "$1" | grep '^\[message\] Frames compared: ' | sed 's/
 made=$(summary "$(between movie reset)")
 [[ "$made" == "4, "*"; movie: $(target_path "$temp/QUENBRIXEL_Cmp0_1.mov")" ]] ||
   bad "the movie run's summary does not name its movie: $made"
-reset=$(between reset "earlier movie")
+reset=$(between reset "step no")
 [ "$(lines "$reset")" = "0 1 " ] || bad "the reset did not stop the run after frame 1: $(lines "$reset")"
 [ "$(printf '%s\n' "$reset" | grep -c '^\[message\] Already execute at other scene\.$')" -eq 1 ] ||
   bad "the render button was not refused once during the comparison"
@@ -25,6 +25,8 @@ for run in reset:2 damaged:2 missing:1; do
   [ "$(summary "$text" | grep -c "^${run#*:}, .*largest difference [0-9]*\$")" -eq 1 ] ||
     bad "the ${run%:*} run's summary, of ${run#*:} frames without a movie: $(summary "$text")"
 done
+step=$(between "step no" "earlier movie")
+[ "$(lines "$step")" = "0 1 " ] || bad "the run answered no after frame 1 compared frames $(lines "$step")"
 [ "$(lines "$(between "earlier movie" damaged)")" = "0 1 2 3 " ] || bad "the earlier movie's run did not compare frames 0 to 3"
 # A damaged or a missing frame ends the run where it is met.
 damaged=$(between damaged missing)
@@ -40,13 +42,18 @@ sizes=$(between sizes "window size")
 cmp -s "$APP/before-sizes.png" "$APP/after-sizes.png" || bad "a comparison of different sizes changed the image window"
 # An image window of another size than the picture is changed only when the user agrees; side by
 # side is then refused with a box, another picture without one.
-window=$(between "window size" end)
+window=$(between "window size" heights)
 [ "$(lines "$window")" = "0 " ] || bad "the comparison after the size question: $(lines "$window")"
 [ "$(printf '%s\n' "$window" | grep '^rendering size ' | cut -d' ' -f3 | tr '\n' ' ')" = "16x12 65x24 65x24 " ] ||
   bad "the rendering size did not stay 16 x 12 on no, become 65 x 24 on yes and stay so on no"
 [ "$(grep -c '^\[box\] Side by side needs an image window of 65 x 24: the comparison is not shown$' "$OUTPUT")" -eq 1 ] ||
   bad "side by side was not refused with its box once"
 [ "$(summary "$window" | wc -l)" -eq 1 ] || bad "the refused comparisons wrote a summary"
+heights=$(between heights end)
+[ "$(printf '%s\n' "$heights" | grep -c '^\[box\] .*: the sizes differ$')" -eq 2 ] ||
+  bad "the sections of one width and two heights were not refused in both orders"
+[ -z "$(lines "$heights")" ] || bad "a comparison of two heights wrote a difference line"
+cmp -s "$APP/before-heights.png" "$APP/after-heights.png" || bad "a comparison of two heights changed the image window"
 
 # The stopped runs left the earlier movies of all four frames: the difference, 32 x 24, and side by
 # side, 65 x 24.
@@ -62,7 +69,7 @@ grep -qxF '  menu "Restore Camera|---|Copy from section 1|Copy from section 2|Co
 
 # Nothing but the two movies came of the comparisons: no other results, no temporary left, the
 # deleted header still missing, the damaged image file as the script left it.
-others=$(ls "$temp" | grep -Ev '^QUENBRIXEL_(0|1|Eff1)_000[0-3](\.txt|\.z|\.i|\.shdcmr|_c\.bmp)$|^QUENBRIXEL_2_0000(\.txt|\.z|\.i|\.shdcmr|_c\.bmp)$|^QUENBRIXEL_Cmp(0_1|1_0)\.mov$|^QUENBRIXEL_TOLVEX\.lock$')
+others=$(ls "$temp" | grep -Ev '^QUENBRIXEL_(0|1|Eff1)_000[0-3](\.txt|\.z|\.i|\.shdcmr|_c\.bmp)$|^QUENBRIXEL_[23]_0000(\.txt|\.z|\.i|\.shdcmr|_c\.bmp)$|^QUENBRIXEL_Cmp(0_1|1_0)\.mov$|^QUENBRIXEL_TOLVEX\.lock$')
 [ -z "$others" ] || bad "the work folder holds further files: $(printf '%s' "$others" | tr '\n' ' ')"
 [ -e "$temp/QUENBRIXEL_Eff1_0001.txt" ] && bad "the deleted header is back"
 [ "$(wc -c <"$temp/QUENBRIXEL_0_0002.i")" -lt 3072 ] || bad "the damaged image file was rewritten"

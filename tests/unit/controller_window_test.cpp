@@ -10,6 +10,7 @@
 #include "controller/attribute_controls.h"
 #include "controller/section_controls.h"
 #include "core/state.h"
+#include "core/window_view.h"
 #include "controller/window_component.h"
 #include "core/renderer.h"
 #include "core/host_application.h"
@@ -487,6 +488,31 @@ TEST_F(ControllerWindow, DefaultFolderButtonNeedsTheSettingFirst) {
     EXPECT_EQ(io.boxes().back(), "Must check [Specify work folder] in setting");
     EXPECT_FALSE(io.has_unanswered()); // no picker was opened
     EXPECT_EQ(std::string(default_work_folder), before);
+}
+
+// Closing the window forgets its controls: the folder refreshes that settings dialogs run later
+// find no button of the closed window.
+TEST_F(ControllerWindow, ClosingTheWindowForgetsItsControls) {
+    open();
+    first_pass();
+    ASSERT_NE(default_folder_button, nullptr);
+    ASSERT_NE(section_folder_buttons[section_count - 1], nullptr);
+    window->Release();
+    window = nullptr;
+    EXPECT_EQ(default_folder_button, nullptr);
+    for (int s = 0; s < section_count; ++s) {
+        EXPECT_EQ(section_folder_buttons[s], nullptr) << s;
+        EXPECT_EQ(section_movie_buttons[s], nullptr) << s;
+        EXPECT_EQ(section_settings_buttons[s], nullptr) << s;
+    }
+    for (img_load_button_class* button : result_buttons) EXPECT_EQ(button, nullptr);
+    for (attribute_button_class* button : attribute_buttons) EXPECT_EQ(button, nullptr);
+    EXPECT_EQ(attribute_menu, nullptr);
+    EXPECT_EQ(effector_slot_menu, nullptr);
+    EXPECT_EQ(effector_menu, nullptr);
+    EXPECT_EQ(controls_window, nullptr);
+    show_default_folder(host.scene());
+    for (int s = 0; s < section_count; ++s) show_section_folder(host.scene(), s);
 }
 
 TEST(ControllerSectionMenu, CopyItemsNameTheOtherSectionsInOrder) {

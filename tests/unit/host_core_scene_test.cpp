@@ -7,6 +7,7 @@
 
 using namespace reference_host;
 using host_core_test::host_fixture;
+using tolvex::platform::host_call;
 
 using HostCoreScene = host_fixture;
 
@@ -19,7 +20,7 @@ std::vector<int> read_stream(stream_interface* s) {
     std::vector<int> out;
     s->rewind();
     try {
-        for (;;) out.push_back(tolvex::platform::host_call([s] { return s->read_int(); }));
+        for (;;) out.push_back(host_call([s] { return s->read_int(); }));
     } catch (const host_error&) {
     }
     return out;
@@ -148,11 +149,11 @@ TEST_F(HostCoreScene, CameraRecordRestoresTheCamera) {
     EXPECT_EQ(scene().camera().position.y, 5.0f);
     EXPECT_EQ(scene().camera().target.x, -1.0f);
     std::string missing = folder + "none.shdcmr";
-    EXPECT_THROW(camera->load_camera(missing.c_str()), host_error);
+    EXPECT_THROW(host_call([&] { camera->load_camera(missing.c_str()); }), host_error);
     std::ofstream(missing) << "tolvex-host camera 1\nposition 1 2\n";
-    EXPECT_THROW(camera->load_camera(missing.c_str()), host_error);
+    EXPECT_THROW(host_call([&] { camera->load_camera(missing.c_str()); }), host_error);
     std::string unwritable = folder + "no-folder" + tolvex::platform::path_separator + "c.shdcmr";
-    EXPECT_THROW(camera->save_camera(unwritable.c_str()), host_error);
+    EXPECT_THROW(host_call([&] { camera->save_camera(unwritable.c_str()); }), host_error);
 }
 
 TEST_F(HostCoreScene, SceneNameIsBoundedAndItsFailureCanBeInjected) {
@@ -161,7 +162,7 @@ TEST_F(HostCoreScene, SceneNameIsBoundedAndItsFailureCanBeInjected) {
     scene().get_scene_name(small, sizeof small);
     EXPECT_STREQ(small, "a fairl");
     scene().fail_scene_name(true);
-    EXPECT_THROW(scene().get_scene_name(small, sizeof small), host_error);
+    EXPECT_THROW(host_call([&] { scene().get_scene_name(small, sizeof small); }), host_error);
 }
 
 TEST_F(HostCoreScene, ActiveShapeHookFollowsItsAttributes) {

@@ -16,6 +16,7 @@
 
 #include "core/host_application.h"
 #include "commands/effector_run.h"
+#include "commands/save_copy.h"
 #include "core/image_files.h"
 #include "core/scene_impl.h"
 #include "effects/pending_movie.h"
@@ -244,8 +245,9 @@ TEST_F(HostileInputs, unload_list_with_a_5000_character_word) {
     expect_earlier_intact();
 }
 
-// NUL bytes in the unload list: a NUL ends a word like a blank, so no entry is empty or cut at it.
-TEST_F(HostileInputs, unload_list_with_nul_bytes) {
+// NUL bytes in the unload list: a NUL ends a word like a blank, so no entry is empty or cut at it;
+// a list longer than what is read yields only the words within its first max_unload_list_bytes.
+TEST_F(HostileInputs, unload_list_with_nul_bytes_or_past_its_bound) {
     const struct {
         const char* name;
         std::string text;
@@ -255,6 +257,7 @@ TEST_F(HostileInputs, unload_list_with_nul_bytes) {
         {"before a name", std::string("\0x.dll\r\n", 8), {"x.dll"}},
         {"only NULs", std::string("\0\0\0\r\n", 5), {}},
         {"inside a comment", std::string("#c\0d.dll\r\ne.dll\0", 16), {"e.dll"}},
+        {"a name after 5 MiB of blanks", "early.dll" + std::string(5 << 20, ' ') + "late.dll", {"early.dll"}},
     };
     const std::string path = folder + "unload.txt";
     for (const auto& c : cases) {
@@ -293,8 +296,9 @@ TEST_F(HostileInputs, plugin_folder_with_a_link_loop_and_deep_folders) {
     expect_earlier_intact();
 }
 
-// Links planted in place of a frame's files, the inventory and the unload list are replaced by
-// the new files; the documents they point at are left alone.
+// Links planted in place of a frame's files, the inventory, the unload list and the camera record
+// of a section copied onto are replaced by the new files; the documents they point at are left
+// alone.
 TEST_F(HostileInputs, planted_links_are_replaced_never_written_through) {
     if (platform::path_separator != '/') GTEST_SKIP() << "symbolic links: native only";
     const std::string document = folder + "users_document.odt";
@@ -320,11 +324,20 @@ TEST_F(HostileInputs, planted_links_are_replaced_never_written_through) {
     for (const char* name : {"PlugInIDFileName.txt", "OrlanPlugin_unload_list.txt"})
         EXPECT_FALSE(fs::is_symlink(folder + name)) << name;
     EXPECT_NE(contents(folder + "OrlanPlugin_unload_list.txt").find("TOLVEX.dll"), std::string::npos);
+
+    // Copying section 1 onto section 2, whose camera record is a planted link.
+    fs::create_symlink(document, file(2, 0, ".shdcmr"));
+    copy_section(host.get(), 1, 2);
+    EXPECT_EQ(contents(file(2, 0, ".i")), contents(file(1, 0, ".i")));
+    EXPECT_FALSE(fs::is_symlink(file(2, 0, ".shdcmr")));
+    EXPECT_EQ(contents(file(2, 0, ".shdcmr")), contents(file(1, 0, ".shdcmr")));
+    EXPECT_EQ(contents(document), "precious");
     expect_earlier_intact();
 }
 
 // A header that is a folder, a FIFO or a device is a frame not rendered, at once; an unload list
-// that is a FIFO or a device is replaced by a fresh list, and the scan ends.
+// that is a FIFO or a device is replaced by a fresh list, and the scan ends. Device names (NUL,
+// COM1 on win32) are no files to read.
 TEST_F(HostileInputs, folders_fifos_and_devices_are_not_read) {
     struct special {
         const char* name;
@@ -361,6 +374,18 @@ TEST_F(HostileInputs, folders_fifos_and_devices_are_not_read) {
         set_host_folder_override(nullptr);
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(list)));
         EXPECT_NE(contents(list).find("TOLVEX.dll"), std::string::npos);
+    }
+    // Device names are no files to read either (a serial port read would wait: the first device
+    // read ends the test).
+    const std::vector<std::string> devices =
+        platform::path_separator == '/' ? std::vector<std::string>{"/dev/null", "/dev/zero"}
+                                        : std::vector<std::string>{"NUL", "C:\\NUL", "COM1"};
+    for (const std::string& device : devices) {
+        SCOPED_TRACE(device);
+        result_header h;
+        ASSERT_FALSE(read_result_header(device.c_str(), h));
+        EXPECT_FALSE(platform::file_exists(device.c_str()));
+        EXPECT_EQ(platform::regular_file_size(device.c_str()), -1);
     }
     expect_earlier_intact();
 }
@@ -417,7 +442,11 @@ TEST_F(HostileInputs, users_lock_files_and_linked_lock_files_are_never_emptied) 
 TEST_F(HostileInputs, header_paths_whose_companions_do_not_fit_are_refused) {
     render(4, 3);
     const std::string name = "QUENBRIXEL_0_0000.txt";
-    for (const size_t length : {size_t(256), size_t(257), size_t(258), size_t(226)}) {
+    // The longest that keeps its frame: the bitmap's name is 2 characters longer than the header's,
+    // and the reference host writes the bitmap's temporary through a temporary of its own.
+    const size_t mark = platform::temporary_name("x", platform::new_write_token()).size() - 1;
+    const size_t keeps = path_size - 1 - 2 - 2 * mark;
+    for (const size_t length : {size_t(256), size_t(257), size_t(258), keeps}) {
         SCOPED_TRACE(length);
         // folder + "a/" + "b...b/" + name of the length
         const size_t filler = length - folder.size() - name.size() - 3;
@@ -427,8 +456,8 @@ TEST_F(HostileInputs, header_paths_whose_companions_do_not_fit_are_refused) {
         const std::string pattern = deep + kept_name_pattern[0];
         result_header header;
         const int answer = tolvex::write_kept_result(host.get(), pattern.c_str(), 0, false, header);
-        if (length <= 230) {
-            EXPECT_EQ(answer, kept_written);
+        if (length == keeps) {
+            EXPECT_EQ(answer, kept_written) << saving_cause_line();
             EXPECT_TRUE(fs::exists(deep + name));
             EXPECT_TRUE(fs::exists(deep + "QUENBRIXEL_0_0000.shdcmr"));
         } else {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -356,6 +357,26 @@ TEST(PlatformFiles, open_file_fails_writes_to_paths_holding_the_injected_text) {
     EXPECT_FALSE(pf::file_exists(base.c_str()));                            // a folder is no file
     EXPECT_FALSE(pf::file_exists(base.substr(0, base.size() - 1).c_str())); // nor without separator
     EXPECT_FALSE(pf::file_exists(""));
+}
+
+// Native: a link planted where a file is written is never written through, whatever the mode.
+TEST(PlatformFiles, writing_never_follows_a_link) {
+    if (pf::path_separator != '/') GTEST_SKIP() << "symbolic links: native only";
+    temp_folder t("planted");
+    const std::string document = t.path() + "document.txt", link = t.path() + "planted.txt";
+    std::ofstream(document, std::ios::binary) << "precious";
+    fs::create_symlink(document, link);
+    for (const char* mode : {"w", "wb", "ab", "wb+", "wbx"}) {
+        SCOPED_TRACE(mode);
+        FILE* f = pf::open_file(link.c_str(), mode);
+        EXPECT_EQ(f, nullptr);
+        if (f) {
+            std::fputs("written through", f);
+            std::fclose(f);
+        }
+    }
+    std::ifstream in(document, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
 }
 
 TEST(PlatformLibraries, missing_library_and_null_module_give_null) {

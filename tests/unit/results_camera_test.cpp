@@ -29,6 +29,8 @@ TEST(ResultsCamera, differs_by_the_first_seven_printed_characters) {
         {1234.5f, 1234.56f, false}, // +1234.5 against +1234.5
         {0.0f, 0.0002f, true},      // +0.0000 against +0.0001 (0.0002f is 0.000199...)
         {0.0f, 0.00009f, false},
+        {12345.0f, 12346.0f, true},   // +12345. against +12346.: one unit of the last digit
+        {123456.0f, 123457.0f, true}, // +123456 against +123457
     };
     for (const camera_case& c : cases) {
         for (int position : {0, 5, 11, 15}) {

@@ -247,8 +247,8 @@ TEST_F(ResultsCrashSafety, the_startup_pass_finishes_dead_sets_and_leaves_live_o
     for (const char* name : {"QUENBRIXEL_0_0006.z.p77.tmp", "QUENBRIXEL_Eff0.tmp.mov", "QUENBRIXEL_Eff0.tmp.p77.tmp.mov",
                              "QUENBRIXEL_0_0006.lock"})
         std::ofstream(folder + name);
-    std::ofstream(folder + "build.lock") << "release42\n";
-    std::ofstream(folder + "notes.p1r0badf00d.tmp.txt") << "mine\n";
+    std::ofstream(folder + "build.lock", std::ios::binary) << "release42\n";
+    std::ofstream(folder + "notes.p1r0badf00d.tmp.txt", std::ios::binary) << "mine\n";
 
     // a live writer's set (this process, another lock file handle)
     staged_result live(file(0, 7, ".txt"));
