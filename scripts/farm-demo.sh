@@ -12,8 +12,11 @@
 #   `sbatch --array` one task per range, N at a time, then `sbatch --dependency=afterok:<array>` the
 #   effector pass; the script polls the jobs' states. When a task fails the movie job never runs:
 #   it is cancelled, the task and its range are named and the work folder is kept.
-# --resume: continues the earlier run in DIR: renders again only the ranges with a missing or
-#   damaged frame, then the effector pass (and the single process's frames if they are not whole).
+# --resume: continues the earlier run in DIR: section 0's "Check kept frames" (jobs/check.host)
+#   lists the frames that need rendering (missing, damaged, another size, real-colour flag or scene,
+#   a camera moved), and one process (one array task) renders exactly those with the render
+#   dialog's "Frames that need rendering" (jobs/resume.host); then the effector pass (and the
+#   single process's frames if they are not whole).
 #
 # Without --host it builds the native target and installs a private host folder (build/farm-host).
 # N is capped to the number of frame ranges: without --chunk the frames are cut into N ranges of
@@ -22,7 +25,7 @@
 #   farm.scene      the scene every process opens; its section 0 names work/ and farm.mov
 #   work/           the shared work folder: every kept and effected frame
 #   one/            the single process's work folder, removed once the farm's frames matched it
-#   jobs/           every host script that ran (make, one, job-NN, effect), its output (.txt),
+#   jobs/           every host script that ran (make, one, job-NN, check, resume, effect), its output (.txt),
 #                   exit status (.status) and times and node (.ran); run-job.sh that runs one;
 #                   ranges.txt, each job's frame range
 #   farm.mov        the movie of the effector pass
@@ -190,6 +193,7 @@ took() { awk '{ printf "%.3f", $2 - $1 }' "$out/jobs/$1.ran" 2>/dev/null; }
 job_failed() {
   local what=$1 i
   for ((i = 0; i < ranges; i++)); do [ "${names[i]}" = "$1" ] && what="$1 (frames ${firsts[i]} to ${lasts[i]})"; done
+  [ "$1" != resume ] || what="resume (frames ${needed[*]})"
   echo "farm-demo: $what ended with status $2 (jobs/$1.host${3:+, $3}); the end of its output:" >&2
   tail -n 8 "$out/jobs/$1.txt" 2>/dev/null | sed 's/^/  /' >&2
 }
@@ -231,10 +235,26 @@ whole() {
   faults=$(frame_faults "$@")
   [ -z "$faults" ] || { sed 's/^/farm-demo: /' <<<"$faults" >&2; broken=1; }
 }
-# range_faults I: the faults of range I's frames in the work folder.
-range_faults() {
-  local n
-  for ((n = firsts[$1]; n <= lasts[$1]; n++)); do frame_faults "$work" 0 $n; done
+# check_script: section 0's "Check kept frames" over the work folder, which prints a line
+# "[message] frame F needs rendering: KIND" per frame a rendering now would keep differently.
+check_script() {
+  echo "scene open $(word "$out/farm.scene")"
+  echo "rendering quality $quality"
+  echo "window open"
+  echo "menu 16 \"Check kept frames\""
+}
+# check_frames_needing: runs jobs/check.host and fills needing[F] with the check's reason for every
+# frame it lists; false when the check did not run through.
+declare -A needing=()
+check_frames_needing() {
+  local frame reason
+  needing=()
+  check_script >"$out/jobs/check.host"
+  run_host check || return 1
+  grep -q '^\[box\] ' "$out/jobs/check.txt" || return 1
+  while read -r frame reason; do
+    needing[$frame]="frame $frame needs rendering: $reason"
+  done < <(tr -d '\r' <"$out/jobs/check.txt" | sed -n 's/^\[message\] frame \([0-9]*\) needs rendering: /\1 /p')
 }
 
 if [ $resume -eq 0 ]; then
@@ -277,18 +297,56 @@ if [ $one_whole -eq 0 ]; then
 fi
 one_seconds=$(took one)
 
-# The ranges to render: all of them, or when resuming those with a missing or damaged frame.
-todo=()
+# The ranges to render: all of them, or when resuming those with a frame that "Check kept frames"
+# lists; that check also sees what the whole-frame check cannot (another real-colour flag or scene,
+# a camera moved). A frame the check passes though it is not whole loses its header, so that the
+# check lists it as missing and it is rendered again.
+todo=() needed=()
+if [ $resume -eq 1 ]; then
+  check_frames_needing || { job_failed check "$(cat "$out/jobs/check.status" 2>/dev/null)" "\"Check kept frames\""; exit 1; }
+  declare -A faults=()
+  unlisted=0
+  for ((n = 0; n < frames; n++)); do
+    faults[$n]=$(frame_faults "$work" 0 $n | head -n 1)
+    [ -n "${faults[$n]}" ] && [ -z "${needing[$n]:-}" ] || continue
+    echo "farm-demo: ${faults[$n]}, which \"Check kept frames\" passes: its header is removed, so that it is rendered again" >&2
+    rm -f "$(printf '%s/QUENBRIXEL_0_%04d.txt' "$work" $n)" || fail "cannot remove the header of frame $n"
+    unlisted=1
+  done
+  if [ $unlisted -eq 1 ]; then
+    check_frames_needing || { job_failed check "$(cat "$out/jobs/check.status" 2>/dev/null)" "\"Check kept frames\""; exit 1; }
+  fi
+  for ((n = 0; n < frames; n++)); do [ -z "${needing[$n]:-}" ] || needed+=("$n"); done
+fi
 for ((i = 0; i < ranges; i++)); do
   if [ $resume -eq 0 ]; then todo+=("$i"); continue; fi
-  faults=$(range_faults "$i")
-  [ -n "$faults" ] || continue
-  echo "farm-demo: ${names[i]} (frames ${firsts[i]} to ${lasts[i]}) is rendered again: $(head -n 1 <<<"$faults")" >&2
+  reason=""
+  for ((n = firsts[i]; n <= lasts[i]; n++)); do
+    [ -z "${needing[$n]:-}" ] || { reason="${needing[$n]}${faults[$n]:+; ${faults[$n]}}"; break; }
+  done
+  [ -n "$reason" ] || continue
+  echo "farm-demo: ${names[i]} (frames ${firsts[i]} to ${lasts[i]}) is rendered again: $reason" >&2
   todo+=("$i")
 done
 [ ${#todo[@]} -gt 0 ] || echo "farm-demo: every frame range is whole; only the effector pass runs"
 todo_names=()
-for i in "${todo[@]}"; do todo_names+=("${names[i]}"); done
+if [ $resume -eq 1 ]; then
+  # One process renders exactly the frames the check lists: the render dialog's "Frames that need
+  # rendering" takes every such frame of the section, whatever its range.
+  if [ ${#needed[@]} -gt 0 ]; then
+    todo_names=(resume)
+    {
+      check_script
+      echo "answer ok 3=on"
+      echo "press 17"
+      echo "expect not-message \"Aborted(TOLVEX)\""
+      echo "expect not-message \"error\""
+      for n in "${needed[@]}"; do echo "expect file $(word "$(printf '%s/QUENBRIXEL_0_%04d.txt' "$work" "$n")")"; done
+    } >"$out/jobs/resume.host"
+  fi
+else
+  for i in "${todo[@]}"; do todo_names+=("${names[i]}"); done
+fi
 forget "${todo_names[@]}" effect
 
 # The effector pass over all kept frames into the section's movie, in one process.
@@ -322,7 +380,11 @@ what="${#todo[@]} of $ranges frame ranges"
 start=$(now)
 if [ "$engine" = xargs ]; then
   # The farm: N processes at a time, one range each, all into work/.
-  echo "farm-demo: $farm_name render $what"
+  if [ $resume -eq 1 ]; then
+    [ ${#needed[@]} -eq 0 ] || echo "farm-demo: one process renders the $(plural ${#needed[@]} frame) that need rendering ($what)"
+  else
+    echo "farm-demo: $farm_name render $what"
+  fi
   printf '%s\n' "${todo_names[@]}" | grep . | xargs -r -P "$processes" -n 1 bash "$out/jobs/run-job.sh"
   failed=0
   for name in "${todo_names[@]}"; do
@@ -350,12 +412,19 @@ else
       { put(); first = last = $1 }
       END { put(); print out }')
     [ ${#todo[@]} -le "$processes" ] || { indices+="%$processes"; at_a_time=", $processes at a time"; }
+    task_job=()
+    # When resuming, one task renders the frames that need rendering.
+    [ $resume -eq 0 ] || { indices=0 at_a_time="" task_job=(resume); }
     array=$("${batch[@]}" --job-name=farm-render --array="$indices" --output="$out/jobs/slurm-%A_%a.txt" \
-      "$out/jobs/run-job.sh") || fail "sbatch refused the array job"
+      "$out/jobs/run-job.sh" "${task_job[@]}") || fail "sbatch refused the array job"
     array=${array%%;*}
     submitted+=("$array")
     movie_after=(--dependency=afterok:"$array")
-    echo "farm-demo: array job $array: $what, one task each$at_a_time"
+    if [ $resume -eq 1 ]; then
+      echo "farm-demo: array job $array: one task renders the $(plural ${#needed[@]} frame) that need rendering ($what)"
+    else
+      echo "farm-demo: array job $array: $what, one task each$at_a_time"
+    fi
   fi
   movie=$("${batch[@]}" "${movie_after[@]}" --job-name=farm-movie --output="$out/jobs/slurm-%j.txt" \
     "$out/jobs/run-job.sh" effect) || fail "sbatch refused the movie job"
@@ -392,6 +461,7 @@ else
     while read -r task state node; do
       [ "$state" = COMPLETED ] && continue
       name=$(printf 'job-%02d' "$task")
+      [ $resume -eq 0 ] || name=resume
       job_failed "$name" "$(cat "$out/jobs/$name.status" 2>/dev/null || echo none)" "array task ${array}_$task, $state${node:+ on $node}"
     done < <(tasks | sort -n)
     echo "farm-demo: the movie job $movie never ran (DependencyNeverSatisfied): cancelled" >&2
@@ -399,7 +469,7 @@ else
   check_frames $never
   nodes=$(for name in "${todo_names[@]}"; do ran "$name" 3; done | sort -u | tr '\n' ' ')
   engine_line="slurm"
-  [ -z "${array:-}" ] || engine_line+=", array job $array: $(plural ${#todo[@]} task)$at_a_time on ${nodes% }"
+  [ -z "${array:-}" ] || engine_line+=", array job $array: $(plural ${#todo_names[@]} task)$at_a_time on ${nodes% }"
   engine_line+="; movie job $movie on $(ran effect 3)"
 fi
 # The render's wall time: from the start to the end of the last range.

@@ -2,10 +2,10 @@
 # scripts/farm-demo.sh on a tiny farm (4 frames of 32 x 24, 2 processes) with the build's host
 # folder: the summary's shape, the jobs' frame ranges covering every frame once, every kept and
 # effected frame whole, the movie of all frames; a job that cannot keep its frame fails the run,
-# and --resume renders that range alone and completes the movie; a job that fails after keeping
-# its frames whole fails the run too; N above the frames is capped; an earlier output is
-# replaced, a foreign folder and bad command lines are refused with their reason. Times are
-# never checked.
+# and --resume renders exactly the frames "Check kept frames" lists (also one whose header only the
+# check finds wrong) and completes the movie; a job that fails after keeping its frames whole
+# fails the run too; N above the frames is capped; an earlier output is replaced, a foreign folder
+# and bad command lines are refused with their reason. Times are never checked.
 #   farm_demo_test.sh BUILD_DIR
 set -uo pipefail
 farm=$(cd "$(dirname "$0")/.." && pwd)/scripts/farm-demo.sh
@@ -71,16 +71,36 @@ grep -q 'job-00 ended' broken.err && bad "the good job is named as failed"
 grep -q 'speed-up' broken.txt && bad "a failed farm printed a speed-up"
 [ ! -e "$dir/broken/farm.mov" ] && [ ! -e "$dir/broken/summary.txt" ] || bad "a failed farm made a movie or a summary"
 
-# --resume renders the range of the missing frame alone, then the movie.
+# --resume renders exactly the frames "Check kept frames" lists, then the movie: the missing
+# frames 2 and 3 and frame 0, whose header now says it has no real colour (whole to a look at its
+# files, not to the check); frame 1 stays as it was, with its time.
 touch -d '2000-01-01' "$dir/broken/jobs/job-00.ran"
+frame0=$dir/broken/work/QUENBRIXEL_0_0000.txt
+sed -i '3s/^1/0/' "$frame0"
+[ "$(sed -n 3p "$frame0" | tr -d '\r')" = 0 ] || bad "the fixture: frame 0's header does not say 0"
+mkdir kept && cp -p "$dir"/broken/work/QUENBRIXEL_0_0001.* kept/ && touch -d '2000-01-01' "$dir"/broken/work/QUENBRIXEL_0_0001.*
 bash "$farm" "${tiny[@]}" --resume --out "$dir/broken" 2 >resume.txt 2>resume.err
 status=$?
 cat resume.txt resume.err
 [ $status -eq 0 ] || bad "--resume ended with status $status"
-grep -q '^farm-demo: job-01 (frames 2 to 3) is rendered again: .*QUENBRIXEL_0_0002.txt is not whole: no header' resume.err ||
-  bad "--resume does not name the range it renders again"
-[ -z "$(find "$dir/broken/jobs/job-00.ran" -newermt '2001-01-01')" ] || bad "--resume ran job-00, whose frames were whole"
-grep -Eqx '2 processes: +[0-9]+\.[0-9] s wall \(render of 1 of 2 frame ranges, resumed\), no speed-up measured' resume.txt ||
+grep -q '^farm-demo: job-01 (frames 2 to 3) is rendered again: frame 2 needs rendering: missing; .*QUENBRIXEL_0_0002.txt is not whole: no header' resume.err ||
+  bad "--resume does not name the range of the missing frame"
+grep -qx 'farm-demo: job-00 (frames 0 to 1) is rendered again: frame 0 needs rendering: other real-colour flag (without real colour, now with)' resume.err ||
+  bad "--resume does not name the range of the frame only the check sees"
+grep -qx 'farm-demo: one process renders the 3 frames that need rendering (2 of 2 frame ranges)' resume.txt ||
+  bad "--resume does not render the 3 frames that need rendering in one process"
+# The resumed render ran through the check and the render dialog's "Frames that need rendering".
+grep -qx 'answer ok 3=on' "$dir/broken/jobs/resume.host" || bad "resume.host does not tick \"Frames that need rendering\""
+[ "$(tr -d '\r' <"$dir/broken/jobs/resume.txt" | grep '^\[message\] frame ' | tr '\n' '|')" = \
+  '[message] frame 0 needs rendering: other real-colour flag (without real colour, now with)|[message] frame 2 needs rendering: missing|[message] frame 3 needs rendering: missing|' ] ||
+  bad "the resumed render's check lines: $(grep '^\[message\]' "$dir/broken/jobs/resume.txt" | tr '\n' '|')"
+[ -z "$(find "$dir/broken/jobs/job-00.ran" -newermt '2001-01-01')" ] || bad "--resume ran job-00 in full"
+for ext in txt z i r; do
+  stem=QUENBRIXEL_0_0001.$ext
+  cmp -s "kept/$stem" "$dir/broken/work/$stem" || bad "--resume changed frame 1's $stem, which was up to date"
+  [ -z "$(find "$dir/broken/work/$stem" -newermt '2001-01-01')" ] || bad "--resume wrote frame 1's $stem again"
+done
+grep -Eqx '2 processes: +[0-9]+\.[0-9] s wall \(render of 2 of 2 frame ranges, resumed\), no speed-up measured' resume.txt ||
   bad "no line for the resumed render"
 for n in 0 1 2 3; do whole "$dir/broken/work" 0 $n; whole "$dir/broken/work" Eff0 $n; done
 [ "$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 \
