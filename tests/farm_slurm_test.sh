@@ -3,7 +3,8 @@
 # starts in a fresh folder: 8 frames of 32 x 24 in 4 array tasks, the frames byte for byte those of
 # one process (an xargs run of 1), the movie's frames, the tasks spread over the nodes (Slurm's
 # jobcomp record), 8 ranges of 1 frame 2 at a time (--chunk); a task whose host exits 1 fails the run naming the task and its range, and the
-# movie job never runs; --resume renders that range alone and completes the movie. The cluster is
+# movie job never runs; --resume renders that range's frames, which "Check kept frames" lists, in
+# one task and completes the movie. The cluster is
 # stopped at the end, also after a failure, and no process of it may be left. Times are never
 # checked.
 #   farm_slurm_test.sh BUILD_DIR
@@ -162,6 +163,8 @@ run resume --engine slurm --resume --host "$app" --out "$broken" 4
 grep -q '^farm-demo: job-02 (frames 4 to 5) is rendered again: .*QUENBRIXEL_0_0004.txt is not whole: no header' resume.err ||
   bad "--resume does not name the range it renders again"
 [ "$(grep -c 'is rendered again' resume.err)" -eq 1 ] || bad "--resume renders other ranges again"
+grep -Eqx 'farm-demo: array job [0-9]+: one task renders the 2 frames that need rendering \(1 of 4 frame ranges\)' resume.txt ||
+  bad "--resume does not render the 2 frames that need rendering in one task"
 [ -z "$(find "$broken"/jobs/job-0[013].ran -newermt '2001-01-01')" ] || bad "--resume ran a range whose frames were whole"
 summary=$(sed -n '/^farm:/,$p' resume.txt)
 resumed=$(sed -n 's/^engine: slurm, array job \([0-9]*\): 1 task on n[1-3]; movie job [0-9]* on n[1-3]$/\1/p' <<<"$summary")
