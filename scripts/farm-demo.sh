@@ -335,6 +335,8 @@ if [ $resume -eq 1 ]; then
   # rendering" takes every such frame of the section, whatever its range.
   if [ ${#needed[@]} -gt 0 ]; then
     todo_names=(resume)
+    needed_text="the $(plural ${#needed[@]} frame) that need rendering"
+    [ ${#needed[@]} -gt 1 ] || needed_text="the 1 frame that needs rendering"
     {
       check_script
       echo "answer ok 3=on"
@@ -381,7 +383,7 @@ start=$(now)
 if [ "$engine" = xargs ]; then
   # The farm: N processes at a time, one range each, all into work/.
   if [ $resume -eq 1 ]; then
-    [ ${#needed[@]} -eq 0 ] || echo "farm-demo: one process renders the $(plural ${#needed[@]} frame) that need rendering ($what)"
+    [ ${#needed[@]} -eq 0 ] || echo "farm-demo: one process renders $needed_text ($what)"
   else
     echo "farm-demo: $farm_name render $what"
   fi
@@ -421,7 +423,7 @@ else
     submitted+=("$array")
     movie_after=(--dependency=afterok:"$array")
     if [ $resume -eq 1 ]; then
-      echo "farm-demo: array job $array: one task renders the $(plural ${#needed[@]} frame) that need rendering ($what)"
+      echo "farm-demo: array job $array: one task renders $needed_text ($what)"
     else
       echo "farm-demo: array job $array: $what, one task each$at_a_time"
     fi

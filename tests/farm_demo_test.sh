@@ -108,6 +108,17 @@ for n in 0 1 2 3; do whole "$dir/broken/work" 0 $n; whole "$dir/broken/work" Eff
 # Resuming again renders nothing; other settings than the earlier run's, or no earlier run, are refused.
 bash "$farm" "${tiny[@]}" --resume --out "$dir/broken" 2 >again.txt 2>&1 || bad "a second --resume failed: $(tail -n 5 again.txt)"
 grep -q 'every frame range is whole; only the effector pass runs' again.txt || bad "a second --resume rendered again"
+# A header of ten lines is not whole, though the check passes it: it is removed and frame 3 alone
+# is rendered again.
+echo extra >>"$dir/broken/work/QUENBRIXEL_0_0003.txt"
+bash "$farm" "${tiny[@]}" --resume --out "$dir/broken" 2 >ten.txt 2>&1 || bad "--resume of a ten-line header failed: $(tail -n 5 ten.txt)"
+grep -q 'QUENBRIXEL_0_0003.txt is not whole: a header of 10 lines, which "Check kept frames" passes: its header is removed' ten.txt ||
+  bad "--resume does not say it removes the ten-line header"
+grep -q '^farm-demo: job-01 (frames 2 to 3) is rendered again: frame 3 needs rendering: missing; .*QUENBRIXEL_0_0003.txt is not whole: a header of 10 lines$' ten.txt ||
+  bad "--resume does not render the frame of the ten-line header again"
+grep -qx 'farm-demo: one process renders the 1 frame that needs rendering (1 of 2 frame ranges)' ten.txt ||
+  bad "--resume renders other frames than frame 3"
+whole "$dir/broken/work" 0 3
 bash "$farm" --host "$app" --frames 5 --resume --out "$dir/broken" 2 >other.txt 2>&1
 [ $? -eq 2 ] && grep -q "^farm-demo: --frames 5: the earlier run in $dir/broken had 4" other.txt || bad "--resume with other frames: $(cat other.txt)"
 bash "$farm" "${tiny[@]}" --resume --out "$dir/nothing" 2 >nothing.txt 2>&1
