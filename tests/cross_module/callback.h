@@ -17,6 +17,8 @@ extern "C" {
 typedef int(HOST_STDCALL* catch_in_library_fn)(thrower_interface* thrower, const char* text, char* what, int size);
 // Calls thrower->call(true, text) and takes nothing: the host error leaves the library.
 typedef void(HOST_STDCALL* pass_through_library_fn)(thrower_interface* thrower, const char* text);
+// The sum of the first count values (a multiple of 4), added four at a time in SSE registers.
+typedef int(HOST_STDCALL* sum_by_fours_fn)(const float* values, int count);
 // Throws host_error(text) from the library.
 typedef void(HOST_STDCALL* throw_from_library_fn)(const char* text);
 }

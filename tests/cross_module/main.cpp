@@ -26,6 +26,24 @@ public:
     }
 };
 
+#if defined(__i386__)
+// Calls fn(values, count) with the stack 8 bytes off a 16-byte boundary at the call, as a host
+// built with another compiler may leave it (it keeps 4 bytes).
+int call_with_stack_off_16(sum_by_fours_fn fn, const float* values, int count) {
+    int result;
+    asm volatile("mov %%esp, %%esi\n\t"
+                 "and $-16, %%esp\n\t"
+                 "push %[count]\n\t"
+                 "push %[values]\n\t"
+                 "call *%[fn]\n\t"
+                 "mov %%esi, %%esp\n\t"
+                 : "=a"(result)
+                 : [fn] "r"(fn), [values] "r"(values), [count] "r"(count)
+                 : "esi", "ecx", "edx", "memory", "cc");
+    return result;
+}
+#endif
+
 int failures = 0;
 void check(bool ok, const char* what) {
     std::printf("%s: %s\n", ok ? "ok  " : "FAIL", what);
@@ -47,7 +65,8 @@ int main(int argc, char** argv) {
     auto catch_in_library = reinterpret_cast<catch_in_library_fn>(find_entry(module, "catch_in_library"));
     auto pass_through_library = reinterpret_cast<pass_through_library_fn>(find_entry(module, "pass_through_library"));
     auto throw_from_library = reinterpret_cast<throw_from_library_fn>(find_entry(module, "throw_from_library"));
-    if (!catch_in_library || !pass_through_library || !throw_from_library) {
+    auto sum_by_fours = reinterpret_cast<sum_by_fours_fn>(find_entry(module, "sum_by_fours"));
+    if (!catch_in_library || !pass_through_library || !throw_from_library || !sum_by_fours) {
         std::fprintf(stderr, "%s lacks an entry point\n", argv[1]);
         return 1;
     }
@@ -76,6 +95,16 @@ int main(int argc, char** argv) {
 
     ok = tolvex::platform::guarded([&] { caught = catch_in_library(&t, "again", what, sizeof what); }, &report);
     check(ok && caught == 1 && std::strcmp(what, "again") == 0, "the program goes on after the faults");
+
+    const float values[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    int sum = -1;
+    ok = tolvex::platform::guarded([&] { sum = sum_by_fours(values, 8); }, &report);
+    check(ok && sum == 36, "the library adds in SSE registers");
+#if defined(__i386__)
+    sum = -1;
+    ok = tolvex::platform::guarded([&] { sum = call_with_stack_off_16(sum_by_fours, values, 8); }, &report);
+    check(ok && sum == 36, "called with the stack only 4-byte aligned, the library aligns its own");
+#endif
 
     return failures == 0 ? 0 : 1;
 }
