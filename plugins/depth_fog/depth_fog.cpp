@@ -4,6 +4,7 @@
 // Settings stream: tag 'DFOG', density, fog red, green, blue (0-255).
 #include <cmath>
 
+#include "plugins/common/exponential.h"
 #include "plugins/common/sample_plugin.h"
 
 namespace {
@@ -73,7 +74,7 @@ protected:
         const float fog[3] = {settings_values_.values[1], settings_values_.values[2], settings_values_.values[3]};
         for (size_t i = 0; i < n; ++i) {
             const float d = z[i];
-            const float amount = !(d < background_z) ? 1.0f : (d <= 0 ? 0.0f : 1.0f - std::exp(-density * d));
+            const float amount = !(d < background_z) ? 1.0f : (d <= 0 ? 0.0f : 1.0f - sample::exponential(-density * d));
             pixel_rgba& p = pixels[i];
             p.r = sample::to_byte(p.r + (fog[0] - p.r) * amount);
             p.g = sample::to_byte(p.g + (fog[1] - p.g) * amount);
