@@ -28,6 +28,25 @@ OVERLAPPED range_at(unsigned long long offset) {
 
 bool is_link(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 
+// What an open file is. Not GetFileInformationByHandle: it also fetches the volume's serial
+// number, which under Wine is a request to its mount manager process (0.6 ms, against 3 us here).
+struct file_facts {
+    DWORD attributes = 0;
+    DWORD links = 0;
+    bool directory = false;
+};
+bool facts_of(HANDLE h, file_facts& facts) {
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    FILE_STANDARD_INFO standard{};
+    if (!GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) ||
+        !GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard))
+        return false;
+    facts.attributes = tag.FileAttributes;
+    facts.links = standard.NumberOfLinks;
+    facts.directory = standard.Directory || (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    return true;
+}
+
 // A path of the system's code page in UTF-16, for the wide calls.
 std::wstring wide(const char* path) {
     const int n = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
@@ -120,9 +139,9 @@ bool flush_path_to_disk(const char* path) {
     const HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION info;
-    const bool flushed = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
-                         !is_link(info.dwFileAttributes) && FlushFileBuffers(h) != 0;
+    file_facts facts;
+    const bool flushed = GetFileType(h) == FILE_TYPE_DISK && facts_of(h, facts) && !is_link(facts.attributes) &&
+                         FlushFileBuffers(h) != 0;
     const DWORD error = GetLastError();
     CloseHandle(h);
     SetLastError(error);
@@ -167,10 +186,10 @@ lock_handle open_lock(const char* path) {
     if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
         h = CreateFileA(path, GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return no_lock;
-    BY_HANDLE_FILE_INFORMATION info;
+    file_facts facts;
     // Only a disk file with this one name: never a link, a device or another name of a user's file.
-    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) || is_link(info.dwFileAttributes) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || info.nNumberOfLinks != 1) {
+    if (GetFileType(h) != FILE_TYPE_DISK || !facts_of(h, facts) || is_link(facts.attributes) || facts.directory ||
+        facts.links != 1) {
         CloseHandle(h);
         SetLastError(ERROR_INVALID_PARAMETER);
         return no_lock;
