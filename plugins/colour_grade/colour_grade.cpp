@@ -46,7 +46,7 @@ protected:
 
     void process(image_interface& image, int width, int height, int) override {
         const pixel_rect rect = sample::whole(width, height);
-        std::vector<pixel_rgba> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+        std::vector<pixel_rgba>& pixels = sample::sized(pixels_, static_cast<size_t>(width) * static_cast<size_t>(height));
         tolvex_sdk::host_call([&] { image.get_pixel_block(rect, pixels.data()); });
         const float contrast = values_.values[0], warmth = values_.values[1];
         const float tint[3] = {1.0f + 0.15f * warmth, 1.0f + 0.02f * warmth, 1.0f - 0.2f * warmth};
@@ -62,6 +62,7 @@ protected:
 
 private:
     grade_settings values_;
+    std::vector<pixel_rgba> pixels_; // kept from frame to frame (see sample::sized)
 };
 
 unknown_interface* make_colour_grade(host_interface* host) { return new colour_grade(host); }

@@ -90,6 +90,15 @@ bool write_floats(stream_interface* stream, int32_t tag, const float (&values)[N
 }
 
 inline float clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+// A frame's working buffer, resized and kept from frame to frame: the Windows heap gives a block
+// of more than about 64 kB back to the system when it is freed and takes it anew (page by page)
+// for the next frame, which under Wine costs 0.7 ms per MB.
+template <class T>
+std::vector<T>& sized(std::vector<T>& buffer, size_t count) {
+    buffer.resize(count);
+    return buffer;
+}
+
 inline uint8_t to_byte(float v) { return static_cast<uint8_t>(clamp(v, 0.0f, 255.0f) + 0.5f); }
 
 class sample_effector;

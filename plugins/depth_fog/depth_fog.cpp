@@ -59,14 +59,15 @@ protected:
         }
         const pixel_rect rect = sample::whole(width, height);
         const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
-        std::vector<pixel_rgba> pixels(n);
-        std::vector<z_value> z(n);
+        // The frame's buffers are kept from frame to frame (see sample::sized).
+        std::vector<pixel_rgba>& pixels = sample::sized(pixels_, n);
+        std::vector<z_value>& z = sample::sized(z_, n);
         tolvex_sdk::host_call([&] { image.get_pixel_block(rect, pixels.data()); });
         tolvex_sdk::host_call([&] { image.get_z_block(rect, z.data()); });
         const bool real = image.has_real_color();
-        std::vector<real_color_value> real_color;
+        std::vector<real_color_value>& real_color = real_color_;
         if (real) {
-            real_color.resize(n);
+            sample::sized(real_color, n);
             tolvex_sdk::host_call([&] { image.get_real_color_block(rect, real_color.data()); });
         }
         const int phase = ((frame % 10) + 10) % 10;
@@ -93,6 +94,9 @@ protected:
 
 private:
     fog_settings settings_values_;
+    std::vector<pixel_rgba> pixels_;
+    std::vector<z_value> z_;
+    std::vector<real_color_value> real_color_;
 };
 
 unknown_interface* make_depth_fog(host_interface* host) { return new depth_fog(host); }

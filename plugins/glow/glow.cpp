@@ -17,8 +17,8 @@ struct glow_settings {
 };
 
 // Box blur of one channel plane, rows then columns, clamped at the edges.
-void box_blur(std::vector<float>& plane, int width, int height, int radius) {
-    std::vector<float> tmp(plane.size());
+void box_blur(std::vector<float>& plane, std::vector<float>& tmp, int width, int height, int radius) {
+    sample::sized(tmp, plane.size());
     const float scale = 1.0f / static_cast<float>(2 * radius + 1);
     for (int y = 0; y < height; ++y) {
         const float* row = plane.data() + static_cast<size_t>(y) * width;
@@ -74,18 +74,19 @@ protected:
     void process(image_interface& image, int width, int height, int) override {
         const pixel_rect rect = sample::whole(width, height);
         const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
-        std::vector<pixel_rgba> pixels(n);
+        // The frame's buffers are kept from frame to frame (see sample::sized).
+        std::vector<pixel_rgba>& pixels = sample::sized(pixels_, n);
         tolvex_sdk::host_call([&] { image.get_pixel_block(rect, pixels.data()); });
         const bool real = image.has_real_color();
-        std::vector<real_color_value> real_color;
+        std::vector<real_color_value>& real_color = real_color_;
         if (real) {
-            real_color.resize(n);
+            sample::sized(real_color, n);
             tolvex_sdk::host_call([&] { image.get_real_color_block(rect, real_color.data()); });
         }
         const float threshold = real ? values_.values[0] : pixel_threshold;
         const int radius = std::clamp(static_cast<int>(values_.values[1]), 1, 32);
         const float strength = values_.values[2];
-        std::vector<float> planes[3];
+        std::vector<float>(&planes)[3] = planes_;
         for (auto& p : planes) p.assign(n, 0.0f);
         for (size_t i = 0; i < n; ++i) {
             const float c[3] = {real ? real_color[i].r : pixels[i].r / 255.0f,
@@ -93,7 +94,7 @@ protected:
                                 real ? real_color[i].b : pixels[i].b / 255.0f};
             for (int k = 0; k < 3; ++k) planes[k][i] = std::max(0.0f, c[k] - threshold);
         }
-        for (auto& p : planes) box_blur(p, width, height, radius);
+        for (auto& p : planes) box_blur(p, blurred_, width, height, radius);
         for (size_t i = 0; i < n; ++i) {
             const float g[3] = {planes[0][i] * strength, planes[1][i] * strength, planes[2][i] * strength};
             const float most = std::max({g[0], g[1], g[2]});
@@ -115,6 +116,10 @@ protected:
 
 private:
     glow_settings values_;
+    std::vector<pixel_rgba> pixels_;
+    std::vector<real_color_value> real_color_;
+    std::vector<float> planes_[3];
+    std::vector<float> blurred_;
 };
 
 unknown_interface* make_glow(host_interface* host) { return new glow(host); }
