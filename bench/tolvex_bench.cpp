@@ -24,7 +24,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#if !defined(_WIN32)
+#include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include "core/renderer.h" // before host_application.h, whose rendering header needs it
 #include "core/host_application.h"
@@ -66,8 +69,15 @@ constexpr bench_sizes quick_sizes{160, 120, 4, 64, 48, 20};
 std::string size_text(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 // Every measurement starts with no dirty pages of the one before it: written data is flushed
-// first, so that one measurement does not pay for the writeback of another.
+// first, so that one measurement does not pay for the writeback of another. Windows has no call
+// that flushes every file: there the durable writes' own flushes are all.
+#if defined(_WIN32)
+void settle() {}
+constexpr const char* target_name = "win32 under Wine";
+#else
 void settle() { ::sync(); }
+constexpr const char* target_name = "native";
+#endif
 
 double seconds_since(clock_type::time_point start) {
     return std::chrono::duration<double>(clock_type::now() - start).count();
@@ -112,16 +122,14 @@ void write_bytes(const std::string& path, const void* data, size_t size) {
     std::FILE* f = std::fopen(target.c_str(), "wb");
     if (!f) fail("cannot create " + target);
     size_t done = std::fwrite(data, 1, size, f);
-    const bool flushed = !durable || (std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0);
-    if (std::fclose(f) != 0 || done != size || !flushed) fail("cannot write " + target);
-    if (durable && std::rename(target.c_str(), path.c_str()) != 0) fail("cannot rename " + target);
+    if (std::fclose(f) != 0 || done != size) fail("cannot write " + target);
+    // The platform's flush and rename over: fsync and rename(2), FlushFileBuffers and MoveFileEx.
+    if (durable && !tolvex::platform::flush_to_disk(target.c_str())) fail("cannot flush " + target);
+    if (durable && !tolvex::platform::replace_file(target.c_str(), path.c_str())) fail("cannot rename " + target);
 }
 
 void sync_folder(const std::string& folder) {
-    if (!durable) return;
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0 || ::fsync(fd) != 0) fail("cannot flush " + folder);
-    ::close(fd);
+    if (durable && !tolvex::platform::flush_folder(folder.c_str())) fail("cannot flush " + folder);
 }
 
 void read_bytes(const std::string& path, void* data, size_t size) {
@@ -151,7 +159,8 @@ std::vector<std::string> notes;
 void add_row(row r) { table.push_back(std::move(r)); }
 
 void print_table() {
-    std::printf("\nTOLVEX benchmarks (native, optimised build; medians of side-by-side repetitions, reps: how many)\n\n");
+    std::printf("\nTOLVEX benchmarks (%s, optimised build; medians of side-by-side repetitions, reps: how many)\n\n",
+                target_name);
     constexpr int columns = 8;
     size_t w[columns] = {1, 11, 4, 6, 5, 5, 6, 3};
     const row head{"#", "measurement", "TOLVEX", "against", "ratio", "target", "met"};
@@ -411,7 +420,11 @@ void bench_keep_and_load(const fs::path& work, int reps, bool synced) {
     add_row({"", "", "", "OpenEXR ZIP " + ms(zip), fixed(tolvex_time / zip, 2), "<= 0.33 (3x faster)",
              met(tolvex_time * 3 <= zip)});
 #else
+#if defined(_WIN32)
+    add_row({"", "", "", "OpenEXR: native only", "-", "<= 0.33", "-"});
+#else
     add_row({"", "", "", "OpenEXR: not built (libopenexr-dev missing)", "-", "<= 0.33", "?"});
+#endif
 #endif
     notes.push_back("1: keep " + ms(median(t_keep)) + " against writing the same six files " + ms(median(t_fw)) +
                     "; load " + ms(median(t_load)) + " against reading the header, Z, image and real colour " +
@@ -470,9 +483,10 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
     fs::create_directories(frames_dir);
     const std::string folder = folder_text(frames_dir);
     window_bench b(app);
-    b.run("setup", "scene new bench frames=" + count + " rate=30 size=" + size + " real-color=on keep-z=on\nwindow open\n"
-                   "answer ok 0=1 7=" + count + " 9=0 10=" + last + " 16=0 18=0 21=1 23=0\nmenu 22 0\n"
-                   "answer folder " + reference_host::script_quoted(folder) + "\npress 24\n");
+    // The work folder comes in section 0's record (no picker: on win32 it is the system's dialog).
+    b.run("setup", "scene new bench frames=" + count + " rate=30 size=" + size + " real-color=on keep-z=on\n"
+                   "scene section-record 0 folder=" + reference_host::script_quoted(folder) + "\nwindow open\n"
+                   "answer ok 0=1 7=" + count + " 9=0 10=" + last + " 16=0 18=0 23=0\nmenu 22 0\n");
     const std::string render_all = "answer ok 0=0 1=-1 2=1\npress 17\n";
     const std::string effect_all = "answer ok 0=0 1=0 2=" + last + " 3=0 4=0\npress 20\n";
     const std::string pass_over_all = "pass-through over frames 0 to " + last;
@@ -664,7 +678,8 @@ void bench_scan(const fs::path& work, const std::string& scan_library, int reps)
                     "(folder walk, fault guard, entry-point calls, lists).");
 }
 
-// ---------------------------------------------------------------- 5: peak memory
+// ---------------------------------------------------------------- 5: peak memory (native: /proc)
+#if !defined(_WIN32)
 
 long status_kb(const char* field) {
     std::ifstream in("/proc/self/status");
@@ -723,14 +738,17 @@ void bench_memory(const std::string& self, const fs::path& work) {
              "the frame's Z + image + real colour " + fixed(data / 1048576.0, 1) + " MB", fixed(above / data, 2),
              "<= 2.00", met(above <= 2 * data), 1});
 }
+#endif
 
 } // namespace
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     try {
+#if !defined(_WIN32)
         if (argc == 5 && std::strcmp(argv[1], "memory") == 0)
             return memory_child(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+#endif
         if (argc < 2) {
             std::fprintf(stderr, "usage: tolvex_bench WORK-FOLDER [--reps N] [--quick]\n"
                                  "       tolvex_bench memory WORK-FOLDER WIDTH HEIGHT\n");
@@ -771,8 +789,12 @@ int main(int argc, char** argv) {
         bench_window(work, app, quick ? reps : std::max(3, reps / 2));
         std::printf("4/5 the plug-in scan ...\n");
         bench_scan(work, scan_library, reps);
+#if defined(_WIN32)
+        notes.push_back("5: peak memory is measured natively only (from /proc).");
+#else
         std::printf("5/5 peak memory ...\n");
         bench_memory(fs::absolute(argv[0]).string(), work);
+#endif
         print_table();
         std::error_code ec;
         fs::remove_all(work, ec);
