@@ -46,9 +46,10 @@ void put32_be(std::vector<uint8_t>& out, uint32_t v) {
 uint32_t get16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t get32(const uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
 
-// Through a temporary of its own (created exclusively, no link followed) renamed over path.
+// Created exclusively when new, else through a temporary of its own renamed over path (no link
+// followed either way).
 bool write_all(const std::string& path, const std::vector<uint8_t>& bytes) {
-    return tolvex::platform::write_file_replacing(path, std::string(bytes.begin(), bytes.end()));
+    return tolvex::platform::write_file_new_or_replacing(path, std::string(bytes.begin(), bytes.end()));
 }
 
 uint32_t crc32(const uint8_t* data, size_t n, uint32_t crc = 0) {

@@ -71,11 +71,11 @@ bool finite_all(std::initializer_list<float> values) {
     return true;
 }
 
-// Writes text to path (in the plug-in code page, as the platform's file helpers take it) through a
-// temporary file of its own (created exclusively, no link followed), so a failed write leaves the
-// old file.
+// Writes text to path (in the plug-in code page, as the platform's file helpers take it): a new
+// file created exclusively, an old one through a temporary file of its own (no link followed
+// either way), so a failed write leaves the old file.
 void write_file_safely(const std::string& path, const std::string& text, const char* what) {
-    if (!tolvex::platform::write_file_replacing(path, text))
+    if (!tolvex::platform::write_file_new_or_replacing(path, text))
         throw host_error(std::string("cannot write the ") + what + " " + plugin_to_utf8(path.c_str()));
 }
 

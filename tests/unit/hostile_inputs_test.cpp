@@ -472,8 +472,8 @@ TEST_F(HostileInputs, header_paths_whose_companions_do_not_fit_are_refused) {
     expect_earlier_intact();
 }
 
-// The reference host's own writers (the camera record, bitmaps) write a temporary of their own,
-// created exclusively, and rename it over the file: a planted link is replaced, its target kept.
+// The reference host's own writers (the camera record, bitmaps) write a file that is there through a
+// temporary of their own, created exclusively, renamed over it: a planted link is replaced, its target kept.
 TEST_F(HostileInputs, the_hosts_writers_replace_planted_links) {
     if (platform::path_separator != '/') GTEST_SKIP() << "symbolic links: native only";
     const std::string document = folder + "users_document.odt";

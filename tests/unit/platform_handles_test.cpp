@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/file_handle.h"
 #include "platform/platform.h"
@@ -68,6 +69,35 @@ TEST_F(PlatformFileHandle, moving_hands_the_file_over) {
     third = std::move(second);
     EXPECT_FALSE(second);
     EXPECT_TRUE(third.close());
+}
+
+// The host's writers: a new file is created in its place (one create, no rename); for one that is
+// there that create fails, and it is replaced through a temporary renamed over it.
+TEST_F(PlatformFileHandle, a_new_file_is_written_in_place_an_old_one_through_a_temporary) {
+    const std::string path = temp_file("picture.bmp");
+    auto steps_of = [&](const std::string& bytes) {
+        std::vector<std::string> log;
+        pf::log_file_steps(&log);
+        const bool written = pf::write_file_new_or_replacing(path, bytes);
+        pf::log_file_steps(nullptr);
+        EXPECT_TRUE(written);
+        std::string kinds;
+        for (const std::string& step : log) {
+            const std::string what = step.substr(step.find(' ') + 1);
+            if (step.rfind("create ", 0) == 0) kinds += what == path ? "create in place; " : "create temporary; ";
+            if (step.rfind("rename ", 0) == 0) kinds += what.substr(what.find(" > ") + 3) == path ? "rename over it; " : "rename elsewhere; ";
+        }
+        return kinds;
+    };
+    EXPECT_EQ(steps_of("first"), "create in place; ");
+    std::ifstream first(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), "first");
+    first.close();
+    EXPECT_EQ(steps_of("second"), "create in place; create temporary; rename over it; "); // the first create finds it there
+    std::ifstream second(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(second), {}), "second");
+    second.close();
+    for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename(), "picture.bmp");
 }
 
 } // namespace

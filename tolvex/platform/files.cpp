@@ -331,6 +331,19 @@ bool write_file_replacing(const std::string& path, const std::string& bytes) {
     return false;
 }
 
+bool write_file_new_or_replacing(const std::string& path, const std::string& bytes) {
+    {
+        file_handle file(path.c_str(), "wbx");
+        if (file) {
+            const bool written = write_file(file.get(), bytes.data(), bytes.size());
+            if (file.close() && written) return true;
+            remove_file(path.c_str());
+            return false;
+        }
+    }
+    return write_file_replacing(path, bytes);
+}
+
 lock_handle open_lock_file(const char* path) {
     if (!path || !path[0] || !file_step("lock", path)) return no_lock;
     return fs_raw::open_lock(path);
