@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "core/command_lock.h"
 #include "effects/pending_movie.h"
@@ -11,6 +12,7 @@
 #include "results/camera.h"
 #include "results/frame_state.h"
 #include "results/kept_result.h"
+#include "results/result_worker.h"
 #include "results/result_help.h"
 #include "commands/render_command.h"
 #include "settings/naming.h"
@@ -258,8 +260,68 @@ int effect_checked_frames(effector_run& run) {
     return (looped != 0 || movie.failed) ? -1 : 0;
 }
 
+// The pass's file work beside the host's thread. It runs while the chain runs: once a frame is in
+// the image window, the worker stores the frame before it and reads the next one; the pass waits
+// for both before the next frame is shown, so no file of the folder is open while the host loads.
+class pass_files {
+public:
+    // load_pattern(frame): the pattern of the result the pass shows of that frame.
+    pass_files(std::function<const char*(int frame)> load_pattern, const std::vector<frame_step>& steps)
+        : load_pattern_(std::move(load_pattern)) {
+        for (const frame_step& step : steps)
+            if (step.frame >= 0) frames_.push_back(step.frame);
+    }
+
+    // The frame's stored files, read.
+    held_result& arrive(int frame) {
+        if (!ahead_ || ahead_frame_ != frame) ahead_ = &read(frame);
+        held_result& here = *ahead_;
+        ahead_ = nullptr;
+        worker.wait(here);
+        const auto at = std::find(frames_.begin() + static_cast<std::ptrdiff_t>(next_), frames_.end(), frame);
+        following_ = -1;
+        if (at != frames_.end()) {
+            next_ = static_cast<size_t>(at - frames_.begin()) + 1;
+            if (next_ < frames_.size()) following_ = frames_[next_];
+        }
+        return here;
+    }
+    // The frame is shown: the frame before it is stored and the next one read while the chain runs.
+    void work_behind() {
+        store_taken();
+        if (following_ < 0) return;
+        ahead_frame_ = following_;
+        ahead_ = &read(following_);
+        following_ = -1;
+    }
+    // A frame taken from the image window, stored once the next frame is shown (or at the end).
+    void store_later(held_result& taken) { taken_ = &taken; }
+    void store_taken() {
+        if (taken_) worker.store_behind(*taken_, 0);
+        taken_ = nullptr;
+    }
+
+    result_worker worker{true};
+
+private:
+    held_result& read(int frame) {
+        held_result& slot = worker.free_slot();
+        worker.read_ahead(slot, load_pattern_(frame), frame);
+        return slot;
+    }
+
+    std::function<const char*(int frame)> load_pattern_;
+    std::vector<int> frames_; // in the order the pass comes to them
+    size_t next_ = 0;
+    int following_ = -1;
+    held_result* ahead_ = nullptr;
+    int ahead_frame_ = -1;
+    held_result* taken_ = nullptr;
+};
+
 // One frame through the chain: its kept (or effected) result shown, every effector applied, the
-// outcome shown, added to the movie and kept as the effected result.
+// outcome shown, added to the movie and kept as the effected result (stored behind, while the
+// chain runs on the next frame).
 enum class frame_outcome { next, stopped, failed };
 struct chain_pass {
     host_interface* host;
@@ -271,30 +333,64 @@ struct chain_pass {
     const char* kept_pattern;
     const char* effected_pattern;
     char* help_text;
+    pass_files& files;
+    bool store_failed = false;
 
     frame_outcome effect(int frame) {
+        held_result& held = files.arrive(frame);
+        // A frame whose store failed ends the run before the next frame is begun.
+        if (!stores_kept(true)) return frame_outcome::failed;
         // A frame that does not need the chain goes into the movie as its effected result stands.
         const bool through_chain = !frames.movie_only() && frames.needs(frame);
         if (through_chain)
             for (uint32_t r = 0; r < effectors.get_count() && command_lock::running(); ++r) effectors.frame_begin(r);
         if (animation && through_chain) scene->set_scene_frame(static_cast<float>(frame));
-        const bool effected_shown = frames.movie_of_effected() || !frames.needs(frame);
-        // A frame missing or damaged (reported by the load) ends the run, as its movie would lack it.
-        if (!load_kept_result(host, effected_shown ? effected_pattern : kept_pattern, frame, animation))
-            return frame_outcome::failed;
+        // A frame missing or damaged (reported by the load) ends the run, as its movie would lack
+        // it; the frame before it is stored first.
+        if (held.state != stored_state::whole) {
+            files.store_taken();
+            if (!stores_kept(true)) return frame_outcome::failed;
+        }
+        if (!put_result(host, held, animation)) return frame_outcome::failed;
+        files.work_behind();
         if (through_chain) {
             hand_over_frame(frame);
-            if (!apply_chain()) return frame_outcome::stopped;
+            if (!apply_chain()) {
+                files.worker.release(held);
+                return frame_outcome::stopped;
+            }
         }
         rendering->update_image_window();
         if (animation && frames.first_frame < 0) rendering->add_movie_frame();
-        if (!through_chain) return frame_outcome::next;
-        result_header header;
-        const int written = write_kept_result(host, effected_pattern, frame, false, header);
-        result_help_text(help_text, header, true);
-        if (written == kept_written) return frame_outcome::next;
-        report_saving_error(scene, written, true);
+        if (!through_chain) {
+            files.worker.release(held);
+            return frame_outcome::next;
+        }
+        const int taken = take_result(host, effected_pattern, frame, held);
+        if (taken == kept_written) {
+            files.store_later(held);
+            return frame_outcome::next;
+        }
+        files.worker.release(held);
+        files.store_taken();
+        if (!stores_kept(true)) return frame_outcome::failed;
+        result_help_text(help_text, held.values, true);
+        report_saving_error(scene, taken, true);
         return frame_outcome::failed;
+    }
+
+    // The stores finished so far (wait: all of them) into the help text; false once one failed
+    // (reported once).
+    bool stores_kept(bool wait) {
+        for (const store_outcome& stored : files.worker.finished_stores(wait)) {
+            if (stored.error) std::rethrow_exception(stored.error);
+            if (stored.dropped) continue;
+            result_help_text(help_text, stored.values, true);
+            if (stored.written == kept_written || store_failed) continue;
+            store_failed = true;
+            report_store_failure(scene, stored, true);
+        }
+        return !store_failed;
     }
 
     void hand_over_frame(int frame) {
@@ -315,6 +411,34 @@ struct chain_pass {
         return true;
     }
 };
+
+// The pass over its steps; false when a frame failed. A stop (reset, failed frame, fault) lets
+// the stores already posted finish: frames put in place stay whole.
+bool pass_over_steps(chain_pass& pass, progress_dialog_interface* progress, const std::vector<frame_step>& steps) {
+    bool failed = false;
+    try {
+        for (const frame_step& step : steps) {
+            if (!command_lock::running()) break;
+            if (progress) progress->set_position(step.index + 1);
+            if (step.frame < 0) continue;
+            const frame_outcome outcome = pass.effect(step.frame);
+            if (outcome == frame_outcome::next) continue;
+            failed = outcome == frame_outcome::failed;
+            break;
+        }
+        pass.files.store_taken();
+        if (!pass.stores_kept(true)) failed = true;
+    } catch (...) {
+        try {
+            pass.files.store_taken();
+            pass.stores_kept(true);
+        } catch (...) {
+            // the first fault is the one reported
+        }
+        throw;
+    }
+    return !failed;
+}
 
 } // namespace
 
@@ -395,19 +519,12 @@ int effect_frames(host_interface* host, scene_interface* scene, rendering_interf
                   const section_settings_record& section, const frame_selection& frames, const char* kept_pattern,
                   const char* effected_pattern, char* help_text) {
     const bool animation = section.settings.mode == 1;
-    chain_pass pass{host, scene, rendering, effectors, frames, animation, kept_pattern, effected_pattern, help_text};
-    const auto step = [&](int index) {
-        if (!command_lock::running()) return false;
-        if (progress) progress->set_position(index + 1);
-        return true;
-    };
-    bool failed = false;
-    for_each_chosen_frame(frames, animation ? section.settings.total_frames : 1, step, [&](int frame) {
-        const frame_outcome outcome = pass.effect(frame);
-        failed = outcome == frame_outcome::failed;
-        return outcome == frame_outcome::next;
-    });
-    if (failed) return -1;
+    const std::vector<frame_step> steps = chosen_steps(frames, animation ? section.settings.total_frames : 1);
+    // The effected result of a frame that does not need the chain, the kept one otherwise.
+    pass_files files([&](int frame) { return frames.movie_of_effected() || !frames.needs(frame) ? effected_pattern : kept_pattern; },
+                     steps);
+    chain_pass pass{host, scene, rendering, effectors, frames, animation, kept_pattern, effected_pattern, help_text, files};
+    if (!pass_over_steps(pass, progress, steps)) return -1;
     for_each_effector(effectors, [&](uint32_t r) { effectors.finish_effect(r); });
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "core/window_view.h"
 #include "platform/platform.h"
 #include "results/kept_result.h"
+#include "results/result_worker.h"
 #include "results/result_help.h"
 #include "settings/naming.h"
 #include "settings/records.h"
@@ -45,7 +46,11 @@ void report_missing_folder(service_interface* service, const char* folder) {
 
 effector_component::effector_component(host_interface* host) : host(host) {}
 
+effector_component::~effector_component() = default;
+
 void effector_component::effector_begin(render_object_interface* render, stream_interface* service) {
+    // What an earlier rendering that did not finish left is kept and reported first.
+    report_stores(true);
     service_object = service;
     render_object = service ? render : nullptr;
     if (!render_object) return;
@@ -95,32 +100,68 @@ bool effector_component::effector_ask_settings(stream_interface* dialog_object) 
 void effector_component::effector_apply() {
     if (!render_object || skip_run) return;
     current_frame = render_object->get_frame_number();
-    result_header header;
-    const int written = write_kept_result(host, kept_path_pattern, current_frame, false, header);
-    result_help_text(result_help_buffers[section], header, false);
-    if (written != kept_written) report_saving_error(host, written, false);
-    if (current_frame == 0 && reload_kept_button(section)) refresh_result_help(reload_kept_button(section));
+    keep(false);
     ++apply_count;
 }
 
 void effector_component::effector_frame_begin() {
     if (!render_object || skip_run || apply_count == 0) return;
-    keep_effected();
+    keep(true);
 }
 
 int effector_component::effector_finish() {
     if (!render_object || skip_run) return 0;
-    keep_effected();
+    keep(true);
+    // The last frame is whole and in place before the rendering returns.
+    report_stores(true);
     return 0;
 }
 
-// Keeps the image as the whole chain left it, under the frame of the last apply.
-void effector_component::keep_effected() {
-    result_header header;
-    const int written = write_kept_result(host, effected_path_pattern, current_frame, false, header);
-    result_help_text(result_help_buffers[effected_index_base + section], header, true);
-    if (written != kept_written) report_saving_error(host, written, true);
-    if (current_frame == 0 && show_effected_button(section)) refresh_result_help(show_effected_button(section));
+// Keeps the image as it stands (effected: as the whole chain left it) under the frame of the last
+// apply; its files are stored behind the host.
+void effector_component::keep(bool effected) {
+    if (!worker_) worker_ = std::make_unique<result_worker>(false);
+    held_result& slot = worker_->free_slot();
+    report_stores(false);
+    const char* pattern = effected ? effected_path_pattern : kept_path_pattern;
+    int taken = kept_nothing;
+    try {
+        taken = take_result(host, pattern, current_frame, slot);
+    } catch (...) {
+        worker_->release(slot);
+        throw;
+    }
+    if (taken == kept_written) {
+        worker_->store_behind(slot, effected ? 1 : 0);
+        return;
+    }
+    worker_->release(slot);
+    store_outcome refused;
+    refused.frame = current_frame;
+    refused.tag = effected ? 1 : 0;
+    refused.written = taken;
+    refused.values = slot.values;
+    refused.cause = saving_cause_line();
+    report_store(refused);
+}
+
+void effector_component::report_stores(bool wait) {
+    if (!worker_) return;
+    for (const store_outcome& stored : worker_->finished_stores(wait)) report_store(stored);
+    if (wait) worker_.reset();
+}
+
+void effector_component::report_store(const store_outcome& stored) {
+    if (stored.error) {
+        host->message(aborted_text(japanese_texts()));
+        return;
+    }
+    const bool effected = stored.tag == 1;
+    result_help_text(result_help_buffers[(effected ? effected_index_base : 0) + section], stored.values, effected);
+    if (stored.written != kept_written) report_store_failure(host, stored, effected);
+    if (stored.frame != 0) return;
+    if (effected && show_effected_button(section)) refresh_result_help(show_effected_button(section));
+    if (!effected && reload_kept_button(section)) refresh_result_help(reload_kept_button(section));
 }
 
 } // namespace tolvex

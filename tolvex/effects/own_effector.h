@@ -1,12 +1,19 @@
 // "Save each image(TOLVEX)": keeps every frame the host renders with its effector chain.
 #pragma once
+#include <memory>
+
 #include "core/state.h"
 
+
 namespace tolvex {
+
+class result_worker;
+struct store_outcome;
 
 class effector_component : public effector_interface {
 public:
     explicit effector_component(host_interface* host);
+    ~effector_component() override;
 
     int get_plugin_id() override { return own_effector_plugin_id; }
     int get_version() override { return component_version; }
@@ -29,7 +36,13 @@ public:
     char effected_path_pattern[path_size] = {};
 
 private:
-    void keep_effected();
+    void keep(bool effected);
+    // Reports the stores finished so far (wait: all of them, then the worker ends).
+    void report_stores(bool wait);
+    void report_store(const store_outcome& stored);
+
+    // The files of a rendering's frames are written behind the host, which goes on meanwhile.
+    std::unique_ptr<result_worker> worker_;
 };
 
 } // namespace tolvex

@@ -19,7 +19,7 @@ bool opens_for_writing(const char* mode) {
     return std::strchr(mode, 'w') || std::strchr(mode, 'a') || std::strchr(mode, '+');
 }
 
-// The injected failures of fail_file_steps, the step log and the last failure.
+// The injected failures of fail_file_steps and the step log.
 struct step_faults {
     long counted = 0;
     long first = 0;
@@ -30,7 +30,6 @@ struct file_steps {
     step_faults faults;
     std::vector<std::string>* log = nullptr;
     std::function<void(const std::string&)> observer;
-    file_failure failure;
     std::vector<std::pair<FILE*, std::string>> open_for_writing; // to name a file whose write fails
     bool durable = true;
 };
@@ -142,10 +141,18 @@ void set_durable_writes(bool on) {
     s.durable = on;
 }
 
-const file_failure& last_file_failure() { return steps().failure; }
-void clear_file_failure() { steps().failure = file_failure{}; }
+namespace {
+// Each thread's own: the file steps of a worker thread and those of the host's do not mix.
+file_failure& thread_failure() {
+    thread_local file_failure failure;
+    return failure;
+}
+} // namespace
+
+const file_failure& last_file_failure() { return thread_failure(); }
+void clear_file_failure() { thread_failure() = file_failure{}; }
 void note_file_failure(const std::string& path, const std::string& reason) {
-    steps().failure = file_failure{path, reason};
+    thread_failure() = file_failure{path, reason};
 }
 
 FILE* open_file(const char* path, const char* mode) {

@@ -83,8 +83,8 @@ bool replace_file(const char* from, const char* to);
 // Removes a file or a link, never a folder; true when nothing is left under the name.
 bool remove_file(const char* path);
 
-// The file and the system's reason of the last failed file step (open for writing, write, flush,
-// close, rename); steps that only clean up leave it alone.
+// The file and the system's reason of the calling thread's last failed file step (open for
+// writing, write, flush, close, rename); steps that only clean up leave it alone.
 struct file_failure {
     std::string path;
     std::string reason;

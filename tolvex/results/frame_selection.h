@@ -42,4 +42,25 @@ void for_each_chosen_frame(const frame_selection& frames, int frame_count, Step&
     }
 }
 
+// One step of a frame loop: the position it shows (index + 1) and the frame it works on (-1: none).
+struct frame_step {
+    int index;
+    int frame;
+};
+// The steps for_each_chosen_frame takes over frame_count frames, in order, none of them stopped.
+inline std::vector<frame_step> chosen_steps(const frame_selection& frames, int frame_count) {
+    std::vector<frame_step> steps;
+    for_each_chosen_frame(
+        frames, frame_count,
+        [&](int index) {
+            steps.push_back(frame_step{index, -1});
+            return true;
+        },
+        [&](int frame) {
+            steps.back().frame = frame;
+            return true;
+        });
+    return steps;
+}
+
 } // namespace tolvex

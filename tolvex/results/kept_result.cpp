@@ -14,6 +14,7 @@
 #include "platform/host_boundary.h"
 #include "platform/platform.h"
 #include "results/camera.h"
+#include "results/result_steps.h"
 #include "results/staged_result.h"
 #include "settings/naming.h"
 
@@ -226,8 +227,8 @@ void replace_line_breaks(char* text) {
         if (*text == '\r' || *text == '\n') *text = ' ';
 }
 
-// The header of the current image: the time now, the scene's name, the image's sizes and flag,
-// the camera.
+} // namespace
+
 void fill_header(scene_interface* scene, int width, int height, int real_color, result_header& header) {
     std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -242,7 +243,6 @@ void fill_header(scene_interface* scene, int width, int height, int real_color, 
     scene->get_camera_matrix(header.camera);
 }
 
-// The header file's lines.
 std::string header_text(const result_header& header) {
     std::string text = format_text("%d\n%d\n%d\n", header.width, header.height, header.real_color);
     text += header.time_stamp;
@@ -255,6 +255,8 @@ std::string header_text(const result_header& header) {
                             camera[row * 4 + 3]);
     return text;
 }
+
+namespace {
 
 // The image's depths, pixels and (when it has them) real colours, staged beside the header;
 // kept_written, or the code of the first that could not be written.
@@ -283,29 +285,119 @@ int write_image_binaries(image_interface* image, const companion_paths& files, s
 }
 
 // The header of a stored frame, read, and its binaries checked against it before anything else
-// is read: a missing header or one whose size no image can have is a frame not rendered, a binary
-// of another size a damaged frame, each reported here. true when the frame is whole.
+// is read, each failure reported here. true when the frame is whole.
 bool check_stored_frame(host_interface* host, const std::string& header, int frame, bool name_frame_in_message,
                         result_header& stored) {
+    std::string damaged;
+    const stored_state state = examine_stored_frame(header, stored, damaged);
+    report_stored_frame(host, state, frame, name_frame_in_message, damaged);
+    return state == stored_state::whole;
+}
+
+} // namespace
+
+stored_state examine_stored_frame(const std::string& header, result_header& stored, std::string& damaged) {
+    damaged.clear();
     identity_matrix(stored.camera);
     const bool readable = read_result_header(header.c_str(), stored);
-    if (!readable || !valid_image_size(stored.width, stored.height)) {
+    if (!readable || !valid_image_size(stored.width, stored.height)) return stored_state::not_rendered;
+    damaged = damaged_binary(header, stored);
+    return damaged.empty() ? stored_state::whole : stored_state::damaged;
+}
+
+void report_stored_frame(host_interface* host, stored_state state, int frame, bool name_frame_in_message,
+                         const std::string& damaged) {
+    if (state == stored_state::not_rendered) {
         if (name_frame_in_message)
             host->show_message_box(frame_not_rendered(frame).c_str(), false);
         else
             host->show_message_box(not_rendered_for_loading(), false);
-        return false;
-    }
-    if (const std::string damaged = damaged_binary(header, stored); !damaged.empty()) {
+    } else if (state == stored_state::damaged) {
         const std::string text = damaged_frame_text(frame, damaged, false);
         host->message(text.c_str());
         host->show_message_box(text.c_str(), false);
-        return false;
     }
-    return true;
 }
 
-} // namespace
+int take_window_image(host_interface* host, bool show_boxes, window_image& taken) {
+    auto refuse = [&](const char* line, const char* box) {
+        host->message(line);
+        if (show_boxes) host->show_message_box(box, false);
+        return kept_nothing;
+    };
+    taken.scene.reset(host->get_scene_interface());
+    if (!taken.scene) return refuse("error no rendering interface", not_rendered_for_keeping());
+    ref_ptr<rendering_interface> rendering(taken.scene->get_rendering_interface());
+    if (!rendering) return refuse("error no rendering interface", not_rendered_for_keeping());
+    taken.image.reset(rendering->get_image_interface());
+    if (!taken.image) return refuse("error no image interface", not_rendered_for_keeping());
+    if (!taken.image->has_image()) return refuse("error no image", not_rendered_for_keeping());
+    if (!taken.image->has_z_values()) return refuse("error no z value", no_z_for_keeping());
+
+    taken.real_color = taken.image->has_real_color() ? 1 : 0;
+    taken.image->get_size(taken.width, taken.height);
+    if (!valid_image_size(taken.width, taken.height)) return refuse("error no image", not_rendered_for_keeping());
+
+    try {
+        taken.bitmap.reset(platform::host_call([&] { return taken.image->duplicate_image(32); }));
+    } catch (const host_error&) {
+        // reported with the bitmap
+    }
+    return kept_written;
+}
+
+int save_camera_record(host_interface* host, camera_interface* camera, const std::string& path,
+                       const std::string& camera_file) {
+    try {
+        platform::host_call([&] { camera->save_camera(path.c_str()); });
+        return kept_written;
+    } catch (const host_error& e) {
+        host->message("error camera record not saved");
+        platform::note_file_failure(camera_file, e.what());
+        return kept_header_failed;
+    }
+}
+
+int save_color_bitmap(host_interface* host, const window_image& taken, const std::string& path,
+                      const std::string& bitmap_file) {
+    try {
+        platform::host_call([&] { taken.bitmap->save_image(path.c_str()); });
+        return kept_written;
+    } catch (const host_error& e) {
+        host->message(bitmap_error_text());
+        platform::note_file_failure(bitmap_file, e.what());
+        return kept_header_failed;
+    }
+}
+
+void report_no_bitmap(host_interface* host) { host->message(bitmap_error_text()); }
+
+bool show_stored_result(host_interface* host, scene_interface* scene, const result_header& stored,
+                        const std::function<bool(image_interface* image, bool real_color, int width, int height)>& put) {
+    // The image window is made ready without the folder's lock: its questions wait for the user.
+    ref_ptr<rendering_interface> rendering(scene->get_rendering_interface());
+    if (!rendering) {
+        host->message("error no rendering interface");
+        host->show_message_box(not_rendered_for_loading(), false);
+        return false;
+    }
+
+    int real_color = stored.real_color;
+    int width = 0, height = 0;
+    if (!prepare_image_window(scene, rendering.get(), stored.width, stored.height, real_color,
+                              size_mismatch_policy::ask, width, height))
+        return false;
+
+    ref_ptr<image_interface> image(rendering->get_image_interface());
+    if (!image) {
+        host->message("error no image interface");
+        host->show_message_box(not_rendered_for_loading(), false);
+        return false;
+    }
+    if (!put(image.get(), real_color == 1, width, height)) return false;
+    rendering->update_image_window();
+    return true;
+}
 
 std::string damaged_binary(const std::string& header, const result_header& stored) {
     const companion_paths files = companion_names(header.c_str());
@@ -351,69 +443,36 @@ int write_kept_result(host_interface* host, const char* header_pattern, int fram
     const std::string header = header_path_from_pattern(header_pattern, frame);
     const companion_paths files = companion_names(header.c_str());
 
-    auto refuse = [&](const char* line, const char* box) {
-        host->message(line);
-        if (show_boxes) host->show_message_box(box, false);
-        return kept_nothing;
-    };
-
-    ref_ptr<scene_interface> scene(host->get_scene_interface());
-    if (!scene) return refuse("error no rendering interface", not_rendered_for_keeping());
-    ref_ptr<rendering_interface> rendering(scene->get_rendering_interface());
-    if (!rendering) return refuse("error no rendering interface", not_rendered_for_keeping());
-    ref_ptr<image_interface> image(rendering->get_image_interface());
-    if (!image) return refuse("error no image interface", not_rendered_for_keeping());
-    if (!image->has_image()) return refuse("error no image", not_rendered_for_keeping());
-    if (!image->has_z_values()) return refuse("error no z value", no_z_for_keeping());
-
-    const int real_color = image->has_real_color() ? 1 : 0;
-    int width = 0, height = 0;
-    image->get_size(width, height);
-    if (!valid_image_size(width, height)) return refuse("error no image", not_rendered_for_keeping());
-
-    ref_ptr<image_interface> bitmap;
-    try {
-        bitmap.reset(platform::host_call([&] { return image->duplicate_image(32); }));
-    } catch (const host_error&) {
-        // reported with the bitmap below
-    }
+    window_image taken;
+    if (take_window_image(host, show_boxes, taken) != kept_written) return kept_nothing;
 
     platform::clear_file_failure();
     staged_result staged(header);
     if (!staged.begin()) return kept_header_failed;
 
-    fill_header(scene.get(), width, height, real_color, written);
+    fill_header(taken.scene.get(), taken.width, taken.height, taken.real_color, written);
 
-    if (ref_ptr<camera_interface> cam{scene->get_camera()}) {
-        const std::string camera_path = staged.stage(files.camera_file, kept_header_failed, true);
-        try {
-            platform::host_call([&] { cam->save_camera(camera_path.c_str()); });
-        } catch (const host_error& e) {
-            host->message("error camera record not saved");
-            platform::note_file_failure(files.camera_file, e.what());
+    if (ref_ptr<camera_interface> camera{taken.scene->get_camera()}) {
+        if (save_camera_record(host, camera.get(), staged.stage(files.camera_file, kept_header_failed, true),
+                               files.camera_file) != kept_written)
             return kept_header_failed;
-        }
     } else {
         staged.drop(files.camera_file);
     }
 
-    if (const int code = write_image_binaries(image.get(), files, staged, width, height, real_color == 1);
+    if (const int code = write_image_binaries(taken.image.get(), files, staged, taken.width, taken.height,
+                                              taken.real_color == 1);
         code != kept_written)
         return code;
 
-    if (bitmap) {
+    if (taken.bitmap) {
         // A bitmap the host did not write whole fails the keep like any other file.
-        const std::string bitmap_path = staged.stage(files.bitmap_file, kept_header_failed, true);
-        try {
-            platform::host_call([&] { bitmap->save_image(bitmap_path.c_str()); });
-        } catch (const host_error& e) {
-            host->message(bitmap_error_text());
-            platform::note_file_failure(files.bitmap_file, e.what());
+        if (save_color_bitmap(host, taken, staged.stage(files.bitmap_file, kept_header_failed, true),
+                              files.bitmap_file) != kept_written)
             return kept_header_failed;
-        }
     } else {
         // The host has no bitmap of this image: none stays beside it.
-        host->message(bitmap_error_text());
+        report_no_bitmap(host);
         staged.drop(files.bitmap_file);
     }
     return staged.commit(header_text(written), kept_header_failed);
@@ -529,38 +588,16 @@ bool load_kept_result(host_interface* host, const char* header_pattern, int fram
         result_read_lock reading(header);
         if (!check_stored_frame(host, header, frame, name_frame_in_message, stored)) return false;
     }
-
-    // The image window is made ready without the lock: its questions wait for the user.
-    ref_ptr<rendering_interface> rendering(scene->get_rendering_interface());
-    if (!rendering) {
-        host->message("error no rendering interface");
-        host->show_message_box(not_rendered_for_loading(), false);
-        return false;
-    }
-
-    int real_color = stored.real_color;
-    int width = 0, height = 0;
-    if (!prepare_image_window(scene.get(), rendering.get(), stored.width, stored.height, real_color,
-                              size_mismatch_policy::ask, width, height))
-        return false;
-
-    ref_ptr<image_interface> image(rendering->get_image_interface());
-    if (!image) {
-        host->message("error no image interface");
-        host->show_message_box(not_rendered_for_loading(), false);
-        return false;
-    }
-    {
+    return show_stored_result(host, scene.get(), stored, [&](image_interface* image, bool real_color, int width,
+                                                             int height) {
         result_read_lock reading(header);
         // A frame replaced meanwhile is loaded only when it still fits the window as made ready.
         result_header now;
         if (!read_result_header(header.c_str(), now) || now.width != stored.width || now.height != stored.height ||
             now.real_color != stored.real_color || !damaged_binary(header, now).empty())
             return false;
-        if (!put_binaries(image.get(), files, real_color == 1, width, height)) return false;
-    }
-    rendering->update_image_window();
-    return true;
+        return put_binaries(image, files, real_color, width, height);
+    });
 }
 
 bool read_kept_pixels(host_interface* host, const char* header_pattern, int frame, bool name_frame_in_message,

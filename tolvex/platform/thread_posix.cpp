@@ -1,0 +1,59 @@
+// Threads on POSIX systems: pthreads.
+#include <pthread.h>
+
+#include <new>
+
+#include "platform/thread.h"
+
+namespace tolvex::platform {
+
+namespace {
+struct start {
+    void (*fn)(void*);
+    void* context;
+};
+void* run(void* s) {
+    const start begun = *static_cast<start*>(s);
+    delete static_cast<start*>(s);
+    begun.fn(begun.context);
+    return nullptr;
+}
+} // namespace
+
+mutex::mutex() : native_(new pthread_mutex_t) { pthread_mutex_init(static_cast<pthread_mutex_t*>(native_), nullptr); }
+mutex::~mutex() {
+    pthread_mutex_destroy(static_cast<pthread_mutex_t*>(native_));
+    delete static_cast<pthread_mutex_t*>(native_);
+}
+void mutex::lock() { pthread_mutex_lock(static_cast<pthread_mutex_t*>(native_)); }
+void mutex::unlock() { pthread_mutex_unlock(static_cast<pthread_mutex_t*>(native_)); }
+
+condition::condition() : native_(new pthread_cond_t) { pthread_cond_init(static_cast<pthread_cond_t*>(native_), nullptr); }
+condition::~condition() {
+    pthread_cond_destroy(static_cast<pthread_cond_t*>(native_));
+    delete static_cast<pthread_cond_t*>(native_);
+}
+void condition::wait(mutex& m) {
+    pthread_cond_wait(static_cast<pthread_cond_t*>(native_), static_cast<pthread_mutex_t*>(m.native_));
+}
+void condition::wake_all() { pthread_cond_broadcast(static_cast<pthread_cond_t*>(native_)); }
+
+thread_id start_thread(void (*fn)(void* context), void* context) {
+    auto* s = new (std::nothrow) start{fn, context};
+    if (!s) return nullptr;
+    auto* thread = new (std::nothrow) pthread_t;
+    if (!thread || pthread_create(thread, nullptr, run, s) != 0) {
+        delete s;
+        delete thread;
+        return nullptr;
+    }
+    return thread;
+}
+
+void join_thread(thread_id thread) {
+    if (!thread) return;
+    pthread_join(*static_cast<pthread_t*>(thread), nullptr);
+    delete static_cast<pthread_t*>(thread);
+}
+
+} // namespace tolvex::platform

@@ -1,0 +1,173 @@
+#include "results/held_result.h"
+
+#include <algorithm>
+
+#include "platform/file_handle.h"
+#include "platform/platform.h"
+#include "results/staged_result.h"
+#include "settings/naming.h"
+
+namespace tolvex {
+
+namespace {
+
+size_t pixel_count(int width, int height) { return static_cast<size_t>(width) * static_cast<size_t>(height); }
+
+// A binary read whole into values; what a file that became shorter than its header says stays zero.
+template <class T>
+void read_whole(FILE* file, std::vector<T>& values, size_t count) {
+    values.resize(count);
+    const size_t got = std::fread(values.data(), sizeof(T), count, file);
+    std::fill(values.begin() + static_cast<std::ptrdiff_t>(got), values.end(), T{});
+}
+
+// A binary written whole under its staged name, created exclusively.
+template <class T>
+bool write_values(staged_result& staged, const std::string& path, int failure_code, const std::vector<T>& values) {
+    platform::file_handle file(staged.stage(path, failure_code).c_str(), "wbx");
+    if (!file) return false;
+    const bool written = platform::write_file(file.get(), values.data(), values.size() * sizeof(T));
+    return file.close() && written;
+}
+
+// A file the host wrote for the result, moved to its staged name (dropped when there is none).
+bool hand_over(staged_result& staged, std::string& written, const std::string& path) {
+    if (written.empty()) {
+        staged.drop(path);
+        return true;
+    }
+    const std::string staged_path = staged.stage(path, kept_header_failed, true);
+    if (!platform::replace_file(written.c_str(), staged_path.c_str())) return false;
+    written.clear();
+    return true;
+}
+
+int store_staged(held_result& held, staged_result& staged) {
+    if (!staged.begin()) return kept_header_failed;
+    const companion_paths files = companion_names(held.header.c_str());
+    if (!hand_over(staged, held.camera_written, files.camera_file)) return kept_header_failed;
+    if (!write_values(staged, files.z_file, kept_z_failed, held.z)) return kept_z_failed;
+    if (!write_values(staged, files.image_file, kept_image_failed, held.pixels)) return kept_image_failed;
+    if (held.values.real_color != 1)
+        staged.drop(files.real_color_file);
+    else if (!write_values(staged, files.real_color_file, kept_header_failed, held.real_color))
+        return kept_header_failed;
+    if (!hand_over(staged, held.bitmap_written, files.bitmap_file)) return kept_header_failed;
+    return staged.commit(header_text(held.values), kept_header_failed);
+}
+
+int take_files(host_interface* host, held_result& held) {
+    const companion_paths files = companion_names(held.header.c_str());
+    window_image taken;
+    if (take_window_image(host, false, taken) != kept_written) return kept_nothing;
+    if (!staged_result(held.header).fits()) return kept_header_failed;
+    const std::string token = platform::new_write_token();
+    fill_header(taken.scene.get(), taken.width, taken.height, taken.real_color, held.values);
+
+    if (ref_ptr<camera_interface> camera{taken.scene->get_camera()}) {
+        held.camera_written = platform::temporary_name(files.camera_file, token);
+        if (save_camera_record(host, camera.get(), held.camera_written, files.camera_file) != kept_written)
+            return kept_header_failed;
+    }
+
+    const size_t count = pixel_count(taken.width, taken.height);
+    const pixel_rect all{0, 0, taken.width, taken.height};
+    held.z.resize(count);
+    taken.image->get_z_block(all, held.z.data());
+    held.pixels.assign(count, pixel_rgba{0, 0, 0, 0});
+    taken.image->get_pixel_block(all, held.pixels.data());
+    if (taken.real_color == 1) {
+        held.real_color.resize(count);
+        taken.image->get_real_color_block(all, held.real_color.data());
+    }
+
+    if (!taken.bitmap) {
+        report_no_bitmap(host);
+        return kept_written;
+    }
+    held.bitmap_written = platform::temporary_name(files.bitmap_file, token);
+    return save_color_bitmap(host, taken, held.bitmap_written, files.bitmap_file);
+}
+
+} // namespace
+
+int take_result(host_interface* host, const char* header_pattern, int frame, held_result& held) {
+    discard_taken(held);
+    held.frame = frame;
+    held.header = header_path_from_pattern(header_pattern, frame);
+    held.values = result_header{};
+    held.error = nullptr;
+    held.cause.clear();
+    platform::clear_file_failure();
+    try {
+        const int taken = take_files(host, held);
+        if (taken != kept_written) discard_taken(held);
+        return taken;
+    } catch (...) {
+        discard_taken(held);
+        throw;
+    }
+}
+
+int store_result(held_result& held) {
+    platform::clear_file_failure();
+    int written = kept_header_failed;
+    {
+        staged_result staged(held.header);
+        written = store_staged(held, staged);
+    } // the temporaries not put in place go with it
+    discard_taken(held);
+    if (written != kept_written) held.cause = saving_cause_line();
+    return written;
+}
+
+void discard_taken(held_result& held) {
+    for (std::string* written : {&held.camera_written, &held.bitmap_written}) {
+        if (!written->empty()) platform::remove_file(written->c_str());
+        written->clear();
+    }
+}
+
+void read_result(const char* header_pattern, int frame, held_result& held) {
+    held.frame = frame;
+    held.header = header_path_from_pattern(header_pattern, frame);
+    held.opened = false;
+    held.error = nullptr;
+    result_read_lock reading(held.header);
+    held.state = examine_stored_frame(held.header, held.values, held.damaged);
+    if (held.state != stored_state::whole) return;
+
+    const companion_paths files = companion_names(held.header.c_str());
+    const bool real_color = held.values.real_color == 1;
+    platform::file_handle z_file(files.z_file.c_str(), "rb");
+    platform::file_handle image_file(files.image_file.c_str(), "rb");
+    platform::file_handle real_color_file;
+    if (real_color) real_color_file = platform::file_handle(files.real_color_file.c_str(), "rb");
+    if (!z_file || !image_file || (real_color && !real_color_file)) return;
+
+    const size_t count = pixel_count(held.values.width, held.values.height);
+    read_whole(z_file.get(), held.z, count);
+    read_whole(image_file.get(), held.pixels, count);
+    if (real_color) read_whole(real_color_file.get(), held.real_color, count);
+    held.opened = true;
+}
+
+bool put_result(host_interface* host, held_result& held, bool name_frame_in_message) {
+    ref_ptr<scene_interface> scene(host->get_scene_interface());
+    if (!scene || !scene->is_scene_available()) return false;
+    if (held.error) std::rethrow_exception(held.error);
+    report_stored_frame(host, held.state, held.frame, name_frame_in_message, held.damaged);
+    if (held.state != stored_state::whole) return false;
+    return show_stored_result(host, scene.get(), held.values, [&](image_interface* image, bool real_color, int width,
+                                                                  int height) {
+        const size_t count = pixel_count(width, height);
+        if (!held.opened || held.z.size() != count) return false;
+        const pixel_rect all{0, 0, width, height};
+        image->set_z_block(all, held.z.data());
+        image->set_pixel_block(all, held.pixels.data());
+        if (real_color) image->set_real_color_block(all, held.real_color.data());
+        return true;
+    });
+}
+
+} // namespace tolvex
