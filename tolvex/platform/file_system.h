@@ -18,6 +18,7 @@ bool unlink_file(const char* path);
 // The file's data and size on the disk.
 bool flush_to_disk(FILE* file);
 bool flush_path_to_disk(const char* path);
+void start_writeback(FILE* file);
 bool flush_folder(const char* folder);
 const char* process_token();
 unsigned long long random_bits();

@@ -73,6 +73,10 @@ bool unlink_file(const char* path) { return ::unlink(path) == 0 || errno == ENOE
 
 bool flush_to_disk(FILE* file) { return ::fsync(::fileno(file)) == 0; }
 
+void start_writeback(FILE* file) {
+    if (std::fflush(file) == 0) ::sync_file_range(::fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool flush_path_to_disk(const char* path) {
     const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;

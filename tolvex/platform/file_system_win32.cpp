@@ -130,6 +130,9 @@ bool unlink_file(const char* path) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+// Windows has no writing back without waiting: the data goes out when it is flushed.
+void start_writeback(FILE* file) { std::fflush(file); }
+
 bool flush_to_disk(FILE* file) {
     const HANDLE h = handle_of(file);
     return h != INVALID_HANDLE_VALUE && FlushFileBuffers(h) != 0;

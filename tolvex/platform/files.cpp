@@ -227,6 +227,10 @@ void discard_file(FILE* file) {
     std::fclose(file);
 }
 
+void start_writeback(FILE* file) {
+    if (file && durable()) fs_raw::start_writeback(file);
+}
+
 bool flush_to_disk(const char* path) {
     if (!path || !path[0]) return false;
     if (!durable()) return fs_raw::regular_file_size(path) >= 0;

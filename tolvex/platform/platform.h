@@ -70,6 +70,9 @@ bool write_file(FILE* file, const void* data, size_t size);
 bool close_file(FILE* file, bool to_disk = true);
 // Closes a file whose errors no longer matter (one only read, or one given up).
 void discard_file(FILE* file);
+// Starts writing what was written to file out to the disk without waiting for it (Linux; nothing
+// elsewhere): files flushed together later (flush_to_disk) then reach the disk side by side.
+void start_writeback(FILE* file);
 // A file another program wrote (the host) flushed to the disk; false when it is no regular file.
 bool flush_to_disk(const char* path);
 // A folder's entries flushed to the disk after files were renamed into it (native; on win32 the

@@ -1,6 +1,8 @@
 #include "platform/worker_thread.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <utility>
 
@@ -10,6 +12,10 @@ namespace tolvex::platform {
 
 namespace {
 std::atomic<bool> threads_on{true};
+bool threads_wanted() {
+    const char* setting = std::getenv("TOLVEX_WORKER_THREADS");
+    return threads_on && !(setting && std::strcmp(setting, "0") == 0);
+}
 } // namespace
 
 void set_worker_threads(bool on) { threads_on = on; }
@@ -42,7 +48,7 @@ struct worker_thread::state {
 };
 
 worker_thread::worker_thread() : state_(std::make_unique<state>()) {
-    if (threads_on) state_->thread = start_thread(&state::run, state_.get());
+    if (threads_wanted()) state_->thread = start_thread(&state::run, state_.get());
 }
 
 worker_thread::~worker_thread() {

@@ -31,7 +31,8 @@ private:
 };
 
 // Benchmarks: false makes the workers made from then on run their jobs in the posting thread
-// (the figures of work done one step after the other).
+// (the figures of work done one step after the other); so does TOLVEX_WORKER_THREADS=0 in the
+// environment, for a library loaded by a host.
 void set_worker_threads(bool on);
 
 } // namespace tolvex::platform

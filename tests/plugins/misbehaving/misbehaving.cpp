@@ -55,6 +55,9 @@ public:
         call_log += "apply ";
 #if defined(TP_APPLY_FAULTS)
         *nowhere = 1;
+#elif defined(TP_APPLY_FAULTS_AT)
+        static int applied = 0;
+        if (++applied == TP_APPLY_FAULTS_AT) *nowhere = 1;
 #endif
     }
     int effector_finish() override {

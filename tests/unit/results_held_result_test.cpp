@@ -1,0 +1,206 @@
+// A result held in memory between the image window and its files, its file work on another
+// thread: taken and stored it leaves the files write_kept_result leaves, read and put it loads
+// what load_kept_result loads with the same messages; nothing of its folder is open between the
+// take and the store, and a store interrupted at any file step leaves the frame whole.
+#include <climits>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/worker_thread.h"
+#include "results/held_result.h"
+#include "results/staged_result.h"
+#include "unit/support/kept_results_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tolvex;
+
+class ResultsHeld : public host_core_test::kept_results_fixture {
+protected:
+    void TearDown() override {
+        platform::fail_file_steps(0, 0);
+        kept_results_fixture::TearDown();
+    }
+    // The frame's files by suffix (those present), the header without its time stamp.
+    std::map<std::string, std::string> frame_files(const std::string& stem) const {
+        std::map<std::string, std::string> found;
+        for (const char* suffix : {".txt", ".z", ".i", ".r", ".shdcmr", "_c.bmp"}) {
+            if (!fs::exists(stem + suffix)) continue;
+            std::string bytes = contents(stem + suffix);
+            if (std::string(suffix) == ".txt") {
+                const size_t third = bytes.find('\n', bytes.find('\n', bytes.find('\n') + 1) + 1);
+                bytes.erase(third + 1, bytes.find('\n', third + 1) - third);
+            }
+            found[suffix] = bytes;
+        }
+        return found;
+    }
+    std::vector<std::string> temporaries(const std::string& in) const {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(in)) {
+            const std::string name = e.path().filename().string();
+            if (!platform::temporary_token(name).empty()) found.push_back(name);
+        }
+        return found;
+    }
+    // Stores on a worker thread, as the effector pass does.
+    int store_on_worker(held_result& held) {
+        int answer = -2;
+        platform::worker_thread worker;
+        worker.post([&] { answer = store_result(held); });
+        worker.wait_all();
+        return answer;
+    }
+    int take_and_store(const std::string& pattern_text, int frame) {
+        held_result held;
+        const int taken = take_result(host.get(), pattern_text.c_str(), frame, held);
+        return taken != kept_written ? taken : store_on_worker(held);
+    }
+    std::string held_pattern() const { return folder + "QUENBRIXEL_Eff0_%04d.txt"; }
+    std::string held_stem(int frame) const {
+        char name[64];
+        std::snprintf(name, sizeof name, "QUENBRIXEL_Eff0_%04d", frame);
+        return folder + name;
+    }
+};
+
+TEST_F(ResultsHeld, taken_and_stored_it_leaves_the_files_the_writer_leaves) {
+    struct row {
+        const char* name;
+        int width, height;
+        bool real_color;
+    };
+    // In turn over the same frame: a result without real colour replaces one with it.
+    const row rows[] = {{"real colour", 7, 5, true}, {"without real colour", 6, 4, false}, {"one pixel", 1, 1, true}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        render(r.width, r.height, r.real_color);
+        ASSERT_EQ(write(0, 3), kept_written);
+        ASSERT_EQ(take_and_store(held_pattern(), 3), kept_written);
+        const auto written = frame_files(file(0, 3, ""));
+        EXPECT_EQ(frame_files(held_stem(3)), written);
+        EXPECT_EQ(written.count(".r"), r.real_color ? 1u : 0u);
+        EXPECT_EQ(temporaries(folder), std::vector<std::string>{});
+    }
+}
+
+TEST_F(ResultsHeld, read_and_put_it_loads_what_the_loader_loads) {
+    struct row {
+        const char* name;
+        bool real_color;
+        const char* cut;  // a binary cut short: a damaged frame
+        bool no_header;   // a frame not rendered
+    };
+    const row rows[] = {{"real colour", true, nullptr, false},
+                        {"without real colour", false, nullptr, false},
+                        {"damaged", true, ".i", false},
+                        {"not rendered", false, nullptr, true}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        render(9, 6, r.real_color);
+        ASSERT_EQ(write(0, 5), kept_written);
+        if (r.cut) fs::resize_file(file(0, 5, r.cut), 7);
+        if (r.no_header) fs::remove(file(0, 5, ".txt"));
+
+        struct outcome {
+            bool shown;
+            std::vector<std::string> messages, boxes;
+            std::vector<float> z;
+            std::vector<pixel_rgba> pixels;
+            bool operator==(const outcome& o) const {
+                return shown == o.shown && messages == o.messages && boxes == o.boxes && z == o.z &&
+                       pixels.size() == o.pixels.size() &&
+                       std::equal(pixels.begin(), pixels.end(), o.pixels.begin(), [](const pixel_rgba& a, const pixel_rgba& b) {
+                           return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+                       });
+            }
+        };
+        auto loaded_by = [&](auto load) {
+            render(9, 6, r.real_color); // another image in the window first
+            const size_t messages = io.messages().size(), boxes = io.boxes().size();
+            outcome o;
+            o.shown = load();
+            o.messages.assign(io.messages().begin() + static_cast<std::ptrdiff_t>(messages), io.messages().end());
+            o.boxes.assign(io.boxes().begin() + static_cast<std::ptrdiff_t>(boxes), io.boxes().end());
+            o.z = host->image_window().z();
+            o.pixels = host->image_window().pixels();
+            return o;
+        };
+        const outcome by_loader = loaded_by([&] { return this->load(0, 5); });
+        const outcome by_held = loaded_by([&] {
+            held_result held;
+            platform::worker_thread worker;
+            worker.post([&] { read_result(pattern(0).c_str(), 5, held); });
+            worker.wait_all();
+            return put_result(host.get(), held, true);
+        });
+        EXPECT_EQ(by_held.shown, !r.cut && !r.no_header);
+        EXPECT_TRUE(by_held == by_loader);
+    }
+}
+
+// Nothing of the folder is open meanwhile: it can be removed (on Windows too), and the store
+// then fails without leaving anything.
+TEST_F(ResultsHeld, between_take_and_store_nothing_of_its_folder_is_open) {
+    const std::string work = folder + "work" + platform::path_separator;
+    fs::create_directories(work);
+    render(8, 6, true);
+    const std::string in_work = work + "QUENBRIXEL_Eff0_%04d.txt";
+    ASSERT_EQ(take_and_store(in_work, 0), kept_written);
+    held_result held;
+    ASSERT_EQ(take_result(host.get(), in_work.c_str(), 1, held), kept_written);
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_NE(store_on_worker(held), kept_written);
+    EXPECT_FALSE(fs::exists(work));
+}
+
+// Every file step of a store fails in turn, alone (a full disk) and with every step after it (a
+// kill): the frame is the earlier one or the new one, whole; a single failure leaves no temporary,
+// and the cleaning of the start-up pass removes what a kill left (and a commit note left behind).
+TEST_F(ResultsHeld, a_store_interrupted_at_any_file_step_leaves_the_frame_whole) {
+    render(8, 6, false);
+    ASSERT_EQ(take_and_store(held_pattern(), 1), kept_written);
+    const auto earlier = frame_files(held_stem(1));
+    render(5, 4, true);
+    ASSERT_EQ(take_and_store(held_pattern(), 2), kept_written);
+    const auto later = frame_files(held_stem(2));
+
+    for (const bool killed : {false, true}) {
+        bool finished = false;
+        for (long n = 1; !finished; ++n) {
+            SCOPED_TRACE((killed ? "killed at step " : "step failing: ") + std::to_string(n));
+            ASSERT_LT(n, 1000);
+            render(8, 6, false);
+            ASSERT_EQ(take_and_store(held_pattern(), 0), kept_written);
+            render(5, 4, true);
+            held_result held;
+            ASSERT_EQ(take_result(host.get(), held_pattern().c_str(), 0, held), kept_written);
+            platform::fail_file_steps(n, killed ? LONG_MAX : n);
+            const int answer = store_on_worker(held);
+            finished = platform::fail_file_steps(0, 0) < n;
+            if (!killed) {
+                EXPECT_EQ(temporaries(folder), std::vector<std::string>{});
+                if (answer != kept_written) {
+                    EXPECT_FALSE(held.cause.empty());
+                }
+            }
+            discard_taken(held);
+            clean_interrupted_results(folder.c_str());
+            EXPECT_EQ(temporaries(folder), std::vector<std::string>{});
+            EXPECT_FALSE(fs::exists(folder + commit_note_name));
+            const auto found = frame_files(held_stem(0));
+            EXPECT_TRUE(found == earlier || found == later) << "neither whole frame";
+            if (answer == kept_written) {
+                EXPECT_EQ(found, later);
+            }
+        }
+    }
+}
+
+} // namespace
