@@ -47,9 +47,10 @@ uint32_t get16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; 
 uint32_t get32(const uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
 
 // Created exclusively when new, else through a temporary of its own renamed over path (no link
-// followed either way).
-bool write_all(const std::string& path, const std::vector<uint8_t>& bytes) {
-    return tolvex::platform::write_file_new_or_replacing(path, std::string(bytes.begin(), bytes.end()));
+// followed either way). to_disk false: the caller (a plug-in) flushes the file before it puts it
+// in place.
+bool write_all(const std::string& path, const std::vector<uint8_t>& bytes, bool to_disk = true) {
+    return tolvex::platform::write_file_new_or_replacing(path, std::string(bytes.begin(), bytes.end()), to_disk);
 }
 
 uint32_t crc32(const uint8_t* data, size_t n, uint32_t crc = 0) {
@@ -109,7 +110,8 @@ bool write_bmp32(const std::string& path, int width, int height, const pixel_rgb
             to[3] = row[x].a;
         }
     }
-    return write_all(path, out);
+    // Bitmaps are written for a plug-in (save_image), which flushes them itself.
+    return write_all(path, out, false);
 }
 
 bool read_bmp32(const std::string& path, int& width, int& height, std::vector<pixel_rgba>& pixels) {

@@ -8,6 +8,7 @@
 namespace reference_host {
 
 // Writes a 32 bits per pixel bitmap (BITMAPINFOHEADER, bottom-up rows, BGRA); false on failure.
+// It is not flushed to the disk: the plug-in that asked for it (save_image) flushes it.
 bool write_bmp32(const std::string& path, int width, int height, const pixel_rgba* pixels);
 
 // Reads a bitmap of 24 or 32 bits per pixel (bottom-up or top-down, uncompressed or

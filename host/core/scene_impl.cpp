@@ -73,9 +73,10 @@ bool finite_all(std::initializer_list<float> values) {
 
 // Writes text to path (in the plug-in code page, as the platform's file helpers take it): a new
 // file created exclusively, an old one through a temporary file of its own (no link followed
-// either way), so a failed write leaves the old file.
-void write_file_safely(const std::string& path, const std::string& text, const char* what) {
-    if (!tolvex::platform::write_file_new_or_replacing(path, text))
+// either way), so a failed write leaves the old file. to_disk false: written for a plug-in, which
+// flushes the file itself.
+void write_file_safely(const std::string& path, const std::string& text, const char* what, bool to_disk = true) {
+    if (!tolvex::platform::write_file_new_or_replacing(path, text, to_disk))
         throw host_error(std::string("cannot write the ") + what + " " + plugin_to_utf8(path.c_str()));
 }
 
@@ -93,7 +94,7 @@ void write_camera_record(const std::string& path, const camera_setup& c) {
     out << "position " << float_text(c.position.x) << " " << float_text(c.position.y) << " " << float_text(c.position.z) << "\n";
     out << "target " << float_text(c.target.x) << " " << float_text(c.target.y) << " " << float_text(c.target.z) << "\n";
     out << "fov " << float_text(c.fov_degrees) << "\n";
-    write_file_safely(path, out.str(), "camera record");
+    write_file_safely(path, out.str(), "camera record", false);
 }
 
 camera_setup read_camera_record(const std::string& path) {

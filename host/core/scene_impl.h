@@ -82,7 +82,8 @@ private:
 };
 
 // Camera record files (also used by the front end), paths in the plug-in code page: throw
-// host_error on failure.
+// host_error on failure. A record written is not flushed to the disk: the plug-in that asked for
+// it (save_camera) flushes it.
 void write_camera_record(const std::string& path, const camera_setup& camera);
 camera_setup read_camera_record(const std::string& path);
 

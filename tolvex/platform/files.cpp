@@ -332,27 +332,27 @@ bool replace_file_contents(const std::string& path, const std::string& bytes) {
     return true;
 }
 
-bool write_file_replacing(const std::string& path, const std::string& bytes) {
+bool write_file_replacing(const std::string& path, const std::string& bytes, bool to_disk) {
     const std::string temporary = temporary_name(path, new_write_token());
     file_handle file(temporary.c_str(), "wbx");
     if (!file) return false;
     const bool written = write_file(file.get(), bytes.data(), bytes.size());
-    if (file.close() && written && replace_file(temporary.c_str(), path.c_str())) return true;
+    if (file.close(to_disk) && written && replace_file(temporary.c_str(), path.c_str())) return true;
     remove_file(temporary.c_str());
     return false;
 }
 
-bool write_file_new_or_replacing(const std::string& path, const std::string& bytes) {
+bool write_file_new_or_replacing(const std::string& path, const std::string& bytes, bool to_disk) {
     {
         file_handle file(path.c_str(), "wbx");
         if (file) {
             const bool written = write_file(file.get(), bytes.data(), bytes.size());
-            if (file.close() && written) return true;
+            if (file.close(to_disk) && written) return true;
             remove_file(path.c_str());
             return false;
         }
     }
-    return write_file_replacing(path, bytes);
+    return write_file_replacing(path, bytes, to_disk);
 }
 
 lock_handle open_lock_file(const char* path) {

@@ -112,13 +112,15 @@ std::string temporary_token(const std::string& name, std::string* final_name = n
 // that killed writers left are removed first (for the few files that one process at a time writes).
 bool replace_file_contents(const std::string& path, const std::string& bytes);
 // The same without looking for other writers' temporaries and without flushing the folder (for
-// files many are written of, whose folder their caller flushes).
-bool write_file_replacing(const std::string& path, const std::string& bytes);
+// files many are written of, whose folder their caller flushes). to_disk false leaves the file
+// itself unflushed too: for a file written for another writer that flushes it before it puts it
+// in place (what a host writes under a plug-in's temporary name).
+bool write_file_replacing(const std::string& path, const std::string& bytes, bool to_disk = true);
 // The host's writers: a file not there yet is created exclusively (no link followed) and written
 // in its place, as a host writes the temporary it is given; one that is there is replaced through
 // a temporary (write_file_replacing). Under Wine every new name costs a look through the whole
-// folder, and the temporary's own temporary took two.
-bool write_file_new_or_replacing(const std::string& path, const std::string& bytes);
+// folder, and the temporary's own temporary took two. to_disk as above.
+bool write_file_new_or_replacing(const std::string& path, const std::string& bytes, bool to_disk = true);
 // Test hook: the file steps (open for writing, write, close, flush, rename, remove, lock) numbered
 // first to last from this call on fail, as a full disk or a killed process would make them fail.
 // fail_file_steps(0, 0) switches it off. Answers the number of steps counted since the last call.
