@@ -3,6 +3,8 @@
 // absolute figures and the number of repetitions of its row.
 //
 //   tolvex_bench WORK-FOLDER [--reps N] [--quick]   the table (WORK-FOLDER is emptied first)
+//   tolvex_bench pass-memory WORK-FOLDER FRAMES W H  one process's peak memory during an effector pass
+//   tolvex_bench growth WORK-FOLDER FRAMES W H REPS   one pass of the cost table, in a process of its own
 //   tolvex_bench memory WORK-FOLDER W H             one process's peak memory while keeping a frame
 //
 // --quick runs every benchmark once on small frames and few libraries: it shows that they all
@@ -12,6 +14,7 @@
 // TOLVEX.dll, DepthFog.dll and BenchPass.dll): the controller finds its plug-ins and its base work
 // folder from the executable's folder, as it does in a real host.
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -60,11 +63,13 @@ constexpr char sep = tolvex::platform::path_separator;
 // What the benchmarks work on.
 struct bench_sizes {
     int frame_width = 1920, frame_height = 1080; // 1 and 5: one frame
-    int frames = 30, width = 640, height = 480;  // 2 and 3: kept frames through the window
+    int frames = 30, width = 640, height = 480;  // 2, 3 and 7: kept frames through the window
     int libraries = 200;                         // 4: the plug-in scan
+    int own_width = 320, own_height = 240, own_quality = 4; // 6: the demo's rendering
+    int growth_frames[3] = {10, 30, 90};         // 8: the pass's cost, at width x height and twice each side
 };
 bench_sizes sizes;
-constexpr bench_sizes quick_sizes{160, 120, 4, 64, 48, 20};
+constexpr bench_sizes quick_sizes{160, 120, 4, 64, 48, 20, 32, 24, 1, {2, 3, 4}};
 
 std::string size_text(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
@@ -114,18 +119,22 @@ std::vector<char> read_all(const std::string& path) {
 
 // Plain buffered file I/O: the floor the controller is measured against. With durable (as the
 // controller writes), each file goes to a temporary that is flushed to the disk and renamed over
-// the file, and the folder is flushed once per frame (sync_folder); without, plain writes in place.
+// the file, and the folder is flushed once per frame (sync_folder); without, plain writes in place,
+// or, with renamed, new files renamed over the old ones without any flush.
 bool durable = true;
+bool renamed = false;
 
 void write_bytes(const std::string& path, const void* data, size_t size) {
-    const std::string target = durable ? path + ".floor.tmp" : path;
+    const bool through_temporary = durable || renamed;
+    const std::string target = through_temporary ? path + ".floor.tmp" : path;
     std::FILE* f = std::fopen(target.c_str(), "wb");
     if (!f) fail("cannot create " + target);
     size_t done = std::fwrite(data, 1, size, f);
     if (std::fclose(f) != 0 || done != size) fail("cannot write " + target);
     // The platform's flush and rename over: fsync and rename(2), FlushFileBuffers and MoveFileEx.
     if (durable && !tolvex::platform::flush_to_disk(target.c_str())) fail("cannot flush " + target);
-    if (durable && !tolvex::platform::replace_file(target.c_str(), path.c_str())) fail("cannot rename " + target);
+    if (through_temporary && !tolvex::platform::replace_file(target.c_str(), path.c_str()))
+        fail("cannot rename " + target);
 }
 
 void sync_folder(const std::string& folder) {
@@ -147,6 +156,20 @@ struct quiet_host {
     explicit quiet_host(const std::string& app) : io(), host((io.quiet = true, app), io) {}
 };
 
+// The library's file work one step after the other, on the host's thread (as before it had a
+// worker thread), for as long as this lives: the switch reaches TOLVEX.dll through its environment.
+struct sequential_file_work {
+#if defined(_WIN32)
+    sequential_file_work() { _putenv_s("TOLVEX_WORKER_THREADS", "0"); }
+    ~sequential_file_work() { _putenv_s("TOLVEX_WORKER_THREADS", ""); }
+#else
+    sequential_file_work() { ::setenv("TOLVEX_WORKER_THREADS", "0", 1); }
+    ~sequential_file_work() { ::unsetenv("TOLVEX_WORKER_THREADS"); }
+#endif
+    sequential_file_work(const sequential_file_work&) = delete;
+    sequential_file_work& operator=(const sequential_file_work&) = delete;
+};
+
 // ---------------------------------------------------------------- table
 
 struct row {
@@ -155,6 +178,7 @@ struct row {
 };
 std::vector<row> table;
 std::vector<std::string> notes;
+std::vector<std::string> growth_lines; // printed after the notes
 
 void add_row(row r) { table.push_back(std::move(r)); }
 
@@ -193,6 +217,8 @@ void print_table() {
     for (const row& r : table) print(cells(r));
     if (!notes.empty()) std::printf("\n");
     for (const std::string& n : notes) std::printf("%s\n", n.c_str());
+    if (!growth_lines.empty()) std::printf("\n");
+    for (const std::string& line : growth_lines) std::printf("%s\n", line.c_str());
 }
 
 std::string met(bool ok) { return ok ? "yes" : "NO"; }
@@ -476,6 +502,23 @@ struct window_bench {
     }
 };
 
+// A scene of frames kept frames of w x h in animation mode, section 0 working in folder (given in
+// its record: no picker answers on win32, where it is the system's dialog).
+std::string scene_setup(const std::string& name, int frames, int w, int h, const std::string& folder) {
+    const std::string n = std::to_string(frames);
+    return "scene new " + name + " frames=" + n + " rate=30 size=" + size_text(w, h) +
+           " real-color=on keep-z=on\nscene section-record 0 folder=" + reference_host::script_quoted(folder) +
+           "\nwindow open\nanswer ok 0=1 7=" + n + " 9=0 10=" + std::to_string(frames - 1) + " 16=0 18=0 23=0\nmenu 22 0\n";
+}
+// "Effectoring specified frame only" over frames 0 to last.
+std::string effect_frames_to(int last) { return "answer ok 0=0 1=0 2=" + std::to_string(last) + " 3=0 4=0\npress 20\n"; }
+std::string frame_name(const char* stem, int frame, const char* suffix) {
+    char name[96];
+    std::snprintf(name, sizeof name, "%s_%04d%s", stem, frame, suffix);
+    return name;
+}
+constexpr const char* result_suffixes[] = {".txt", ".z", ".i", ".r", ".shdcmr", "_c.bmp"};
+
 void bench_window(const fs::path& work, const std::string& app, int reps) {
     const int frames = sizes.frames, w = sizes.width, h = sizes.height;
     const std::string count = std::to_string(frames), last = std::to_string(frames - 1), size = size_text(w, h);
@@ -483,12 +526,9 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
     fs::create_directories(frames_dir);
     const std::string folder = folder_text(frames_dir);
     window_bench b(app);
-    // The work folder comes in section 0's record (no picker: on win32 it is the system's dialog).
-    b.run("setup", "scene new bench frames=" + count + " rate=30 size=" + size + " real-color=on keep-z=on\n"
-                   "scene section-record 0 folder=" + reference_host::script_quoted(folder) + "\nwindow open\n"
-                   "answer ok 0=1 7=" + count + " 9=0 10=" + last + " 16=0 18=0 23=0\nmenu 22 0\n");
+    b.run("setup", scene_setup("bench", frames, w, h, folder));
     const std::string render_all = "answer ok 0=0 1=-1 2=1\npress 17\n";
-    const std::string effect_all = "answer ok 0=0 1=0 2=" + last + " 3=0 4=0\npress 20\n";
+    const std::string effect_all = effect_frames_to(frames - 1);
     const std::string pass_over_all = "pass-through over frames 0 to " + last;
     double first_render = b.timed("render", render_all);
     for (int f = 0; f < frames; ++f) {
@@ -526,6 +566,23 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
             sync_folder(folder);
         }
     };
+    auto unsynced_floor = [&] {
+        durable = false;
+        renamed = true;
+        floor();
+        durable = true;
+        renamed = false;
+    };
+    auto timed_floor = [&](const std::function<void()>& side) {
+        settle();
+        auto t = clock_type::now();
+        side();
+        return seconds_since(t);
+    };
+    auto sequential_pass = [&](const std::string& what, const std::string& script) {
+        sequential_file_work one_after_the_other;
+        return b.timed(what, script);
+    };
     // The library's own shares, called directly on the same kept frames and writing the same
     // effected files, timed as the pass is: one flush before the frames, none between them.
     fs::create_directories(work / "frames-app");
@@ -557,47 +614,170 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
     if (!fs::exists(folder + last_effected)) fail("the pass-through run kept no effected frame " + last);
     if (read_all(folder + middle_effected) != read_all(folder + middle_kept))
         fail("the pass-through effector changed frame " + std::to_string(frames / 2));
+    sequential_pass("pass-through, one step after the other", effect_all);
     floor();
+    unsynced_floor();
     {
         double load = 0, write = 0;
         direct_calls(load, write);
     }
-    std::vector<double> t_pass, t_floor, t_load, t_write;
+    std::vector<double> t_pass, t_sequential, t_floor, t_unsynced, t_load, t_write;
     for (int i = 0; i < reps; ++i) {
         t_pass.push_back(b.timed(pass_over_all, effect_all));
-        settle();
-        auto t = clock_type::now();
-        floor();
-        t_floor.push_back(seconds_since(t));
+        t_floor.push_back(timed_floor(floor));
+        t_sequential.push_back(sequential_pass("pass-through, one step after the other", effect_all));
+        t_unsynced.push_back(timed_floor(unsynced_floor));
         settle();
         double load = 0, write = 0;
         direct_calls(load, write);
         t_load.push_back(load);
         t_write.push_back(write);
     }
-    const double pass = median(t_pass), fl = median(t_floor);
+    const double pass = median(t_pass), fl = median(t_floor), sequential = median(t_sequential);
     add_row({"2", "\"Effectoring specified frame only\" 0-" + last + ", " + size + ", pass-through", ms(pass),
-             "read kept + write effected files " + ms(fl), fixed(pass / fl, 2), "<= 1.20", met(pass <= 1.2 * fl), reps});
-    const double load = median(t_load), write = median(t_write), rest = pass - load - write;
-    notes.push_back("2: per frame " + ms(pass / frames) + " through the window against " + ms(fl / frames) +
-                    " of plain file I/O; load_kept_result and write_kept_result called directly on the same frames " +
-                    "take " + ms(load / frames) + " and " + ms(write / frames) + ", the pass minus these " +
-                    ms(rest / frames) +
-                    (rest < 0 ? " (negative: the direct calls took longer than the whole pass, so this split says "
-                                "nothing about the rest)."
-                              : " (what else the pass does: effector calls, frame changes, the image window)."));
-    // 3: re-running a real effector (Depth fog) over the kept frames against rendering them.
+             "read kept + write effected files, flushed + renamed " + ms(fl), fixed(pass / fl, 2), "<= 0.80",
+             met(pass <= 0.8 * fl), reps});
+    const double load = median(t_load), write = median(t_write);
+    notes.push_back("2: per frame " + ms(pass / frames) + " through the window, " + ms(sequential / frames) +
+                    " with the file work one step after the other on the host's thread; the floor " + ms(fl / frames) +
+                    " (the same reads and new files renamed, without any flush: " + ms(median(t_unsynced) / frames) +
+                    "); load_kept_result and write_kept_result called directly on the same frames take " +
+                    ms(load / frames) + " and " + ms(write / frames) + ".");
+
+    // 3: re-running a real effector (Depth fog) over the kept frames against rendering them, and
+    // against the same pass with its file work one step after the other.
     b.choose_slot_1("Depth fog", true);
-    std::vector<double> t_render, t_effect;
+    std::vector<double> t_render, t_effect, t_effect_sequential;
     for (int i = 0; i < reps; ++i) {
         t_render.push_back(b.timed("render " + count + " frames", render_all));
         t_effect.push_back(b.timed("Depth fog over " + count + " kept frames", effect_all));
+        t_effect_sequential.push_back(sequential_pass("Depth fog, one step after the other", effect_all));
     }
-    const double render = median(t_render), effect = median(t_effect);
+    const double render = median(t_render), effect = median(t_effect), effect_sequential = median(t_effect_sequential);
     add_row({"3", "re-run Depth fog over " + count + " kept " + size + " frames", ms(effect),
              "rendering the " + count + " frames " + ms(render),
              fixed(render / effect, 2) + "x faster", "(headline)", "", reps});
+    add_row({"", "the same, file work one step after the other", ms(effect_sequential), "", fixed(effect / effect_sequential, 2),
+             "< 1.00 (faster)", met(effect < effect_sequential)});
 }
+
+// ---------------------------------------------------------------- 6: keeping behind the host's rendering
+
+void bench_own_effector(const fs::path& work, const std::string& app, int reps) {
+    const int frames = sizes.frames, w = sizes.own_width, h = sizes.own_height, quality = sizes.own_quality;
+    const std::string count = std::to_string(frames), last = std::to_string(frames - 1);
+    const fs::path dir = work / "own";
+    fs::create_directories(dir);
+    const std::string folder = folder_text(dir);
+    window_bench b(app);
+    b.run("setup", "scene new own frames=" + count + " rate=30 size=" + size_text(w, h) +
+                       " real-color=on keep-z=on\nscene section-record 0 folder=" + reference_host::script_quoted(folder) +
+                       "\nrendering quality " + std::to_string(quality) +
+                       "\nwindow open\nrendering effectors 0x42000203\nanswer ok 0=0\nrendering settings 0x42000203\n");
+    const std::string with = "rendering effectors 0x42000203\nhost-render 0 " + last + "\n";
+    const std::string without = "rendering effectors 0\nhost-render 0 " + last + "\n";
+    b.run("rendering with the own effector", with);
+    for (int f = 0; f < frames; ++f)
+        for (const char* stem : {"QUENBRIXEL_0", "QUENBRIXEL_Eff0"})
+            if (!fs::exists(folder + frame_name(stem, f, ".r"))) fail("the own effector did not keep " + frame_name(stem, f, ""));
+    b.run("rendering without it", without);
+    std::vector<double> t_with, t_without;
+    for (int i = 0; i < reps; ++i) {
+        t_with.push_back(b.timed("rendering with the own effector", with));
+        t_without.push_back(b.timed("rendering without it", without));
+    }
+    const double kept = median(t_with), plain = median(t_without);
+    add_row({"6", "host rendering of " + count + " frames " + size_text(w, h) + ", quality " + std::to_string(quality) +
+                      ", \"Save each image(TOLVEX)\" in its chain",
+             ms(kept), "the same rendering without it " + ms(plain), fixed(kept / plain, 2), "<= 1.05",
+             met(kept <= 1.05 * plain), reps});
+    notes.push_back("6: the own effector keeps each frame twice (as rendered and as the chain left it), " +
+                    ms((kept - plain) / (2 * frames)) + " of the rendering per kept result; its files are written " +
+                    "while the host renders the next frame, the last before the rendering returns.");
+}
+
+// ---------------------------------------------------------------- 8: how the pass's cost grows (native)
+#if !defined(_WIN32)
+
+// Runs in a process of its own (the controller keeps its plug-in lists for the life of a process,
+// as a host runs one host application): the median seconds of the pass-through pass over frames
+// kept frames of w x h, each a link to one rendered frame's files (written once, read as often).
+int growth_child(const fs::path& work, const std::string& app, int frames, int w, int h, int reps) {
+    const fs::path dir = work / "growth";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string folder = folder_text(dir);
+    {
+        window_bench b(app);
+        b.run("setup", scene_setup("growth", frames, w, h, folder));
+        b.run("render frame 0", "answer ok 0=0 1=-1 2=0\npress 17\n");
+        for (int f = 1; f < frames; ++f)
+            for (const char* suffix : result_suffixes)
+                fs::create_hard_link(folder + frame_name("QUENBRIXEL_0", 0, suffix),
+                                     folder + frame_name("QUENBRIXEL_0", f, suffix));
+        b.choose_slot_1("Bench pass-through", false);
+        const std::string pass = effect_frames_to(frames - 1);
+        b.run("pass-through", pass); // untimed first
+        std::vector<double> t;
+        for (int i = 0; i < reps; ++i) t.push_back(b.timed("pass-through", pass));
+        std::printf("seconds %.6f\n", median(t));
+    }
+    fs::remove_all(dir);
+    return 0;
+}
+
+// The pass-through pass at three frame counts of width x height and of four times the pixels, ms
+// per frame.
+void bench_growth(const std::string& self, const fs::path& work, int reps) {
+    struct cell {
+        int frames, w, h;
+        double seconds = 0; // the whole pass
+    };
+    std::vector<cell> cells;
+    for (const int scale : {1, 2})
+        for (const int frames : sizes.growth_frames) cells.push_back({frames, sizes.width * scale, sizes.height * scale});
+    for (cell& c : cells) {
+        const std::string command = "'" + self + "' growth '" + work.string() + "' " + std::to_string(c.frames) + " " +
+                                    std::to_string(c.w) + " " + std::to_string(c.h) + " " + std::to_string(reps);
+        std::FILE* p = popen(command.c_str(), "r");
+        if (!p) fail("cannot run " + command);
+        char line[256] = {};
+        std::string out;
+        while (std::fgets(line, sizeof line, p)) out += line;
+        if (pclose(p) != 0 || std::sscanf(out.c_str(), "seconds %lf", &c.seconds) != 1)
+            fail("a pass of the cost table failed: " + out);
+    }
+    char head[200];
+    std::snprintf(head, sizeof head, "   frames    %6d  %6d  %6d   fixed + per frame (line through the first and last)",
+                  sizes.growth_frames[0], sizes.growth_frames[1], sizes.growth_frames[2]);
+    growth_lines.push_back("8: the pass-through pass, ms per frame (medians of " + std::to_string(reps) +
+                           " runs after an untimed one)");
+    growth_lines.push_back(head);
+    bool straight = true;
+    double per_frame[2] = {};
+    for (size_t i = 0; i < cells.size(); i += 3) {
+        const cell &a = cells[i], &m = cells[i + 1], &z = cells[i + 2];
+        // The line through the first and the last pass; the middle one should lie on it.
+        const double slope = (z.seconds - a.seconds) / (z.frames - a.frames);
+        const double fixed_part = a.seconds - slope * a.frames;
+        const double on_line = fixed_part + slope * m.frames;
+        straight = straight && std::abs(m.seconds - on_line) <= 0.15 * on_line;
+        per_frame[i / 3] = slope;
+        char line[200];
+        std::snprintf(line, sizeof line, "   %9s %6.1f  %6.1f  %6.1f   %.0f ms + %.1f ms per frame", size_text(a.w, a.h).c_str(),
+                      a.seconds / a.frames * 1e3, m.seconds / m.frames * 1e3, z.seconds / z.frames * 1e3,
+                      fixed_part * 1e3, slope * 1e3);
+        growth_lines.push_back(line);
+    }
+    const double pixels = per_frame[1] / per_frame[0];
+    growth_lines.push_back(
+        "   the middle passes lie " + std::string(straight ? "within" : "outside") +
+        " 15% of the lines through the first and last; four times the pixels cost " + fixed(pixels, 2) +
+        " times as much per frame: " +
+        (straight && pixels <= 4.4 ? "the cost grows linearly with the frames and no faster than the pixels."
+                                   : "the cost does not grow linearly here."));
+}
+#endif
 
 // ---------------------------------------------------------------- 4: the plug-in scan
 
@@ -678,7 +858,7 @@ void bench_scan(const fs::path& work, const std::string& scan_library, int reps)
                     "(folder walk, fault guard, entry-point calls, lists).");
 }
 
-// ---------------------------------------------------------------- 5: peak memory (native: /proc)
+// ---------------------------------------------------------------- 5 and 7: peak memory (native: /proc)
 #if !defined(_WIN32)
 
 long status_kb(const char* field) {
@@ -719,10 +899,9 @@ int memory_child(const fs::path& work, int w, int h) {
     return 0;
 }
 
-void bench_memory(const std::string& self, const fs::path& work) {
-    const int w = sizes.frame_width, h = sizes.frame_height;
-    const std::string command =
-        "'" + self + "' memory '" + work.string() + "' " + std::to_string(w) + " " + std::to_string(h);
+// Runs "SELF MODE WORK ARGS" and reads its "before_kb N peak_kb M": the bytes above the start.
+double child_peak(const std::string& self, const std::string& mode_and_work, const std::string& args) {
+    const std::string command = "'" + self + "' " + mode_and_work + " " + args;
     std::FILE* p = popen(command.c_str(), "r");
     if (!p) fail("cannot run " + command);
     char line[256] = {};
@@ -732,11 +911,51 @@ void bench_memory(const std::string& self, const fs::path& work) {
     long before = 0, peak = 0;
     if (status != 0 || std::sscanf(out.c_str(), "before_kb %ld peak_kb %ld", &before, &peak) != 2)
         fail("the memory measurement failed: " + out);
-    const double above = static_cast<double>(peak - before) * 1024.0;
+    return static_cast<double>(peak - before) * 1024.0;
+}
+
+void bench_memory(const std::string& self, const fs::path& work) {
+    const int w = sizes.frame_width, h = sizes.frame_height;
+    const double above =
+        child_peak(self, "memory '" + work.string() + "'", std::to_string(w) + " " + std::to_string(h));
     const double data = static_cast<double>(w) * h * (4 + 4 + 12);
     add_row({"5", "peak memory keeping one " + size_text(w, h) + " frame", fixed(above / 1048576.0, 1) + " MB",
              "the frame's Z + image + real colour " + fixed(data / 1048576.0, 1) + " MB", fixed(above / data, 2),
              "<= 2.00", met(above <= 2 * data), 1});
+}
+
+// Runs in a process of its own: the peak above what the process held with the kept frames
+// rendered, during the pass-through pass over them.
+int pass_memory_child(const fs::path& work, const std::string& app, int frames, int w, int h) {
+    const fs::path dir = work / "pass-memory";
+    fs::create_directories(dir);
+    window_bench b(app);
+    b.run("setup", scene_setup("memory", frames, w, h, folder_text(dir)));
+    b.run("render", "answer ok 0=0 1=-1 2=1\npress 17\n");
+    b.choose_slot_1("Bench pass-through", false);
+    {
+        std::ofstream reset("/proc/self/clear_refs");
+        reset << "5"; // the peak becomes what the process holds now
+        if (!reset.flush()) {
+            std::printf("error cannot reset the peak (/proc/self/clear_refs)\n");
+            return 1;
+        }
+    }
+    const long before = status_kb("VmRSS");
+    b.run("pass-through", effect_frames_to(frames - 1));
+    std::printf("before_kb %ld peak_kb %ld\n", before, status_kb("VmHWM"));
+    return 0;
+}
+
+void bench_pass_memory(const std::string& self, const fs::path& work) {
+    const int frames = sizes.frames, w = sizes.width, h = sizes.height;
+    const double above = child_peak(self, "pass-memory '" + work.string() + "'",
+                                    std::to_string(frames) + " " + std::to_string(w) + " " + std::to_string(h));
+    const double buffers = 3.0 * w * h * (4 + 4 + 12);
+    add_row({"7", "peak memory of the pass over " + std::to_string(frames) + " kept " + size_text(w, h) + " frames",
+             fixed(above / 1048576.0, 1) + " MB",
+             "three frames' Z + image + real colour " + fixed(buffers / 1048576.0, 1) + " MB", fixed(above / buffers, 2),
+             "<= 1.25", met(above <= 1.25 * buffers), 1});
 }
 #endif
 
@@ -748,10 +967,23 @@ int main(int argc, char** argv) {
 #if !defined(_WIN32)
         if (argc == 5 && std::strcmp(argv[1], "memory") == 0)
             return memory_child(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+        if (argc == 7 && std::strcmp(argv[1], "growth") == 0) {
+            char app_folder[4096] = {};
+            if (!tolvex::platform::host_app_folder(app_folder, static_cast<int>(sizeof app_folder))) fail("no application folder");
+            return growth_child(argv[2], app_folder, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                                std::max(1, std::atoi(argv[6])));
+        }
+        if (argc == 6 && std::strcmp(argv[1], "pass-memory") == 0) {
+            char app_folder[4096] = {};
+            if (!tolvex::platform::host_app_folder(app_folder, static_cast<int>(sizeof app_folder))) fail("no application folder");
+            return pass_memory_child(argv[2], app_folder, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+        }
 #endif
         if (argc < 2) {
             std::fprintf(stderr, "usage: tolvex_bench WORK-FOLDER [--reps N] [--quick]\n"
-                                 "       tolvex_bench memory WORK-FOLDER WIDTH HEIGHT\n");
+                                 "       tolvex_bench memory WORK-FOLDER WIDTH HEIGHT\n"
+                                 "       tolvex_bench pass-memory WORK-FOLDER FRAMES WIDTH HEIGHT\n"
+                                 "       tolvex_bench growth WORK-FOLDER FRAMES WIDTH HEIGHT REPS\n");
             return 2;
         }
         int reps = 5;
@@ -781,19 +1013,30 @@ int main(int argc, char** argv) {
         if (!fs::exists(scan_library)) fail("no " + scan_library);
 
         if (quick) std::printf("quick run: every benchmark on small sizes; its figures mean nothing\n");
-        std::printf("1/5 keeping and loading one %s frame ...\n", size_text(sizes.frame_width, sizes.frame_height).c_str());
+        const std::string self = fs::absolute(argv[0]).string();
+        const int window_reps = quick ? reps : std::max(3, reps / 2);
+        std::printf("1/8 keeping and loading one %s frame ...\n", size_text(sizes.frame_width, sizes.frame_height).c_str());
         bench_keep_and_load(work, reps, true);
         bench_keep_and_load(work, reps, false);
-        std::printf("2/5, 3/5 effectors over kept %s frames through the TOLVEX window ...\n",
+        std::printf("2/8, 3/8 effectors over kept %s frames through the TOLVEX window ...\n",
                     size_text(sizes.width, sizes.height).c_str());
-        bench_window(work, app, quick ? reps : std::max(3, reps / 2));
-        std::printf("4/5 the plug-in scan ...\n");
+        bench_window(work, app, window_reps);
+        std::printf("4/8 the plug-in scan ...\n");
         bench_scan(work, scan_library, reps);
 #if defined(_WIN32)
-        notes.push_back("5: peak memory is measured natively only (from /proc).");
+        notes.push_back("5, 7 and 8: peak memory and the cost table are measured natively only.");
 #else
-        std::printf("5/5 peak memory ...\n");
-        bench_memory(fs::absolute(argv[0]).string(), work);
+        std::printf("5/8 peak memory ...\n");
+        bench_memory(self, work);
+#endif
+        std::printf("6/8 the host's rendering with the own effector ...\n");
+        bench_own_effector(work, app, window_reps);
+#if !defined(_WIN32)
+        std::printf("7/8 peak memory of the effector pass ...\n");
+        bench_pass_memory(self, work);
+        // Last: its gigabytes of effected frames are written and removed after every other row.
+        std::printf("8/8 how the effector pass's cost grows ...\n");
+        bench_growth(self, work, quick ? reps : 3);
 #endif
         print_table();
         std::error_code ec;
