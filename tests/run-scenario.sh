@@ -112,13 +112,8 @@ if [ "$target" = win32 ]; then
   host_run=("$here/../cmake/wine-run.sh" --prefix "$build/wineprefix" --standalone)
   if [ "$code_page" = 932 ]; then
     # Wine takes the system code page from the locale; file names stay UTF-8 only where the
-    # locale exists, so it is made from the system's locale sources once per build.
+    # locale exists: the win32 configure step makes it into the build folder (tests/CMakeLists.txt).
     locales=$build/locales
-    if [ ! -e "$locales/ja_JP.UTF-8/LC_CTYPE" ]; then
-      mkdir -p "$locales"
-      (flock 9 && { [ -e "$locales/ja_JP.UTF-8/LC_CTYPE" ] ||
-        localedef -i ja_JP -f UTF-8 "$locales/ja_JP.UTF-8" >/dev/null 2>&1; }) 9>"$locales.lock"
-    fi
     if [ ! -e "$locales/ja_JP.UTF-8/LC_CTYPE" ]; then
       echo "scenario $name: no ja_JP.UTF-8 locale can be made (localedef and its sources), skipped"
       rm -rf "$work"

@@ -399,18 +399,19 @@ bool show_stored_result(host_interface* host, scene_interface* scene, const resu
     return true;
 }
 
-std::string damaged_binary(const std::string& header, const result_header& stored) {
+std::vector<expected_binary> expected_binaries(const std::string& header, const result_header& stored) {
     const companion_paths files = companion_names(header.c_str());
     const long long pixels = static_cast<long long>(stored.width) * stored.height;
-    const struct {
-        const std::string& path;
-        long long element;
-        bool wanted;
-    } binaries[] = {{files.z_file, sizeof(z_value), true},
-                    {files.image_file, sizeof(pixel_rgba), true},
-                    {files.real_color_file, sizeof(real_color_value), stored.real_color == 1}};
-    for (const auto& b : binaries)
-        if (b.wanted && platform::regular_file_size(b.path.c_str()) != pixels * b.element) return b.path;
+    std::vector<expected_binary> binaries{{files.z_file, pixels * static_cast<long long>(sizeof(z_value))},
+                                          {files.image_file, pixels * static_cast<long long>(sizeof(pixel_rgba))}};
+    if (stored.real_color == 1)
+        binaries.push_back({files.real_color_file, pixels * static_cast<long long>(sizeof(real_color_value))});
+    return binaries;
+}
+
+std::string damaged_binary(const std::string& header, const result_header& stored) {
+    for (const expected_binary& b : expected_binaries(header, stored))
+        if (platform::regular_file_size(b.path.c_str()) != b.size) return b.path;
     return {};
 }
 

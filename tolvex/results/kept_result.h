@@ -55,6 +55,12 @@ void report_saving_error(Output* output, int written, bool is_effected) {
     output->message(saving_error_line(written, is_effected).c_str());
     if (const std::string cause = saving_cause_line(); !cause.empty()) output->message(cause.c_str());
 }
+// The binaries that the stored header of the result at header names, each with its size in bytes.
+struct expected_binary {
+    std::string path;
+    long long size;
+};
+std::vector<expected_binary> expected_binaries(const std::string& header, const result_header& stored);
 // The first binary of the result whose header is at header that does not have the size the
 // stored header gives (a missing one included); empty when every binary fits.
 std::string damaged_binary(const std::string& header, const result_header& stored);

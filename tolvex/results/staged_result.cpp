@@ -60,21 +60,11 @@ bool complete_set(const std::string& header, const std::string& token) {
     }
     result_header stored;
     if (!read_result_header(temporary.c_str(), stored) || !valid_image_size(stored.width, stored.height)) return false;
-    const companion_paths c = companion_names(header.c_str());
-    const long long pixels = static_cast<long long>(stored.width) * stored.height;
-    const struct {
-        const std::string& path;
-        long long element;
-        bool wanted;
-    } binaries[] = {{c.z_file, sizeof(z_value), true},
-                    {c.image_file, sizeof(pixel_rgba), true},
-                    {c.real_color_file, sizeof(real_color_value), stored.real_color == 1}};
-    for (const auto& b : binaries) {
-        if (!b.wanted) continue;
+    for (const expected_binary& b : expected_binaries(header, stored)) {
         const std::string staged = platform::temporary_name(b.path, token);
         const long long staged_size = platform::regular_file_size(staged.c_str());
         const long long in_place = platform::regular_file_size(b.path.c_str());
-        if (staged_size != pixels * b.element && !(staged_size < 0 && in_place == pixels * b.element)) return false;
+        if (staged_size != b.size && !(staged_size < 0 && in_place == b.size)) return false;
     }
     return true;
 }
