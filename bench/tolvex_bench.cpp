@@ -2,7 +2,7 @@
 // (alternating, medians of the repetitions, each side run once untimed first), printed with the
 // absolute figures and the number of repetitions of its row.
 //
-//   tolvex_bench WORK-FOLDER [--reps N] [--quick]   the table (WORK-FOLDER is emptied first)
+//   tolvex_bench WORK-FOLDER [--reps N] [--quick] [--rows 1,2,...]   the table (WORK-FOLDER is emptied first)
 //   tolvex_bench pass-memory WORK-FOLDER FRAMES W H  one process's peak memory during an effector pass
 //   tolvex_bench growth WORK-FOLDER FRAMES W H REPS   one pass of the cost table, in a process of its own
 //   tolvex_bench memory WORK-FOLDER W H             one process's peak memory while keeping a frame
@@ -28,10 +28,10 @@
 
 #include <fcntl.h>
 #if !defined(_WIN32)
-#include <fcntl.h>
 #include <unistd.h>
 #endif
 
+#include "plain_files.h"
 #include "core/renderer.h" // before host_application.h, whose rendering header needs it
 #include "core/host_application.h"
 #include "core/text_codec.h"
@@ -62,11 +62,11 @@ constexpr char sep = tolvex::platform::path_separator;
 
 // What the benchmarks work on.
 struct bench_sizes {
-    int frame_width = 1920, frame_height = 1080; // 1 and 5: one frame
-    int frames = 30, width = 640, height = 480;  // 2, 3 and 7: kept frames through the window
-    int libraries = 200;                         // 4: the plug-in scan
+    int frame_width = 1920, frame_height = 1080;            // 1 and 5: one frame
+    int frames = 30, width = 640, height = 480;             // 2, 3 and 7: kept frames through the window
+    int libraries = 200;                                    // 4: the plug-in scan
     int own_width = 320, own_height = 240, own_quality = 4; // 6: the demo's rendering
-    int growth_frames[3] = {10, 30, 90};         // 8: the pass's cost, at width x height and twice each side
+    int growth_frames[3] = {10, 30, 90};                    // 8: the pass's cost, at width x height and twice each side
 };
 bench_sizes sizes;
 constexpr bench_sizes quick_sizes{160, 120, 4, 64, 48, 20, 32, 24, 1, {2, 3, 4}};
@@ -130,11 +130,10 @@ void write_bytes(const std::string& path, const void* data, size_t size) {
     std::FILE* f = std::fopen(target.c_str(), "wb");
     if (!f) fail("cannot create " + target);
     size_t done = std::fwrite(data, 1, size, f);
+    const bool flushed = !durable || plain_flush(f);
     if (std::fclose(f) != 0 || done != size) fail("cannot write " + target);
-    // The platform's flush and rename over: fsync and rename(2), FlushFileBuffers and MoveFileEx.
-    if (durable && !tolvex::platform::flush_to_disk(target.c_str())) fail("cannot flush " + target);
-    if (through_temporary && !tolvex::platform::replace_file(target.c_str(), path.c_str()))
-        fail("cannot rename " + target);
+    if (!flushed) fail("cannot flush " + target);
+    if (through_temporary && !plain_rename(target, path)) fail("cannot rename " + target);
 }
 
 void sync_folder(const std::string& folder) {
@@ -687,8 +686,7 @@ void bench_own_effector(const fs::path& work, const std::string& app, int reps) 
         t_without.push_back(b.timed("rendering without it", without));
     }
     const double kept = median(t_with), plain = median(t_without);
-    add_row({"6", "host rendering of " + count + " frames " + size_text(w, h) + ", quality " + std::to_string(quality) +
-                      ", \"Save each image(TOLVEX)\" in its chain",
+    add_row({"6", "host rendering of " + count + " frames " + size_text(w, h) + ", quality " + std::to_string(quality) + ", \"Save each image(TOLVEX)\" in its chain",
              ms(kept), "the same rendering without it " + ms(plain), fixed(kept / plain, 2), "<= 1.05",
              met(kept <= 1.05 * plain), reps});
     notes.push_back("6: the own effector keeps each frame twice (as rendered and as the chain left it), " +
@@ -850,12 +848,13 @@ void bench_scan(const fs::path& work, const std::string& scan_library, int reps)
     add_row({"4", "plug-in scan of " + libraries + " libraries, 2 entry points missing each", ms(s),
              "load + unload the " + libraries + " " + ms(fl), fixed(s / fl, 2), "<= 1.50", met(s <= 1.5 * fl), reps});
     notes.push_back("4: one search for a missing entry point (a lookup of the plain name, then one pass over the "
-                    "library's export table for \"_name@N\"; the mean of " + std::to_string(2 * lookups) +
+                    "library's export table for \"_name@N\"; the mean of " +
+                    std::to_string(2 * lookups) +
                     " searches in one loaded library) costs " + fixed(per_lookup * 1e6, 1) + " us, so " +
                     fixed(per_lookup * 2 * count * 1000.0, 2) + " ms for the scan's " + std::to_string(2 * count) +
                     " searches; the inventory file " + ms(s - median(t_bare)) +
                     "; the rest of the " + ms(s - fl) + " above the floor is the scan's own work per library "
-                    "(folder walk, fault guard, entry-point calls, lists).");
+                                                        "(folder walk, fault guard, entry-point calls, lists).");
 }
 
 // ---------------------------------------------------------------- 5 and 7: peak memory (native: /proc)
@@ -980,7 +979,7 @@ int main(int argc, char** argv) {
         }
 #endif
         if (argc < 2) {
-            std::fprintf(stderr, "usage: tolvex_bench WORK-FOLDER [--reps N] [--quick]\n"
+            std::fprintf(stderr, "usage: tolvex_bench WORK-FOLDER [--reps N] [--quick] [--rows 1,2,...]\n"
                                  "       tolvex_bench memory WORK-FOLDER WIDTH HEIGHT\n"
                                  "       tolvex_bench pass-memory WORK-FOLDER FRAMES WIDTH HEIGHT\n"
                                  "       tolvex_bench growth WORK-FOLDER FRAMES WIDTH HEIGHT REPS\n");
@@ -988,6 +987,7 @@ int main(int argc, char** argv) {
         }
         int reps = 5;
         bool quick = false, reps_given = false;
+        std::string rows; // the rows to run, "2,6"; every row when empty
         for (int i = 2; i < argc; ++i) {
             if (std::strcmp(argv[i], "--reps") == 0 && i + 1 < argc) {
                 reps = std::atoi(argv[++i]);
@@ -995,6 +995,10 @@ int main(int argc, char** argv) {
                 if (reps < 1 || reps > 100) fail("--reps takes 1 to 100");
             } else if (std::strcmp(argv[i], "--quick") == 0) {
                 quick = true;
+            } else if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc) {
+                rows = argv[++i];
+                if (rows.find_first_not_of("12345678,") != std::string::npos || rows.find_first_of("12345678") == std::string::npos)
+                    fail("--rows takes row numbers 1 to 8, separated by commas");
             } else {
                 fail(std::string("unknown option ") + argv[i]);
             }
@@ -1015,28 +1019,43 @@ int main(int argc, char** argv) {
         if (quick) std::printf("quick run: every benchmark on small sizes; its figures mean nothing\n");
         const std::string self = fs::absolute(argv[0]).string();
         const int window_reps = quick ? reps : std::max(3, reps / 2);
-        std::printf("1/8 keeping and loading one %s frame ...\n", size_text(sizes.frame_width, sizes.frame_height).c_str());
-        bench_keep_and_load(work, reps, true);
-        bench_keep_and_load(work, reps, false);
-        std::printf("2/8, 3/8 effectors over kept %s frames through the TOLVEX window ...\n",
-                    size_text(sizes.width, sizes.height).c_str());
-        bench_window(work, app, window_reps);
-        std::printf("4/8 the plug-in scan ...\n");
-        bench_scan(work, scan_library, reps);
+        auto wanted = [&rows](char row) { return rows.empty() || rows.find(row) != std::string::npos; };
+        if (wanted('1')) {
+            std::printf("1/8 keeping and loading one %s frame ...\n", size_text(sizes.frame_width, sizes.frame_height).c_str());
+            bench_keep_and_load(work, reps, true);
+            bench_keep_and_load(work, reps, false);
+        }
+        if (wanted('2') || wanted('3')) {
+            std::printf("2/8, 3/8 effectors over kept %s frames through the TOLVEX window ...\n",
+                        size_text(sizes.width, sizes.height).c_str());
+            bench_window(work, app, window_reps);
+        }
+        if (wanted('4')) {
+            std::printf("4/8 the plug-in scan ...\n");
+            bench_scan(work, scan_library, reps);
+        }
 #if defined(_WIN32)
         notes.push_back("5, 7 and 8: peak memory and the cost table are measured natively only.");
 #else
-        std::printf("5/8 peak memory ...\n");
-        bench_memory(self, work);
+        if (wanted('5')) {
+            std::printf("5/8 peak memory ...\n");
+            bench_memory(self, work);
+        }
 #endif
-        std::printf("6/8 the host's rendering with the own effector ...\n");
-        bench_own_effector(work, app, window_reps);
+        if (wanted('6')) {
+            std::printf("6/8 the host's rendering with the own effector ...\n");
+            bench_own_effector(work, app, window_reps);
+        }
 #if !defined(_WIN32)
-        std::printf("7/8 peak memory of the effector pass ...\n");
-        bench_pass_memory(self, work);
+        if (wanted('7')) {
+            std::printf("7/8 peak memory of the effector pass ...\n");
+            bench_pass_memory(self, work);
+        }
         // Last: its gigabytes of effected frames are written and removed after every other row.
-        std::printf("8/8 how the effector pass's cost grows ...\n");
-        bench_growth(self, work, quick ? reps : 3);
+        if (wanted('8')) {
+            std::printf("8/8 how the effector pass's cost grows ...\n");
+            bench_growth(self, work, quick ? reps : 3);
+        }
 #endif
         print_table();
         std::error_code ec;

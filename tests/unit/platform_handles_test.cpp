@@ -6,8 +6,13 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
 #include "platform/file_handle.h"
 #include "platform/platform.h"
+#include "platform/worker_thread.h"
 
 namespace {
 
@@ -101,3 +106,36 @@ TEST_F(PlatformFileHandle, a_new_file_is_written_in_place_an_old_one_through_a_t
 }
 
 } // namespace
+
+#if !defined(_WIN32)
+// Descriptors of this process that still hold a file removed from the folder.
+int held_removed_files(const fs::path& folder) {
+    int held = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string target = fs::read_symlink(e.path(), ec).string();
+        if (!ec && target.rfind(folder.string(), 0) == 0 && target.find(" (deleted)") != std::string::npos) ++held;
+    }
+    return held;
+}
+
+// The file a rename replaces is let go behind the caller (at once with worker threads off): its
+// storage does not stay taken.
+TEST_F(PlatformFileHandle, a_file_replaced_by_a_rename_is_let_go) {
+    for (const bool threads : {true, false}) {
+        SCOPED_TRACE(threads ? "worker threads" : "no worker threads");
+        pf::set_worker_threads(threads);
+        for (int i = 0; i < 20; ++i) {
+            std::ofstream(temp_file("old"), std::ios::binary) << std::string(4096, 'o');
+            std::ofstream(temp_file("new"), std::ios::binary) << "new";
+            ASSERT_TRUE(pf::replace_file(temp_file("new").c_str(), temp_file("old").c_str()));
+        }
+        if (!threads) EXPECT_EQ(held_removed_files(dir), 0);
+        for (int wait = 0; wait < 500 && held_removed_files(dir) > 0; ++wait) usleep(10000);
+        EXPECT_EQ(held_removed_files(dir), 0);
+        std::ifstream in(temp_file("old"), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
+    }
+    pf::set_worker_threads(true);
+}
+#endif

@@ -286,9 +286,11 @@ public:
         }
         return here;
     }
-    // The frame is shown: the frame before it is stored and the next one read while the chain runs.
+    // The frame is shown: the frame before it is stored and the next one read while the chain
+    // runs, the read while the disk writes the stored files out, before they are put in place.
     void work_behind() {
-        store_taken();
+        if (taken_) worker.store_behind(*taken_, 0, following_ >= 0);
+        taken_ = nullptr;
         if (following_ < 0) return;
         ahead_frame_ = following_;
         ahead_ = &read(following_);
@@ -296,9 +298,12 @@ public:
     }
     // A frame taken from the image window, stored once the next frame is shown (or at the end).
     void store_later(held_result& taken) { taken_ = &taken; }
+    // Every frame taken is stored and put in place from here on (the pass stops, or comes to
+    // a frame that it will not store).
     void store_taken() {
         if (taken_) worker.store_behind(*taken_, 0);
         taken_ = nullptr;
+        worker.put_all_in_place();
     }
 
     result_worker worker{true};

@@ -19,6 +19,7 @@ bool unlink_file(const char* path);
 bool flush_to_disk(FILE* file);
 bool flush_path_to_disk(const char* path);
 void start_writeback(FILE* file);
+void start_writeback_path(const char* path);
 bool flush_folder(const char* folder);
 const char* process_token();
 unsigned long long random_bits();

@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "platform/file_system.h"
+#include "platform/worker_thread.h"
 
 namespace tolvex::platform::fs_raw {
 
@@ -67,7 +68,23 @@ long long file_write_time(const char* path) {
     return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
 }
 
-bool rename_over(const char* from, const char* to) { return ::rename(from, to) == 0; }
+// The file a rename replaces is held (a path descriptor, which opens nothing) and let go by a
+// thread of its own: freeing a file's storage costs ext4 about a third of a millisecond, which
+// the renaming thread need not wait for. With worker threads off it is let go at once.
+bool rename_over(const char* from, const char* to) {
+    const int replaced = ::open(to, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const bool renamed = ::rename(from, to) == 0;
+    if (replaced < 0) return renamed;
+    const int saved = errno;
+    if (renamed && worker_threads_on()) {
+        static worker_thread releaser;
+        releaser.post([replaced] { ::close(replaced); });
+    } else {
+        ::close(replaced);
+    }
+    errno = saved;
+    return renamed;
+}
 
 bool unlink_file(const char* path) { return ::unlink(path) == 0 || errno == ENOENT; }
 
@@ -75,6 +92,14 @@ bool flush_to_disk(FILE* file) { return ::fsync(::fileno(file)) == 0; }
 
 void start_writeback(FILE* file) {
     if (std::fflush(file) == 0) ::sync_file_range(::fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+void start_writeback_path(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
 }
 
 bool flush_path_to_disk(const char* path) {

@@ -132,6 +132,7 @@ bool unlink_file(const char* path) {
 
 // Windows has no writing back without waiting: the data goes out when it is flushed.
 void start_writeback(FILE* file) { std::fflush(file); }
+void start_writeback_path(const char*) {}
 
 bool flush_to_disk(FILE* file) {
     const HANDLE h = handle_of(file);

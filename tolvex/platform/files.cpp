@@ -231,6 +231,10 @@ void start_writeback(FILE* file) {
     if (file && durable()) fs_raw::start_writeback(file);
 }
 
+void start_writeback(const char* path) {
+    if (path && path[0] && durable()) fs_raw::start_writeback_path(path);
+}
+
 bool flush_to_disk(const char* path) {
     if (!path || !path[0]) return false;
     if (!durable()) return fs_raw::regular_file_size(path) >= 0;

@@ -14,6 +14,16 @@ inline constexpr char path_separator = '\\';
 inline constexpr char path_separator = '/';
 #endif
 
+// The largest block of pixel data moved between the image window and a file at a time. The
+// Windows heap reuses a block of 64 kB, where it takes a larger one from the system and gives it
+// back every time (under Wine 0.7 ms per 1 MB block, against 0.03 natively); elsewhere a larger
+// block costs fewer calls into the host.
+#if defined(_WIN32)
+inline constexpr size_t pixel_band_bytes = size_t(1) << 16;
+#else
+inline constexpr size_t pixel_band_bytes = size_t(1) << 20;
+#endif
+
 // The first and the last path separator of a path, or null. Both step by characters: on win32 a
 // lead byte of the system's code page and the byte after it are one character, so the second
 // byte 0x5C of a CP932 character (ソ, 表) is no separator.
@@ -73,6 +83,8 @@ void discard_file(FILE* file);
 // Starts writing what was written to file out to the disk without waiting for it (Linux; nothing
 // elsewhere): files flushed together later (flush_to_disk) then reach the disk side by side.
 void start_writeback(FILE* file);
+// The same for a file another program wrote (the host), by its path; nothing when it is no regular file.
+void start_writeback(const char* path);
 // A file another program wrote (the host) flushed to the disk; false when it is no regular file.
 bool flush_to_disk(const char* path);
 // A folder's entries flushed to the disk after files were renamed into it (native; on win32 the

@@ -20,6 +20,8 @@ bool threads_wanted() {
 
 void set_worker_threads(bool on) { threads_on = on; }
 
+bool worker_threads_on() { return threads_wanted(); }
+
 struct worker_thread::state {
     mutex guard;
     condition changed;

@@ -34,5 +34,7 @@ private:
 // (the figures of work done one step after the other); so does TOLVEX_WORKER_THREADS=0 in the
 // environment, for a library loaded by a host.
 void set_worker_threads(bool on);
+// Whether a worker made now gets a thread of its own (neither of the two switches is off).
+bool worker_threads_on();
 
 } // namespace tolvex::platform

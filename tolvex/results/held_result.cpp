@@ -42,21 +42,23 @@ bool hand_over(staged_result& staged, std::string& written, const std::string& p
     const std::string staged_path = staged.stage(path, kept_header_failed, true);
     if (!platform::replace_file(written.c_str(), staged_path.c_str())) return false;
     written.clear();
+    platform::start_writeback(staged_path.c_str());
     return true;
 }
 
-int store_staged(held_result& held, staged_result& staged) {
+int write_staged(held_result& held, staged_result& staged) {
     if (!staged.begin()) return kept_header_failed;
     const companion_paths files = companion_names(held.header.c_str());
+    // The host's files first: the disk writes them while the binaries are written.
     if (!hand_over(staged, held.camera_written, files.camera_file)) return kept_header_failed;
+    if (!hand_over(staged, held.bitmap_written, files.bitmap_file)) return kept_header_failed;
     if (!write_values(staged, files.z_file, kept_z_failed, held.z)) return kept_z_failed;
     if (!write_values(staged, files.image_file, kept_image_failed, held.pixels)) return kept_image_failed;
     if (held.values.real_color != 1)
         staged.drop(files.real_color_file);
     else if (!write_values(staged, files.real_color_file, kept_header_failed, held.real_color))
         return kept_header_failed;
-    if (!hand_over(staged, held.bitmap_written, files.bitmap_file)) return kept_header_failed;
-    return staged.commit(header_text(held.values), kept_header_failed);
+    return kept_written;
 }
 
 int take_files(host_interface* host, held_result& held) {
@@ -113,14 +115,27 @@ int take_result(host_interface* host, const char* header_pattern, int frame, hel
 }
 
 int store_result(held_result& held) {
-    platform::clear_file_failure();
     int written = kept_header_failed;
     {
         staged_result staged(held.header);
-        written = store_staged(held, staged);
+        written = write_held_files(held, staged);
+        if (written == kept_written) written = put_staged_in_place(staged, held.values, held.cause);
     } // the temporaries not put in place go with it
     discard_taken(held);
+    return written;
+}
+
+int write_held_files(held_result& held, staged_result& staged) {
+    platform::clear_file_failure();
+    const int written = write_staged(held, staged);
     if (written != kept_written) held.cause = saving_cause_line();
+    return written;
+}
+
+int put_staged_in_place(staged_result& staged, const result_header& values, std::string& cause) {
+    platform::clear_file_failure();
+    const int written = staged.commit(header_text(values), kept_header_failed);
+    if (written != kept_written) cause = saving_cause_line();
     return written;
 }
 
@@ -161,8 +176,7 @@ bool put_result(host_interface* host, held_result& held, bool name_frame_in_mess
     if (held.error) std::rethrow_exception(held.error);
     report_stored_frame(host, held.state, held.frame, name_frame_in_message, held.damaged);
     if (held.state != stored_state::whole) return false;
-    return show_stored_result(host, scene.get(), held.values, [&](image_interface* image, bool real_color, int width,
-                                                                  int height) {
+    return show_stored_result(host, scene.get(), held.values, [&](image_interface* image, bool real_color, int width, int height) {
         const size_t count = pixel_count(width, height);
         if (!held.opened || held.z.size() != count) return false;
         const pixel_rect all{0, 0, width, height};

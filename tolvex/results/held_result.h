@@ -14,9 +14,11 @@
 
 namespace tolvex {
 
+class staged_result;
+
 struct held_result {
     int frame = 0;
-    std::string header; // the header file's path
+    std::string header;   // the header file's path
     result_header values; // what the header holds (written, or read); width 0 before
     std::vector<z_value> z;
     std::vector<pixel_rgba> pixels;
@@ -40,6 +42,13 @@ struct held_result {
 int take_result(host_interface* host, const char* header_pattern, int frame, held_result& held);
 // What take_result held, written and put in place (whole or not at all); write_kept_result's answer.
 int store_result(held_result& held);
+// store_result in two steps, for a worker that does other file work between them while the disk
+// writes: the files written under their temporary names in staged (made as
+// staged_result(held.header)), kept_written when they all were, the cause of a failure in
+// held.cause; then, once they were, put in place with the header of values (the cause of a
+// failure in cause). held's buffers are free again after the first step.
+int write_held_files(held_result& held, staged_result& staged);
+int put_staged_in_place(staged_result& staged, const result_header& values, std::string& cause);
 // Removes what the host wrote for a result that is not stored.
 void discard_taken(held_result& held);
 // The stored frame's header and binaries into held, under the folder's lock for readers.

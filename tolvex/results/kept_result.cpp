@@ -126,13 +126,12 @@ bool read_float(bounded_input& in, float& value) {
     return true;
 }
 
-// The binaries move between the image window and the files in bands of whole rows, at most 64 kB
-// of the widest element at a time (one row when a row is wider): no whole-frame copy is held in
-// memory, and the Windows heap reuses a block this small, where it takes a larger one from the
-// system and gives it back every time (under Wine 0.7 ms per 1 MB band, against 0.03 natively).
+// The binaries move between the image window and the files in bands of whole rows, at most the
+// platform's band of the widest element at a time (one row when a row is wider): no whole-frame
+// copy is held in memory.
 int band_rows(int width) {
     const size_t row_bytes = static_cast<size_t>(width) * sizeof(real_color_value);
-    return static_cast<int>(std::max<size_t>(1, (size_t(1) << 16) / row_bytes));
+    return static_cast<int>(std::max<size_t>(1, platform::pixel_band_bytes / row_bytes));
 }
 
 // Writes the host's block of one kind for the whole image; false when the file cannot be made or

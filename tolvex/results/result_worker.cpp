@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "results/staged_result.h"
+
 namespace tolvex {
 
 result_worker::result_worker(bool stop_after_failure) : stop_after_failure_(stop_after_failure) {}
 
 result_worker::~result_worker() {
+    post_due_stores(~0ull);
     thread_.wait_all();
     for (slot& s : slots_) discard_taken(s.held);
 }
@@ -18,11 +21,7 @@ result_worker::slot& result_worker::slot_of(held_result& held) {
     std::terminate(); // not one of this worker's slots
 }
 
-void result_worker::settle(slot& s) {
-    if (s.state == use::storing) settled_.push_back(std::move(s.outcome));
-    s.outcome = store_outcome{};
-    s.state = use::free;
-}
+bool result_worker::drops(unsigned long long number) const { return stop_after_failure_ && first_failed_ < number; }
 
 held_result& result_worker::free_slot() {
     for (;;) {
@@ -32,9 +31,9 @@ held_result& result_worker::free_slot() {
             if ((s.state == use::reading || s.state == use::storing) && (!oldest || s.job < oldest->job)) oldest = &s;
         }
         if (!oldest) std::terminate(); // every slot is the host's: a caller holds more than it may
+        // A read nobody waited for is let go; a store's files are written by then.
         thread_.wait_for(oldest->job);
-        // A read nobody waited for is let go; a store's outcome is set aside.
-        settle(*oldest);
+        oldest->state = use::free;
     }
 }
 
@@ -54,6 +53,8 @@ void result_worker::read_ahead(held_result& held, const std::string& header_patt
             held.error = std::current_exception();
         }
     });
+    // The stores before the newest are put in place after the read.
+    if (stores_posted_ > 1) post_due_stores(stores_posted_ - 1);
 }
 
 void result_worker::wait(held_result& held) {
@@ -62,44 +63,90 @@ void result_worker::wait(held_result& held) {
     s.state = use::host;
 }
 
-void result_worker::store_behind(held_result& held, int tag) {
+void result_worker::store_behind(held_result& held, int tag, bool behind) {
     slot& s = slot_of(held);
+    auto made = std::make_unique<store>();
+    store* st = made.get();
+    st->number = ++stores_posted_;
+    st->outcome.frame = held.frame;
+    st->outcome.tag = tag;
+    st->outcome.values = held.values;
+    stores_.push_back(std::move(made));
+    // First the files, written under their temporary names from the slot's buffers.
     s.state = use::storing;
-    s.outcome = store_outcome{};
-    s.outcome.frame = held.frame;
-    s.outcome.tag = tag;
-    s.outcome.values = held.values;
-    store_outcome* outcome = &s.outcome;
-    s.job = thread_.post([this, &held, outcome] {
-        if (stop_after_failure_ && failed_) {
+    s.job = st->job = thread_.post([this, &held, st] {
+        store_outcome& outcome = st->outcome;
+        if (drops(st->number)) {
             discard_taken(held);
-            outcome->dropped = true;
+            outcome.dropped = true;
             return;
         }
         try {
-            outcome->written = store_result(held);
-            outcome->cause = held.cause;
+            st->staged = std::make_unique<staged_result>(held.header);
+            outcome.written = write_held_files(held, *st->staged);
         } catch (...) {
-            discard_taken(held);
-            outcome->error = std::current_exception();
+            outcome.error = std::current_exception();
         }
-        if (outcome->written != kept_written) failed_ = true;
+        discard_taken(held);
+        if (outcome.written == kept_written && !outcome.error) return;
+        st->staged.reset();
+        outcome.cause = held.cause;
+        first_failed_ = std::min(first_failed_, st->number);
     });
+    st->in_place_due = true;
+    if (behind) return;
+    // Posted at once, its slot is free again once the store is in place.
+    post_due_stores(st->number);
+    s.job = st->job;
+}
+
+void result_worker::post_due_stores(unsigned long long last) {
+    for (const std::unique_ptr<store>& due : stores_) {
+        if (due->number > last) break;
+        if (!due->in_place_due) continue;
+        due->in_place_due = false;
+        store* st = due.get();
+        // Then the files put in place, the header last.
+        st->job = thread_.post([this, st] {
+            if (!st->staged) return; // dropped, or it failed writing
+            store_outcome& outcome = st->outcome;
+            if (drops(st->number)) {
+                outcome.dropped = true;
+                outcome.written = kept_nothing;
+            } else {
+                try {
+                    outcome.written = put_staged_in_place(*st->staged, outcome.values, outcome.cause);
+                } catch (...) {
+                    outcome.error = std::current_exception();
+                }
+                if (outcome.written != kept_written || outcome.error) first_failed_ = std::min(first_failed_, st->number);
+            }
+            st->staged.reset(); // the temporaries not put in place go with it
+        });
+    }
 }
 
 std::vector<store_outcome> result_worker::finished_stores(bool wait) {
-    std::vector<slot*> storing;
-    for (slot& s : slots_)
-        if (s.state == use::storing) storing.push_back(&s);
-    std::sort(storing.begin(), storing.end(), [](const slot* a, const slot* b) { return a->job < b->job; });
-    for (slot* s : storing) {
+    std::vector<store_outcome> finished;
+    while (!stores_.empty()) {
+        store& oldest = *stores_.front();
+        if (oldest.in_place_due) {
+            // A store whose files were not all written (or that was dropped) has no second step.
+            if (wait)
+                thread_.wait_for(oldest.job);
+            else if (!thread_.has_run(oldest.job))
+                break;
+            if (oldest.staged) break;
+            oldest.in_place_due = false;
+        }
         if (wait)
-            thread_.wait_for(s->job);
-        else if (!thread_.has_run(s->job))
+            thread_.wait_for(oldest.job);
+        else if (!thread_.has_run(oldest.job))
             break;
-        settle(*s);
+        finished.push_back(std::move(oldest.outcome));
+        stores_.pop_front();
     }
-    return std::exchange(settled_, {});
+    return finished;
 }
 
 } // namespace tolvex

@@ -3,7 +3,9 @@
 // there), the worker only reads and writes their files, one job at a time in the order posted.
 #pragma once
 #include <array>
+#include <deque>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,10 +14,12 @@
 
 namespace tolvex {
 
+class staged_result;
+
 // What became of one stored result, as the host's thread learns it.
 struct store_outcome {
     int frame = 0;
-    int tag = 0;              // the caller's kind of result
+    int tag = 0; // the caller's kind of result
     int written = kept_nothing;
     bool dropped = false;     // not stored: an earlier store had failed
     result_header values;     // what its header holds; width 0 when it was not begun
@@ -52,30 +56,52 @@ public:
     void read_ahead(held_result& slot, const std::string& header_pattern, int frame);
     // Waits for the slot's read; the slot then belongs to the host's thread.
     void wait(held_result& slot);
-    // Stores what take_result put into the slot, behind the host's back.
-    void store_behind(held_result& slot, int tag);
+    // Stores what take_result put into the slot, behind the host's back, in two steps: its files
+    // are written under their temporary names, and put in place. Without behind, both steps are
+    // posted at once, after the second step of every earlier store, and the slot is free again
+    // once the store is in place. With behind, the slot is free again once the files are written,
+    // and the second step waits while the disk writes them out: it is posted after the read_ahead
+    // that follows the next store (or with the next store posted without behind).
+    void store_behind(held_result& slot, int tag, bool behind = false);
+    // Posts the second step of every store whose second step waits.
+    void put_all_in_place() { post_due_stores(~0ull); }
 
-    // The outcomes of the stores that have finished (wait: of all posted), in the order they were
-    // posted, each handed out once.
+    // The outcomes of the stores that have finished (wait: of all posted, except a store whose
+    // files were written and whose second step waits), in the order they were posted, each
+    // handed out once.
     std::vector<store_outcome> finished_stores(bool wait);
 
 private:
-    enum class use { free, reading, host, storing };
+    enum class use { free,
+                     reading,
+                     host,
+                     storing };
     struct slot {
         held_result held;
         use state = use::free;
-        unsigned long long job = 0;
+        unsigned long long job = 0; // of a read, or the step of a store after which it is free
+    };
+    // One store, from store_behind until its outcome is handed out.
+    struct store {
+        unsigned long long number = 0; // the order of the stores
         store_outcome outcome;
+        std::unique_ptr<staged_result> staged; // between its two steps
+        unsigned long long job = 0;            // its last step posted
+        bool in_place_due = false;             // its second step is not posted yet
     };
     slot& slot_of(held_result& held);
-    // The slot's job has run: a store's outcome is set aside, the slot is free again.
-    void settle(slot& s);
+    // Posts the second step of the stores that wait for it, up to store number last.
+    void post_due_stores(unsigned long long last);
+    // Whether store number is dropped, a store before it having failed.
+    bool drops(unsigned long long number) const;
 
     bool stop_after_failure_;
-    bool failed_ = false; // touched only by the jobs, one after the other
+    // Touched only by the jobs, one after the other: the first store that failed.
+    unsigned long long first_failed_ = ~0ull;
+    unsigned long long stores_posted_ = 0;
     std::array<slot, slot_count> slots_;
-    std::vector<store_outcome> settled_;
-    platform::worker_thread thread_; // last: it ends before the slots go
+    std::deque<std::unique_ptr<store>> stores_;
+    platform::worker_thread thread_; // last: it ends before the slots and stores go
 };
 
 } // namespace tolvex
