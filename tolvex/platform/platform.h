@@ -83,6 +83,13 @@ void discard_file(FILE* file);
 // Starts writing what was written to file out to the disk without waiting for it (Linux; nothing
 // elsewhere): files flushed together later (flush_to_disk) then reach the disk side by side.
 void start_writeback(FILE* file);
+// Whether start_writeback does that here; where it does not, a file the controller writes is best
+// flushed as it is closed, through its own handle, rather than opened again to be flushed.
+#if defined(_WIN32)
+inline constexpr bool writeback_behind = false;
+#else
+inline constexpr bool writeback_behind = true;
+#endif
 // The same for a file another program wrote (the host), by its path; nothing when it is no regular file.
 void start_writeback(const char* path);
 // A file another program wrote (the host) flushed to the disk; false when it is no regular file.

@@ -21,16 +21,18 @@ void read_whole(FILE* file, std::vector<T>& values, size_t count) {
     std::fill(values.begin() + static_cast<std::ptrdiff_t>(got), values.end(), T{});
 }
 
-// A binary written whole under its staged name, created exclusively. Its writing out to the disk
-// is started at once and waited for when the result is put in place, with the other files'
-// (staged to be flushed at commit), so that the disk writes a frame's files side by side.
+// A binary written whole under its staged name, created exclusively. Where the platform can, its
+// writing out to the disk is started at once and waited for when the result is put in place, with
+// the other files' (staged to be flushed at commit), so that the disk writes a frame's files side
+// by side; elsewhere it is flushed as it is closed.
 template <class T>
 bool write_values(staged_result& staged, const std::string& path, int failure_code, const std::vector<T>& values) {
-    platform::file_handle file(staged.stage(path, failure_code, true).c_str(), "wbx");
+    constexpr bool behind = platform::writeback_behind;
+    platform::file_handle file(staged.stage(path, failure_code, behind).c_str(), "wbx");
     if (!file) return false;
     const bool written = platform::write_file(file.get(), values.data(), values.size() * sizeof(T));
-    if (written) platform::start_writeback(file.get());
-    return file.close(false) && written;
+    if (written && behind) platform::start_writeback(file.get());
+    return file.close(!behind) && written;
 }
 
 // A file the host wrote for the result, moved to its staged name (dropped when there is none).
