@@ -1018,7 +1018,7 @@ int main(int argc, char** argv) {
 
         if (quick) std::printf("quick run: every benchmark on small sizes; its figures mean nothing\n");
         const std::string self = fs::absolute(argv[0]).string();
-        const int window_reps = quick ? reps : std::max(3, reps / 2);
+        const int window_reps = quick ? reps : std::max(3, reps);
         auto wanted = [&rows](char row) { return rows.empty() || rows.find(row) != std::string::npos; };
         if (wanted('1')) {
             std::printf("1/8 keeping and loading one %s frame ...\n", size_text(sizes.frame_width, sizes.frame_height).c_str());
