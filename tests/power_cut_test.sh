@@ -1,18 +1,30 @@
 #!/usr/bin/env bash
 # A power cut after a re-render costs no frame that was safe: the host keeps 8 frames of an
-# animation on a fresh ext4 file system (a loop device, default options), the data is synced,
-# the host renders all 8 frames again at another size, and 8 s later the file system is shut
-# down without flushing its journal (xfs_io -x -c shutdown), as a power cut stops a disk. After
-# mounting it again, every frame must be whole: its header and binaries one run's, byte for byte
-# that run's images. Unsynced writes lose them: the old frames become empty files.
+# animation on a fresh ext4 file system (a loop device, default options) and runs Depth fog over
+# them (the effector pass), the data is synced, the host renders all 8 frames again at another
+# size and runs the pass again, and 8 s later the file system is shut down without flushing its
+# journal (xfs_io -x -c shutdown), as a power cut stops a disk. After mounting it again, every
+# kept and every effected frame must be whole: its header and binaries one run's, byte for byte
+# that run's images. Unsynced writes lose them: the old frames become empty files. With --at-once
+# the file system is shut down as soon as the second run has returned, and every frame must then
+# be the second run's: what a keep or a pass has put in place before it returns is on the disk
+# (unsynced, the frames are all the first run's).
 #
-#   power_cut_test.sh BUILD_DIR [--keep]
+#   power_cut_test.sh BUILD_DIR [--at-once] [--keep]
 #
 # Needs root, a loop device, mkfs.ext4 and xfs_io (xfsprogs, which scripts/install-deps.sh
 # installs); without them it says why and ends with 77 (skipped).
 set -uo pipefail
 build=$(cd "$1" && pwd)
-keep=${2:-}
+shift
+at_once=0 keep=
+for option in "$@"; do
+  case "$option" in
+    --at-once) at_once=1 ;;
+    --keep) keep=--keep ;;
+    *) echo "power_cut_test.sh: unknown option $option" >&2; exit 2 ;;
+  esac
+done
 here=$(cd "$(dirname "$0")" && pwd)
 
 skip() {
@@ -42,11 +54,19 @@ mounted=1
 cat >"$work/first.host" <<'HOST'
 scene new cut frames=8 size=160x120
 window open
+choose 11 0
+choose 12 "Depth fog"
+answer yes
+answer ok
+press 13
 answer ok 0=1 7=8
 menu 22 0
 answer ok 2=on
 press 17
 expect file $APP/TOLVEXTemp/QUENBRIXEL_0_0007.i bytes=76800
+answer ok 0=0 1=0 2=7 3=0 4=0
+press 20
+expect file $APP/TOLVEXTemp/QUENBRIXEL_Eff0_0007.i bytes=76800
 scene save $APP/cut.scene
 HOST
 cat >"$work/again.host" <<'HOST'
@@ -56,6 +76,9 @@ rendering size 320x240
 answer ok 2=on
 press 17
 expect file $APP/TOLVEXTemp/QUENBRIXEL_0_0007.i bytes=307200
+answer ok 0=0 1=0 2=7 3=0 4=0
+press 20
+expect file $APP/TOLVEXTemp/QUENBRIXEL_Eff0_0007.i bytes=307200
 HOST
 run() { # app script output
   (cd "$1" && APP=$1 ./tolvex-host run "$2") >"$3" 2>&1 || { echo "FAIL: $2 in $1 (see $3)" >&2; finish 1; }
@@ -71,15 +94,15 @@ cp -a "$app" "$work/ref-app"
 run "$work/ref-app" "$work/again.host" "$work/ref.txt"
 
 run "$app" "$work/again.host" "$work/again.txt"
-sleep 8
+[ $at_once -eq 1 ] || sleep 8
 xfs_io -x -c shutdown "$mnt" || { echo "FAIL: xfs_io could not shut the file system down" >&2; finish 1; }
 umount "$mnt" && mounted=0
 mount -o loop "$work/disk.img" "$mnt" || { echo "FAIL: the file system does not mount again" >&2; finish 1; }
 mounted=1
 
 fail=0 old_frames=0 new_frames=0
-for n in 0 1 2 3 4 5 6 7; do
-  stem=QUENBRIXEL_0_000$n
+for stem in QUENBRIXEL_0_000{0..7} QUENBRIXEL_Eff0_000{0..7}; do
+  n=${stem#QUENBRIXEL_}
   header=$app/TOLVEXTemp/$stem.txt
   if [ ! -s "$header" ]; then
     echo "FAIL: frame $n has no header ($(stat -c %s "$header" 2>/dev/null || echo none) bytes)" >&2
@@ -98,6 +121,10 @@ for n in 0 1 2 3 4 5 6 7; do
       { echo "FAIL: frame $n: $stem$ext is not the $width-pixel run's ($(stat -c %s "$app/TOLVEXTemp/$stem$ext" 2>/dev/null || echo no) bytes)" >&2; fail=1; }
   done
 done
-echo "power-cut test: after the cut, $old_frames frames of the first run and $new_frames of the second, each whole"
+echo "power-cut test: after the cut, $old_frames kept and effected frames of the first run and $new_frames of the second, each whole"
+if [ $at_once -eq 1 ] && [ $new_frames -ne 16 ]; then
+  echo "FAIL: shut down as the second run returned, $old_frames frames are the first run's" >&2
+  fail=1
+fi
 [ $fail -eq 0 ] || finish 1
 finish 0
