@@ -62,11 +62,11 @@ constexpr char sep = tolvex::platform::path_separator;
 
 // What the benchmarks work on.
 struct bench_sizes {
-    int frame_width = 1920, frame_height = 1080;            // 1 and 5: one frame
-    int frames = 30, width = 640, height = 480;             // 2, 3 and 7: kept frames through the window
-    int libraries = 200;                                    // 4: the plug-in scan
+    int frame_width = 1920, frame_height = 1080; // 1 and 5: one frame
+    int frames = 30, width = 640, height = 480;  // 2, 3 and 7: kept frames through the window
+    int libraries = 200;                         // 4: the plug-in scan
     int own_width = 320, own_height = 240, own_quality = 4; // 6: the demo's rendering
-    int growth_frames[3] = {10, 30, 90};                    // 8: the pass's cost, at width x height and twice each side
+    int growth_frames[3] = {10, 30, 90};         // 8: the pass's cost, at width x height and twice each side
 };
 bench_sizes sizes;
 constexpr bench_sizes quick_sizes{160, 120, 4, 64, 48, 20, 32, 24, 1, {2, 3, 4}};
@@ -686,7 +686,8 @@ void bench_own_effector(const fs::path& work, const std::string& app, int reps) 
         t_without.push_back(b.timed("rendering without it", without));
     }
     const double kept = median(t_with), plain = median(t_without);
-    add_row({"6", "host rendering of " + count + " frames " + size_text(w, h) + ", quality " + std::to_string(quality) + ", \"Save each image(TOLVEX)\" in its chain",
+    add_row({"6", "host rendering of " + count + " frames " + size_text(w, h) + ", quality " + std::to_string(quality) +
+                      ", \"Save each image(TOLVEX)\" in its chain",
              ms(kept), "the same rendering without it " + ms(plain), fixed(kept / plain, 2), "<= 1.05",
              met(kept <= 1.05 * plain), reps});
     notes.push_back("6: the own effector keeps each frame twice (as rendered and as the chain left it), " +
@@ -848,13 +849,12 @@ void bench_scan(const fs::path& work, const std::string& scan_library, int reps)
     add_row({"4", "plug-in scan of " + libraries + " libraries, 2 entry points missing each", ms(s),
              "load + unload the " + libraries + " " + ms(fl), fixed(s / fl, 2), "<= 1.50", met(s <= 1.5 * fl), reps});
     notes.push_back("4: one search for a missing entry point (a lookup of the plain name, then one pass over the "
-                    "library's export table for \"_name@N\"; the mean of " +
-                    std::to_string(2 * lookups) +
+                    "library's export table for \"_name@N\"; the mean of " + std::to_string(2 * lookups) +
                     " searches in one loaded library) costs " + fixed(per_lookup * 1e6, 1) + " us, so " +
                     fixed(per_lookup * 2 * count * 1000.0, 2) + " ms for the scan's " + std::to_string(2 * count) +
                     " searches; the inventory file " + ms(s - median(t_bare)) +
                     "; the rest of the " + ms(s - fl) + " above the floor is the scan's own work per library "
-                                                        "(folder walk, fault guard, entry-point calls, lists).");
+                    "(folder walk, fault guard, entry-point calls, lists).");
 }
 
 // ---------------------------------------------------------------- 5 and 7: peak memory (native: /proc)

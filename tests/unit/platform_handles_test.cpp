@@ -105,8 +105,6 @@ TEST_F(PlatformFileHandle, a_new_file_is_written_in_place_an_old_one_through_a_t
     for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename(), "picture.bmp");
 }
 
-} // namespace
-
 #if !defined(_WIN32)
 // Descriptors of this process that still hold a file removed from the folder.
 int held_removed_files(const fs::path& folder) {
@@ -130,7 +128,9 @@ TEST_F(PlatformFileHandle, a_file_replaced_by_a_rename_is_let_go) {
             std::ofstream(temp_file("new"), std::ios::binary) << "new";
             ASSERT_TRUE(pf::replace_file(temp_file("new").c_str(), temp_file("old").c_str()));
         }
-        if (!threads) EXPECT_EQ(held_removed_files(dir), 0);
+        if (!threads) {
+            EXPECT_EQ(held_removed_files(dir), 0);
+        }
         for (int wait = 0; wait < 500 && held_removed_files(dir) > 0; ++wait) usleep(10000);
         EXPECT_EQ(held_removed_files(dir), 0);
         std::ifstream in(temp_file("old"), std::ios::binary);
@@ -139,3 +139,5 @@ TEST_F(PlatformFileHandle, a_file_replaced_by_a_rename_is_let_go) {
     pf::set_worker_threads(true);
 }
 #endif
+
+} // namespace

@@ -22,18 +22,23 @@ bool sole_regular_file(int fd) {
     struct stat st;
     return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
 }
+
+// A regular file opened for reading (non-blocking), or -1 (EINVAL when something else is there).
+// Without O_NONBLOCK a FIFO would wait for a writer in open.
+int open_regular(const char* path, bool follow_link) {
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW));
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+}
 } // namespace
 
 FILE* open_regular_for_reading(const char* path, const char* mode, bool follow_link) {
-    // Without O_NONBLOCK a FIFO would wait for a writer in open.
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW));
+    const int fd = open_regular(path, follow_link);
     if (fd < 0) return nullptr;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return nullptr;
-    }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     FILE* file = ::fdopen(fd, mode);
@@ -95,18 +100,16 @@ void start_writeback(FILE* file) {
 }
 
 void start_writeback_path(const char* path) {
-    const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open_regular(path, false);
     if (fd < 0) return;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     ::close(fd);
 }
 
 bool flush_path_to_disk(const char* path) {
-    const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open_regular(path, false);
     if (fd < 0) return false;
-    struct stat st;
-    const bool flushed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fsync(fd) == 0;
+    const bool flushed = ::fsync(fd) == 0;
     const int saved = errno;
     ::close(fd);
     errno = saved;

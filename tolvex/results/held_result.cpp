@@ -178,7 +178,8 @@ bool put_result(host_interface* host, held_result& held, bool name_frame_in_mess
     if (held.error) std::rethrow_exception(held.error);
     report_stored_frame(host, held.state, held.frame, name_frame_in_message, held.damaged);
     if (held.state != stored_state::whole) return false;
-    return show_stored_result(host, scene.get(), held.values, [&](image_interface* image, bool real_color, int width, int height) {
+    return show_stored_result(host, scene.get(), held.values, [&](image_interface* image, bool real_color, int width,
+                                                                  int height) {
         const size_t count = pixel_count(width, height);
         if (!held.opened || held.z.size() != count) return false;
         const pixel_rect all{0, 0, width, height};

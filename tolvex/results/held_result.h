@@ -18,7 +18,7 @@ class staged_result;
 
 struct held_result {
     int frame = 0;
-    std::string header;   // the header file's path
+    std::string header; // the header file's path
     result_header values; // what the header holds (written, or read); width 0 before
     std::vector<z_value> z;
     std::vector<pixel_rgba> pixels;

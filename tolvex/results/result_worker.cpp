@@ -130,19 +130,16 @@ std::vector<store_outcome> result_worker::finished_stores(bool wait) {
     std::vector<store_outcome> finished;
     while (!stores_.empty()) {
         store& oldest = *stores_.front();
-        if (oldest.in_place_due) {
-            // A store whose files were not all written (or that was dropped) has no second step.
-            if (wait)
-                thread_.wait_for(oldest.job);
-            else if (!thread_.has_run(oldest.job))
-                break;
-            if (oldest.staged) break;
-            oldest.in_place_due = false;
-        }
         if (wait)
             thread_.wait_for(oldest.job);
         else if (!thread_.has_run(oldest.job))
             break;
+        if (oldest.in_place_due) {
+            // Its files were written and wait to be put in place; one not all written (or
+            // dropped) has no second step.
+            if (oldest.staged) break;
+            oldest.in_place_due = false;
+        }
         finished.push_back(std::move(oldest.outcome));
         stores_.pop_front();
     }

@@ -19,7 +19,7 @@ class staged_result;
 // What became of one stored result, as the host's thread learns it.
 struct store_outcome {
     int frame = 0;
-    int tag = 0; // the caller's kind of result
+    int tag = 0;              // the caller's kind of result
     int written = kept_nothing;
     bool dropped = false;     // not stored: an earlier store had failed
     result_header values;     // what its header holds; width 0 when it was not begun
@@ -72,10 +72,7 @@ public:
     std::vector<store_outcome> finished_stores(bool wait);
 
 private:
-    enum class use { free,
-                     reading,
-                     host,
-                     storing };
+    enum class use { free, reading, host, storing };
     struct slot {
         held_result held;
         use state = use::free;
