@@ -1,7 +1,7 @@
 // The worker's stores in two steps: a store posted behind is put in place only after the next
 // store's files are written and the read after them, and a store that fails drops the stores
 // after it, whose temporaries go. The jobs run in the posting thread here, so that each step's
-// moment is known.
+// moment is known, except where the worker's own threads are the point.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/worker_thread.h"
 #include "results/result_worker.h"
+#include "unit/support/environment.h"
 #include "unit/support/kept_results_fixture.h"
 
 namespace {
@@ -126,6 +127,45 @@ TEST_F(ResultsWorker, a_store_that_fails_drops_the_stores_after_it_and_their_tem
         EXPECT_TRUE(done[1].dropped);
         EXPECT_FALSE(fs::exists(effected(0)));
         EXPECT_FALSE(fs::exists(effected(1)));
+        EXPECT_EQ(temporaries(), std::vector<std::string>{});
+    }
+}
+
+// With the worker's threads, the stores after a failed one may have their files written, or be
+// flushed, by the time it fails: they are dropped all the same, in order, and nothing of them
+// stays. The failure is asked for by file name, as the threads' steps come in no fixed order.
+TEST_F(ResultsWorker, with_its_threads_a_failed_store_drops_the_later_ones_whatever_their_step) {
+    platform::set_worker_threads(true);
+    struct row {
+        const char* name;
+        const char* failing; // the file whose creation fails
+    };
+    for (const row r : {row{"writing", "QUENBRIXEL_Eff0_0001.z"}, row{"putting in place", "QUENBRIXEL_Eff0_0001.txt"}}) {
+        SCOPED_TRACE(r.name);
+        for (const int frame : {0, 1, 2, 3}) {
+            std::error_code ec;
+            fs::remove(effected(frame), ec);
+        }
+        test_support::set_env("TOLVEX_FAIL_WRITES", r.failing);
+        std::vector<store_outcome> done;
+        {
+            result_worker worker(true);
+            for (const int frame : {0, 1, 2, 3}) {
+                take_and_store(worker, frame, true);
+                read(worker, frame % 3);
+            }
+            worker.put_all_in_place();
+            done = worker.finished_stores(true);
+        }
+        test_support::set_env("TOLVEX_FAIL_WRITES", nullptr);
+        ASSERT_EQ(done.size(), 4u);
+        EXPECT_EQ(done[0].written, kept_written);
+        EXPECT_TRUE(fs::exists(effected(0)));
+        EXPECT_NE(done[1].written, kept_written);
+        EXPECT_NE(done[1].cause.find("QUENBRIXEL_Eff0_0001"), std::string::npos) << done[1].cause;
+        for (const int frame : {1, 2, 3}) EXPECT_FALSE(fs::exists(effected(frame))) << frame;
+        EXPECT_TRUE(done[2].dropped);
+        EXPECT_TRUE(done[3].dropped);
         EXPECT_EQ(temporaries(), std::vector<std::string>{});
     }
 }

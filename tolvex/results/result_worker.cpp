@@ -11,7 +11,7 @@ result_worker::result_worker(bool stop_after_failure) : stop_after_failure_(stop
 
 result_worker::~result_worker() {
     post_due_stores(~0ull);
-    thread_.wait_all();
+    for (int on = lane_count - 1; on >= 0; --on) threads_[on].wait_all();
     for (slot& s : slots_) discard_taken(s.held);
 }
 
@@ -23,16 +23,32 @@ result_worker::slot& result_worker::slot_of(held_result& held) {
 
 bool result_worker::drops(unsigned long long number) const { return stop_after_failure_ && first_failed_ < number; }
 
+void result_worker::failed(unsigned long long number) {
+    unsigned long long first = first_failed_;
+    while (number < first && !first_failed_.compare_exchange_weak(first, number)) {
+    }
+}
+
+result_worker::job_ref result_worker::post(lane on, platform::worker_thread::job work) {
+    const unsigned long long order = ++jobs_posted_;
+    return job_ref{threads_[on].post(std::move(work)), on, order};
+}
+
+void result_worker::wait_for(const job_ref& job) { threads_[job.on].wait_for(job.number); }
+
+bool result_worker::has_run(const job_ref& job) { return threads_[job.on].has_run(job.number); }
+
 held_result& result_worker::free_slot() {
     for (;;) {
         slot* oldest = nullptr;
         for (slot& s : slots_) {
             if (s.state == use::free) return s.held;
-            if ((s.state == use::reading || s.state == use::storing) && (!oldest || s.job < oldest->job)) oldest = &s;
+            if ((s.state == use::reading || s.state == use::storing) && (!oldest || s.job.order < oldest->job.order))
+                oldest = &s;
         }
         if (!oldest) std::terminate(); // every slot is the host's: a caller holds more than it may
         // A read nobody waited for is let go; a store's files are written by then.
-        thread_.wait_for(oldest->job);
+        wait_for(oldest->job);
         oldest->state = use::free;
     }
 }
@@ -46,7 +62,7 @@ void result_worker::release(held_result& held) {
 void result_worker::read_ahead(held_result& held, const std::string& header_pattern, int frame) {
     slot& s = slot_of(held);
     s.state = use::reading;
-    s.job = thread_.post([&held, header_pattern, frame] {
+    s.job = post(reading_lane, [&held, header_pattern, frame] {
         try {
             read_result(header_pattern.c_str(), frame, held);
         } catch (...) {
@@ -59,7 +75,7 @@ void result_worker::read_ahead(held_result& held, const std::string& header_patt
 
 void result_worker::wait(held_result& held) {
     slot& s = slot_of(held);
-    if (s.state == use::reading) thread_.wait_for(s.job);
+    if (s.state == use::reading) wait_for(s.job);
     s.state = use::host;
 }
 
@@ -74,7 +90,7 @@ void result_worker::store_behind(held_result& held, int tag, bool behind) {
     stores_.push_back(std::move(made));
     // First the files, written under their temporary names from the slot's buffers.
     s.state = use::storing;
-    s.job = st->job = thread_.post([this, &held, st] {
+    s.job = st->written = st->job = post(writing_lane, [this, &held, st] {
         store_outcome& outcome = st->outcome;
         if (drops(st->number)) {
             discard_taken(held);
@@ -91,7 +107,7 @@ void result_worker::store_behind(held_result& held, int tag, bool behind) {
         if (outcome.written == kept_written && !outcome.error) return;
         st->staged.reset();
         outcome.cause = held.cause;
-        first_failed_ = std::min(first_failed_, st->number);
+        failed(st->number);
     });
     st->in_place_due = true;
     if (behind) return;
@@ -106,8 +122,9 @@ void result_worker::post_due_stores(unsigned long long last) {
         if (!due->in_place_due) continue;
         due->in_place_due = false;
         store* st = due.get();
-        // Then the files put in place, the header last.
-        st->job = thread_.post([this, st] {
+        // Then the files put in place, the header last, once they are written.
+        st->job = post(in_place_lane, [this, st] {
+            threads_[writing_lane].wait_for(st->written.number);
             if (!st->staged) return; // dropped, or it failed writing
             store_outcome& outcome = st->outcome;
             if (drops(st->number)) {
@@ -119,7 +136,7 @@ void result_worker::post_due_stores(unsigned long long last) {
                 } catch (...) {
                     outcome.error = std::current_exception();
                 }
-                if (outcome.written != kept_written || outcome.error) first_failed_ = std::min(first_failed_, st->number);
+                if (outcome.written != kept_written || outcome.error) failed(st->number);
             }
             st->staged.reset(); // the temporaries not put in place go with it
         });
@@ -131,8 +148,8 @@ std::vector<store_outcome> result_worker::finished_stores(bool wait) {
     while (!stores_.empty()) {
         store& oldest = *stores_.front();
         if (wait)
-            thread_.wait_for(oldest.job);
-        else if (!thread_.has_run(oldest.job))
+            wait_for(oldest.job);
+        else if (!has_run(oldest.job))
             break;
         if (oldest.in_place_due) {
             // Its files were written and wait to be put in place; one not all written (or

@@ -1,8 +1,11 @@
-// Held results read ahead and stored behind the host by a worker thread, in a few slots whose
+// Held results read ahead and stored behind the host by two worker threads, in a few slots whose
 // buffers are used again: the host's thread takes and puts them (every call into the host stays
-// there), the worker only reads and writes their files, one job at a time in the order posted.
+// there). One worker reads the files and writes the stored ones under their temporary names, the
+// other puts them in place, each one job at a time in the order posted, so that a frame's files
+// are flushed and renamed while the next ones are read and written.
 #pragma once
 #include <array>
+#include <atomic>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -73,32 +76,48 @@ public:
 
 private:
     enum class use { free, reading, host, storing };
+    // The threads, one for each kind of job.
+    enum lane { reading_lane, writing_lane, in_place_lane, lane_count };
+    // A job posted to one of the threads; order counts the jobs of all.
+    struct job_ref {
+        unsigned long long number = 0;
+        lane on = reading_lane;
+        unsigned long long order = 0;
+    };
     struct slot {
         held_result held;
         use state = use::free;
-        unsigned long long job = 0; // of a read, or the step of a store after which it is free
+        job_ref job; // of a read, or the step of a store after which it is free
     };
     // One store, from store_behind until its outcome is handed out.
     struct store {
         unsigned long long number = 0; // the order of the stores
         store_outcome outcome;
         std::unique_ptr<staged_result> staged; // between its two steps
-        unsigned long long job = 0;            // its last step posted
+        job_ref written;                       // its first step
+        job_ref job;                           // its last step posted
         bool in_place_due = false;             // its second step is not posted yet
     };
     slot& slot_of(held_result& held);
+    job_ref post(lane on, platform::worker_thread::job work);
+    void wait_for(const job_ref& job);
+    bool has_run(const job_ref& job);
     // Posts the second step of the stores that wait for it, up to store number last.
     void post_due_stores(unsigned long long last);
     // Whether store number is dropped, a store before it having failed.
     bool drops(unsigned long long number) const;
 
     bool stop_after_failure_;
-    // Touched only by the jobs, one after the other: the first store that failed.
-    unsigned long long first_failed_ = ~0ull;
+    // Set by the jobs: the first store that failed.
+    std::atomic<unsigned long long> first_failed_{~0ull};
+    void failed(unsigned long long number);
     unsigned long long stores_posted_ = 0;
+    unsigned long long jobs_posted_ = 0;
     std::array<slot, slot_count> slots_;
     std::deque<std::unique_ptr<store>> stores_;
-    platform::worker_thread thread_; // last: it ends before the slots and stores go
+    // Last: they end before the slots and stores go, the last lane first (its jobs wait for the
+    // writing lane's).
+    std::array<platform::worker_thread, lane_count> threads_;
 };
 
 } // namespace tolvex
