@@ -28,6 +28,7 @@ protected:
     void TearDown() override {
         platform::fail_file_steps(0, 0);
         platform::log_file_steps(nullptr);
+        test_support::set_env("TOLVEX_FAIL_WRITES", nullptr);
         platform::set_worker_threads(true);
         kept_results_fixture::TearDown();
     }

@@ -1,6 +1,5 @@
 #include "results/result_worker.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "results/staged_result.h"
@@ -124,7 +123,7 @@ void result_worker::post_due_stores(unsigned long long last) {
         store* st = due.get();
         // Then the files put in place, the header last, once they are written.
         st->job = post(in_place_lane, [this, st] {
-            threads_[writing_lane].wait_for(st->written.number);
+            wait_for(st->written);
             if (!st->staged) return; // dropped, or it failed writing
             store_outcome& outcome = st->outcome;
             if (drops(st->number)) {

@@ -1,8 +1,8 @@
-// Held results read ahead and stored behind the host by two worker threads, in a few slots whose
+// Held results read ahead and stored behind the host by three worker threads, in a few slots whose
 // buffers are used again: the host's thread takes and puts them (every call into the host stays
-// there). One worker reads the files and writes the stored ones under their temporary names, the
-// other puts them in place, each one job at a time in the order posted, so that a frame's files
-// are flushed and renamed while the next ones are read and written.
+// there). One worker reads the files, one writes the stored ones under their temporary names and
+// one flushes them and puts them in place, each one job at a time in the order posted, so that a
+// frame's files are flushed and renamed while the next ones are read and written.
 #pragma once
 #include <array>
 #include <atomic>
@@ -106,11 +106,12 @@ private:
     void post_due_stores(unsigned long long last);
     // Whether store number is dropped, a store before it having failed.
     bool drops(unsigned long long number) const;
+    // Store number failed (kept when an earlier one did).
+    void failed(unsigned long long number);
 
     bool stop_after_failure_;
     // Set by the jobs: the first store that failed.
     std::atomic<unsigned long long> first_failed_{~0ull};
-    void failed(unsigned long long number);
     unsigned long long stores_posted_ = 0;
     unsigned long long jobs_posted_ = 0;
     std::array<slot, slot_count> slots_;
