@@ -1,4 +1,5 @@
 // Host dialogs: items by id, values kept by the host for dialogs created with a plug-in id.
+// Slots: the base's five, then the operations in the order declared.
 #pragma once
 #include "unknown.h"
 

@@ -1,4 +1,6 @@
-// The host application object and the services every host object offers.
+// The host application object and the services every host object offers. Every interface has the
+// base's five slots (sdk/unknown.h), then its operations in the order declared here (the host's
+// operations are named, their slots are this SDK's order).
 #pragma once
 #include <cstddef>
 

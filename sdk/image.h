@@ -1,4 +1,5 @@
-// The host's image window content and its element layouts.
+// The host's image window content and its element layouts. Slots: the base's five, then the
+// operations in the order declared.
 #pragma once
 #include "unknown.h"
 

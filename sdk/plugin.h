@@ -7,6 +7,18 @@
 #include "scene.h"
 #include "window.h"
 
+// Plug-in components. Slots after the base's five (0 QueryInterface, 1 AddRef, 2 Release,
+// 3 destroying destructor, 4 is_valid), in the order declared:
+//   plugin_interface: 5 get_plugin_id, 6 get_version;
+//   effector_interface: 7 effector_begin, 8 effector_ask_settings, 9 effector_apply,
+//     10 effector_finish, 11 effector_frame_begin, 12 effector_is_available, 13 effector_frame_ready;
+//   attribute_interface: 7 ask_shape (this SDK's order);
+//   window_interface: 5 get_plugin_id, 6 active_shape_changed, 7 startup, 8 request_rerun,
+//     9 get_version, 10 activated, 11 scene_changed, 12 layout, 13-15 the three size queries,
+//     16-17 the two repeated ones.
+// A component of this compiler derives implements<effector_interface> (or another) and overrides
+// what it does; what it leaves keeps the defaults below.
+
 // Base of the components that answer an id and a version.
 class plugin_interface : public unknown_interface {
 public:

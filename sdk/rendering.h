@@ -1,4 +1,5 @@
-// The rendering options, the renderer and the host's movie writer.
+// The rendering options, the renderer and the host's movie writer. Slots: the base's five, then
+// the operations in the order declared.
 #pragma once
 #include "image.h"
 

@@ -1,4 +1,6 @@
-// The scene and the objects reached through it.
+// The scene and the objects reached through it. Every interface here has the base's five slots,
+// then its operations in the order declared (the host's operations are named, their slots are
+// this SDK's order).
 #pragma once
 #include "host.h"
 
@@ -34,8 +36,6 @@ public:
     // The active shape, borrowed (no reference for the caller); null when nothing is active.
     virtual shape_interface* get_active_shape() = 0;
     virtual effector_stream_store_interface* get_effector_stream_store() = 0; // one reference or null
-    // The scene's current frame, as set_scene_frame or the user last set it.
-    virtual float get_scene_frame() = 0;
 };
 
 // A sequential stream of ints, bytes and floats. Reading past the end throws host_error.

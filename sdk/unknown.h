@@ -43,8 +43,16 @@ inline constexpr interface_id image_exporter_iid = HOST_IID(50E47D76);
 inline constexpr interface_id shader_iid = HOST_IID(50E47D77);
 inline constexpr interface_id image_importer_iid = HOST_IID(50E47D78);
 inline constexpr interface_id part_iid = HOST_IID(50E47D79);
-inline constexpr interface_id IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 #undef HOST_IID
+// The identity of the base itself. <windows.h> declares one of its own at global scope: after it,
+// name this one tolvex_sdk::IID_IUnknown (the plain name is then ambiguous, never a clash).
+namespace tolvex_sdk::identities {
+inline constexpr interface_id IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+} // namespace tolvex_sdk::identities
+namespace tolvex_sdk {
+using namespace identities;
+}
+using namespace tolvex_sdk::identities;
 
 // The error a host operation throws when it fails ("the host raises an error").
 class host_error : public std::runtime_error {
@@ -52,11 +60,20 @@ public:
     explicit host_error(const std::string& what) : std::runtime_error(what) {}
 };
 
+// Interfaces are binary layouts that the host and every plug-in share whatever compiler built them:
+// tables of operations in fixed slots, the platform's member calling convention, no data but the
+// reference count, and no C++ virtual destructor (compilers lay it out differently). Lifetime is
+// the one destroying-destructor slot: destroy(flags) ends the object, frees its memory when bit 0
+// of flags is set, and answers the object's address. A class of this compiler gets it from
+// implements<Interface> below.
+
 // Base of every reference-counted object of the host and of every plug-in component.
-// Slot order: QueryInterface, AddRef, Release, destroying destructor, is_valid.
+// Slots: 0 QueryInterface, 1 AddRef, 2 Release, 3 the destroying destructor, 4 is_valid.
 class unknown_interface {
 public:
     static constexpr int32_t no_interface = static_cast<int32_t>(0x80004002u);
+    static constexpr unsigned destroy_free = 1; // destroy's flag: give the memory back too
+
     virtual int32_t QueryInterface(const interface_id&, void** out) {
         if (out) *out = nullptr;
         return no_interface;
@@ -64,16 +81,51 @@ public:
     virtual int32_t AddRef() { return ++ref_count; }
     virtual int32_t Release() {
         if (--ref_count == 0) {
-            delete this;
+            destroy(destroy_free);
             return 0;
         }
         return ref_count;
     }
-    virtual ~unknown_interface() = default;
+    virtual void* destroy(unsigned flags) = 0;
     virtual bool is_valid() { return true; }
 
 protected:
+    unknown_interface() = default;
+    unknown_interface(const unknown_interface&) = default;
+    unknown_interface& operator=(const unknown_interface&) = default;
+    ~unknown_interface() = default; // never through a pointer to the interface: destroy() ends it
+
     int32_t ref_count = 0;
+};
+
+namespace tolvex_sdk {
+
+// The C++ destructor of an implementation, in a table of its own beside the interface's.
+class cxx_destructor {
+public:
+    virtual ~cxx_destructor() = default;
+};
+
+} // namespace tolvex_sdk
+
+// An implementation of Interface by a class of this compiler: the interface stays first (its
+// table at the object's address) and its destroying destructor runs the C++ destructors of the
+// most derived class, which may declare its own.
+template <class Interface>
+class implements : public Interface, private tolvex_sdk::cxx_destructor {
+public:
+    using Interface::Interface;
+    implements() = default;
+
+    void* destroy(unsigned flags) override {
+        void* const at = static_cast<Interface*>(this);
+        tolvex_sdk::cxx_destructor* self = this;
+        if (flags & unknown_interface::destroy_free)
+            delete self;
+        else
+            self->~cxx_destructor();
+        return at;
+    }
 };
 
 // Holds one reference to a host or plug-in object and releases it on every path.

@@ -18,7 +18,7 @@ constexpr int invert_plugin_id = 0x45000001;
 
 using tolvex_sdk::host_call;
 
-class invert final : public effector_interface {
+class invert final : public implements<effector_interface> {
 public:
     explicit invert(host_interface* host) : host_(host) {}
 

@@ -17,6 +17,7 @@ class held : public Base {
 public:
     int32_t AddRef() override { return 1; }
     int32_t Release() override { return 1; }
+    void* destroy(unsigned) override { return this; }
 };
 
 template <class Base>
@@ -101,7 +102,6 @@ public:
         for (int i = 0; i < 16; ++i) matrix[i] = i % 5 == 0 ? 1.0f : 0.0f;
     }
     void set_scene_frame(float) override {}
-    float get_scene_frame() override { return 0; }
     void update_views() override {}
     progress_dialog_interface* create_progress_dialog(const char*) override { return nullptr; }
     shape_interface* get_active_shape() override { return nullptr; }

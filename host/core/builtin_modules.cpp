@@ -14,7 +14,7 @@ namespace {
 const char* const sharpen_name = "Sharpen (built-in)";
 
 // A 3 x 3 sharpen of the image window's colour channels: c + amount * (4c - n - s - e - w).
-class sharpen_effector : public effector_interface {
+class sharpen_effector : public implements<effector_interface> {
 public:
     explicit sharpen_effector(host_application& host) : host_(host) {}
     int get_plugin_id() override { return sharpen_plugin_id; }
@@ -99,7 +99,7 @@ private:
     ref_ptr<stream_interface> settings_;
 };
 
-class builtin_module : public plugin_module_interface {
+class builtin_module : public implements<plugin_module_interface> {
 public:
     explicit builtin_module(host_application& host) : host_(host) {}
     void open() override {}

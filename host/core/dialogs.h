@@ -64,7 +64,7 @@ private:
 
 const char* item_kind_name(dialog_item_kind kind); // "integer", "check", "real", "choice", "text", ...
 
-class dialog_impl : public dialog_interface {
+class dialog_impl : public implements<dialog_interface> {
 public:
     dialog_impl(host_application& host, int dialog_id);
 

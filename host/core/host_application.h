@@ -26,7 +26,7 @@ inline constexpr int default_host_version = 36500;
 std::string executable_folder();
 inline constexpr const char* settings_file_name = "tolvex-host.settings";
 
-class host_application : public host_interface {
+class host_application : public implements<host_interface> {
 public:
     // app_folder: the folder of the host executable (with or without a final separator).
     // Reads the kept dialog values; does not scan plug-ins (call load_plugins).

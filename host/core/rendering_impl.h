@@ -20,7 +20,7 @@ class host_application;
 class scene_impl;
 
 // An image: the host's image window, or a duplicate of it.
-class image_impl : public image_interface {
+class image_impl : public implements<image_interface> {
 public:
     explicit image_impl(host_application* host = nullptr) : host_(host) {}
 
@@ -65,7 +65,7 @@ private:
 };
 
 // What effectors get as the frame in progress.
-class render_object_impl : public render_object_interface {
+class render_object_impl : public implements<render_object_interface> {
 public:
     int get_frame_number() override { return frame; }
     int frame = 0;
@@ -78,7 +78,7 @@ struct chain_call {
     int frame;
 };
 
-class rendering_impl : public rendering_interface {
+class rendering_impl : public implements<rendering_interface> {
 public:
     rendering_impl(host_application& host, scene_impl* scene);
 

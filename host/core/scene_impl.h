@@ -35,7 +35,7 @@ struct animation_fields {
     bool object = false, time_code = false, drop_frame = false, auto_scaling = false;
 };
 
-class animation_settings_impl : public animation_settings_interface {
+class animation_settings_impl : public implements<animation_settings_interface> {
 public:
     explicit animation_settings_impl(scene_impl* scene) : scene_(scene) {}
     int get_rows() override;
@@ -70,7 +70,7 @@ private:
     scene_impl* scene_;
 };
 
-class camera_impl : public camera_interface {
+class camera_impl : public implements<camera_interface> {
 public:
     explicit camera_impl(scene_impl* scene) : scene_(scene) {}
     void save_camera(const char* path) override;
@@ -87,7 +87,7 @@ private:
 void write_camera_record(const std::string& path, const camera_setup& camera);
 camera_setup read_camera_record(const std::string& path);
 
-class shape_impl : public shape_interface {
+class shape_impl : public implements<shape_interface> {
 public:
     shape_impl(scene_impl* scene, std::string name) : scene_(scene), name_(std::move(name)) {}
     stream_interface* find_attribute_stream(int plugin_id) override;
@@ -114,7 +114,7 @@ struct progress_record {
     bool closed = false;
 };
 
-class progress_dialog_impl : public progress_dialog_interface {
+class progress_dialog_impl : public implements<progress_dialog_interface> {
 public:
     progress_dialog_impl(host_application& host, size_t record);
     ~progress_dialog_impl() override;
@@ -126,7 +126,7 @@ private:
     size_t record_; // index into host_application::progress_log()
 };
 
-class effector_stream_store_impl : public effector_stream_store_interface {
+class effector_stream_store_impl : public implements<effector_stream_store_interface> {
 public:
     explicit effector_stream_store_impl(scene_impl* scene) : scene_(scene) {}
     stream_interface* find_effector_stream(int plugin_id) override;
@@ -137,7 +137,7 @@ private:
     scene_impl* scene_;
 };
 
-class scene_impl : public scene_interface {
+class scene_impl : public implements<scene_interface> {
 public:
     scene_impl(host_application& host, std::string name);
     ~scene_impl() override;
@@ -167,7 +167,6 @@ public:
     progress_dialog_interface* create_progress_dialog(const char* title) override;
     shape_interface* get_active_shape() override;
     effector_stream_store_interface* get_effector_stream_store() override;
-    float get_scene_frame() override { return frame_; }
 
     // Host side.
     host_application& host() { return host_; }

@@ -13,7 +13,7 @@ namespace reference_host {
 
 class host_application;
 
-class stream_impl : public stream_interface {
+class stream_impl : public implements<stream_interface> {
 public:
     explicit stream_impl(host_application& host, std::vector<uint8_t> content = {});
 

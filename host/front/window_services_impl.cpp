@@ -124,7 +124,7 @@ void window_services_impl::create_static_text(int id, int x, int y, int width, i
 void window_services_impl::register_control(int plugin_id, int id, control_base_class* control) {
     host_operation([&] {
         // The host owns the object from here on, also when it refuses the registration.
-        std::unique_ptr<control_base_class> owned(control);
+        control_object owned(control);
         if (!owned) fail("register_control " + std::to_string(id) + ": no control object");
         control_record& c = get(id);
         if (c.object) fail("control " + std::to_string(id) + " is already registered");
@@ -187,8 +187,9 @@ int window_services_impl::get_menu_choice(int id) {
 
 void window_services_impl::get_window_rect(window_rect& rect) { rect = window_; }
 
+// The frame starts where the window does; set_window_rect gives back what get_window_rect read.
 void window_services_impl::get_window_frame_rect(window_rect& rect) {
-    rect = {window_.left - border, window_.top - title_height, window_.right + border, window_.bottom + border};
+    rect = {window_.left, window_.top, window_.right + 2 * border, window_.bottom + title_height + border};
 }
 
 void window_services_impl::set_window_rect(const window_rect& rect) {
@@ -261,6 +262,23 @@ void window_services_impl::draw_text(int id, const char* text, const window_rect
         d.text = text_or_empty(text);
         scratch_.push_back(d);
     });
+}
+
+int32_t window_services_impl::QueryInterface(const interface_id& iid, void** out) {
+    if (!out) return no_interface;
+    *out = nullptr;
+    if (iid != control_painter_iid || painting_id_ == 0) return no_interface;
+    painter_.AddRef();
+    *out = static_cast<control_painter_interface*>(&painter_);
+    return 0;
+}
+
+void window_services_impl::painter::set_color(int id, float red, float green, float blue) {
+    services_.draw_set_color(id, red, green, blue);
+}
+void window_services_impl::painter::fill_rect(int id, const window_rect& rect) { services_.draw_fill_rect(id, rect); }
+void window_services_impl::painter::draw_text(int id, const char* text, const window_rect& rect) {
+    services_.draw_text(id, text, rect);
 }
 
 void window_services_impl::paint(control_record& c) {

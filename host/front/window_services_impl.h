@@ -23,6 +23,12 @@ struct draw_call {
     std::string text;                    // op::text, as the plug-in gave it
 };
 
+// Ends a control object through its destroying destructor, as the host owns it.
+struct control_ending {
+    void operator()(control_base_class* control) const { control->destroy(unknown_interface::destroy_free); }
+};
+using control_object = std::unique_ptr<control_base_class, control_ending>;
+
 struct control_record {
     int id = 0;
     control_kind kind = control_kind::button;
@@ -35,7 +41,7 @@ struct control_record {
     window_rect rect{}; // pixels in the window's client area, right and bottom excluded
     int refresh_count = 0;
     int plugin_id = 0;
-    std::unique_ptr<control_base_class> object; // null until registered
+    control_object object;                      // null until registered
     bool paints_itself = false;                 // the last paint answered true
     std::vector<draw_call> face;                // the drawing calls of that paint
 
@@ -55,7 +61,7 @@ std::vector<std::string> split_items(const std::string& text);
 // anything else is a pixel value.
 int resolve_placement(int code, int same_value, int far_edge);
 
-class window_services_impl : public window_services_interface {
+class window_services_impl : public implements<window_services_interface> {
 public:
     static constexpr int row_height = 15;   // a popup's height at size unit 10
     static constexpr int title_height = 22; // frame rect = window rect grown by the title bar
@@ -85,9 +91,16 @@ public:
     void get_window_frame_rect(window_rect& rect) override;
     void set_window_rect(const window_rect& rect) override;
     void refresh_window() override;
-    void draw_set_color(int id, float red, float green, float blue) override;
-    void draw_fill_rect(int id, const window_rect& rect) override;
-    void draw_text(int id, const char* text, const window_rect& rect) override;
+    // The host owns its window's services: references only count.
+    int32_t AddRef() override { return ++ref_count; }
+    int32_t Release() override { return --ref_count; }
+    // control_painter_iid while a control paints: the painter, one reference.
+    int32_t QueryInterface(const interface_id& iid, void** out) override;
+
+    // The painter's drawing calls: only the control that paints, only while it paints.
+    void draw_set_color(int id, float red, float green, float blue);
+    void draw_fill_rect(int id, const window_rect& rect);
+    void draw_text(int id, const char* text, const window_rect& rect);
 
     // The registry, in creation order.
     const std::vector<std::unique_ptr<control_record>>& controls() const { return controls_; }
@@ -128,6 +141,20 @@ private:
     int painting_id_ = 0; // the control whose paint runs, 0 outside paint
     std::vector<draw_call> scratch_;
     interaction* io_;
+
+    class painter final : public implements<control_painter_interface> {
+    public:
+        explicit painter(window_services_impl& services) : services_(services) {}
+        int32_t AddRef() override { return ++ref_count; }
+        int32_t Release() override { return --ref_count; }
+        void set_color(int id, float red, float green, float blue) override;
+        void fill_rect(int id, const window_rect& rect) override;
+        void draw_text(int id, const char* text, const window_rect& rect) override;
+
+    private:
+        window_services_impl& services_;
+    };
+    painter painter_{*this};
 };
 
 } // namespace reference_host

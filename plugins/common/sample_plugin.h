@@ -126,7 +126,7 @@ inline ref_ptr<image_interface> host_image(service_interface* service) {
 
 // Base of the sample effectors: tracing, settings stream, the cooperation flag and the image
 // window; a plug-in supplies load/ask/process.
-class sample_effector : public effector_interface {
+class sample_effector : public implements<effector_interface> {
 public:
     sample_effector(const char* trace_name, int plugin_id, bool cooperates, host_interface* host)
         : trace_name_(trace_name), plugin_id_(plugin_id), cooperates_(cooperates), host_(host) {}

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int plugin_id = TAG_PLUGIN_ID;
 
-class tag final : public attribute_interface {
+class tag final : public implements<attribute_interface> {
 public:
     explicit tag(host_interface* host) : host_(host) {}
 

@@ -19,7 +19,7 @@ namespace {
 using tolvex::platform::fault_kind;
 using tolvex::platform::fault_report;
 
-class thrower : public thrower_interface {
+class thrower : public implements<thrower_interface> {
 public:
     void call(bool fail, const char* text) override {
         if (fail) tolvex::platform::raise_host_error(text);

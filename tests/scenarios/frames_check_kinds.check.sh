@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Each step's lines of the host's message output, boxes and questions, exactly; the scene's frame
-# and the image window as they were before a check.
+# Each step's lines of the host's message output, boxes and questions, exactly; the scene at the
+# last frame walked and the image window as it was before a check.
 set -uo pipefail
 fail=0
 bad() { echo "FAIL: $*" >&2; fail=1; }
@@ -55,8 +55,10 @@ step "other scene" "end" \
   '[message] frame 5 needs rendering: other scene (other)' \
   '[box] 4 of 6 frames up to date; need rendering: 4-5 (other scene)'
 
-# The checks leave the scene at its frame and the image window as it was.
-[ "$(grep -c '^scene "anim" modified frame 2 of 6 ' "$OUTPUT")" -eq 2 ] || bad "a check changed the scene's frame"
+# The checks leave the scene at the last frame whose camera they read (5; then 3, as frames 4 and 5
+# are damaged), as a rendering leaves it at its last frame, and the image window as it was.
+[ "$(grep '^scene "anim" ' "$OUTPUT" | cut -d' ' -f3-6 | tr '\n' ' ')" = "modified frame 5 of modified frame 3 of " ] ||
+  bad "a check left the scene at another frame"
 cmp -s "$APP/before.png" "$APP/after.png" || bad "a check changed the image window"
 grep -q 'Aborted' "$OUTPUT" && bad "a command was aborted"
 exit $fail

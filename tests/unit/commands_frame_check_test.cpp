@@ -96,23 +96,23 @@ TEST_F(FrameCheck, each_kind_on_one_frame) {
         EXPECT_EQ(report.needing[0].frame, 1);
         EXPECT_EQ(report.needing[0].verdict.state, r.state);
         EXPECT_EQ(finding_line(report.needing[0], report.expected, false), r.line);
-        EXPECT_EQ(h.current.frame, 2.5f); // the scene's frame as it was
+        EXPECT_EQ(h.current.frame, 3.0f); // the last frame walked, as a rendering leaves it
         EXPECT_EQ(h.render().renders, 0);
         EXPECT_EQ(h.render().window_updates, 0);
     }
 }
 
-TEST_F(FrameCheck, the_camera_is_read_at_each_frame_and_the_frame_set_back) {
+TEST_F(FrameCheck, the_camera_is_read_at_each_frame_and_the_scene_left_at_the_last) {
     keep({0, 1, 2, 3});
     // Kept with the camera of their frames: frames 1 and 2 moved since.
     h.current.matrix_at[1] = moved_camera();
     h.current.matrix_at[2] = moved_camera();
-    h.current.frame = 3;
+    h.current.frame = 1.5f;
     const kept_frames_report report = sort(animation_record(4));
     ASSERT_EQ(report.needing.size(), 2u);
     EXPECT_EQ(report.needing[0].frame, 1);
     EXPECT_EQ(report.needing[1].frame, 2);
-    EXPECT_EQ(h.current.frames_set, (std::vector<float>{0, 1, 2, 3, 3}));
+    EXPECT_EQ(h.current.frames_set, (std::vector<float>{0, 1, 2, 3}));
     EXPECT_EQ(h.current.frame, 3.0f);
 
     // A camera that moves per frame and was kept so is up to date.

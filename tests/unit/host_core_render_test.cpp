@@ -18,7 +18,7 @@ struct call_log {
     std::vector<std::string> calls;
 };
 
-class recording_effector : public effector_interface {
+class recording_effector : public implements<effector_interface> {
 public:
     recording_effector(call_log& log, std::string tag, int id, bool throw_in_apply = false)
         : log_(log), tag_(std::move(tag)), id_(id), throw_in_apply_(throw_in_apply) {}
@@ -279,7 +279,7 @@ TEST_F(HostCoreRender, MovieThatCannotBeMadeAnswersFalseWithAMessage) {
 }
 
 namespace {
-class asking_effector : public effector_interface {
+class asking_effector : public implements<effector_interface> {
 public:
     void effector_begin(render_object_interface*, stream_interface* settings) override {
         ref_ptr<dialog_interface> d(settings->create_dialog(0));

@@ -92,7 +92,7 @@ std::vector<std::string> shutdown_log;
 
 // A small plug-in window: a question button, a dialog button, a picker button, a popup, a button
 // with a menu and a static text that shows what happened.
-class probe_window : public window_interface {
+class probe_window : public implements<window_interface> {
 public:
     explicit probe_window(host_interface* host) : host(host) {}
     ~probe_window() override { shutdown_log.push_back("window released"); }

@@ -30,10 +30,14 @@ struct probe : button_class {
 struct painter : button_class {
     using button_class::button_class;
     bool paint(const window_rect& r) override {
-        set_draw_color(1.0f, 1.0f, 0.7f);
-        fill_rect({r.left + 2, r.top + 2, r.right - 2, r.bottom - 2});
-        set_draw_color(0, 0, 0);
-        draw_text("@", {r.left + 4, r.top + 4, r.right - 4, r.bottom - 4});
+        void* found = nullptr;
+        if (services->QueryInterface(control_painter_iid, &found) != 0) return false;
+        auto* p = static_cast<control_painter_interface*>(found);
+        p->set_color(id, 1.0f, 1.0f, 0.7f);
+        p->fill_rect(id, {r.left + 2, r.top + 2, r.right - 2, r.bottom - 2});
+        p->set_color(id, 0, 0, 0);
+        p->draw_text(id, "@", {r.left + 4, r.top + 4, r.right - 4, r.bottom - 4});
+        p->Release();
         return true;
     }
 };
@@ -140,6 +144,9 @@ TEST(HostFrontRegistry, RefusesWhatNoHostWouldAccept) {
     EXPECT_THROW(host_call([&] { w.set_popup_items(2, "a|b"); }), host_error);
     EXPECT_THROW(host_call([&] { w.set_window_rect({10, 10, 5, 20}); }), host_error);
     EXPECT_THROW(host_call([&] { w.draw_fill_rect(1, {0, 0, 1, 1}); }), host_error); // outside paint
+    void* painter = &w;
+    EXPECT_EQ(w.QueryInterface(control_painter_iid, &painter), unknown_interface::no_interface); // the same
+    EXPECT_EQ(painter, nullptr);
     EXPECT_THROW(w.press(2), host_error);                        // a static text has no handler to press
     EXPECT_THROW(w.choose(1, 0), host_error);                    // not a popup
 }
@@ -172,17 +179,22 @@ TEST(HostFrontRegistry, EventsSetTheValueOrChoiceBeforeTheHandler) {
     EXPECT_EQ(window_services_impl::find_item({"1", "2", "3"}, "3"), -1);
 }
 
-TEST(HostFrontRegistry, FrameRectIsTheWindowRectWithItsFrame) {
+TEST(HostFrontRegistry, FrameRectStartsWhereTheWindowRectDoesAndHasItsFrame) {
     window_services_impl w({-30, 5, 159, 116});
     window_rect r{}, f{};
     w.get_window_rect(r);
     w.get_window_frame_rect(f);
     EXPECT_EQ(rect_text(r), "-30,5,159,116");
-    EXPECT_EQ(f.left, r.left - window_services_impl::border);
-    EXPECT_EQ(f.top, r.top - window_services_impl::title_height);
-    EXPECT_EQ(f.right, r.right + window_services_impl::border);
-    EXPECT_EQ(f.bottom, r.bottom + window_services_impl::border);
+    EXPECT_EQ(f.left, r.left);
+    EXPECT_EQ(f.top, r.top);
+    EXPECT_EQ(f.right, r.right + 2 * window_services_impl::border);
+    EXPECT_EQ(f.bottom, r.bottom + window_services_impl::title_height + window_services_impl::border);
     w.set_window_rect({0, 30, 189, 141});
+    w.get_window_rect(r);
+    EXPECT_EQ(rect_text(r), "0,30,189,141");
+    // Placing the window at its frame's corner moves nothing.
+    w.get_window_frame_rect(f);
+    w.set_window_rect({f.left, f.top, f.left + 189, f.top + 111});
     w.get_window_rect(r);
     EXPECT_EQ(rect_text(r), "0,30,189,141");
 }

@@ -277,7 +277,6 @@ public:
     camera_interface* get_camera() override { return nullptr; }
     void get_camera_matrix(float m[16]) override { std::memset(m, 0, 16 * sizeof(float)); }
     void set_scene_frame(float) override {}
-    float get_scene_frame() override { return 0; }
     void update_views() override {}
     progress_dialog_interface* create_progress_dialog(const char*) override { return nullptr; }
     shape_interface* get_active_shape() override { return nullptr; }

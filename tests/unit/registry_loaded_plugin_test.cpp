@@ -107,7 +107,6 @@ struct fake_scene : counted<scene_interface> {
         for (int i = 0; i < 16; ++i) m[i] = 0;
     }
     void set_scene_frame(float) override {}
-    float get_scene_frame() override { return 0; }
     void update_views() override {}
     progress_dialog_interface* create_progress_dialog(const char*) override { return nullptr; }
     shape_interface* get_active_shape() override { return shape; }

@@ -9,7 +9,7 @@ using namespace tolvex;
 using results_fakes::fixture;
 
 // The two popups' values, as the host keeps them.
-struct popup_services : window_services_interface {
+struct popup_services : test_support::counted<window_services_interface> {
     std::map<int, int> values;
     std::vector<int> refreshed;
     void create_button(int, int, int, int, int, const char*) override {}
@@ -28,9 +28,6 @@ struct popup_services : window_services_interface {
     void get_window_frame_rect(window_rect&) override {}
     void set_window_rect(const window_rect&) override {}
     void refresh_window() override {}
-    void draw_set_color(int, float, float, float) override {}
-    void draw_fill_rect(int, const window_rect&) override {}
-    void draw_text(int, const char*, const window_rect&) override {}
 };
 
 class ResultsConsistency : public fixture {
@@ -98,7 +95,7 @@ TEST_F(ResultsConsistency, tolvex_setting_overwrites_the_chain_up_to_its_end) {
 
 TEST_F(ResultsConsistency, rendering_option_takes_the_chain_into_the_slots) {
     popup_services services;
-    control_base_class slot_menu(&services, 61), effector_popup(&services, 62);
+    popup_class slot_menu(&services, 61), effector_popup(&services, 62);
     effector_slot_menu = &slot_menu;
     effector_menu = &effector_popup;
     services.values[61] = 1;

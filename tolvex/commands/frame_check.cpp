@@ -1,7 +1,6 @@
 #include "commands/frame_check.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "commands/render_command.h"
 #include "core/command_lock.h"
@@ -23,31 +22,6 @@ frame_expectation expectation_now(scene_interface* scene, rendering_interface* r
     header_scene_name(scene, expected.scene_name, header_text_size);
     return expected;
 }
-
-// The scene's frame as it was before the first frame was set, set back when the walk ends.
-class scene_frame_keeper {
-public:
-    explicit scene_frame_keeper(scene_interface* scene) : scene_(scene) {}
-    ~scene_frame_keeper() {
-        if (!kept_) return;
-        try {
-            platform::host_call([&] { scene_->set_scene_frame(*kept_); });
-        } catch (const host_error&) {
-            // the walk's own error, if any, is the one reported
-        }
-    }
-    scene_frame_keeper(const scene_frame_keeper&) = delete;
-    scene_frame_keeper& operator=(const scene_frame_keeper&) = delete;
-
-    void go_to(int frame) {
-        if (!kept_) kept_ = platform::host_call([&] { return scene_->get_scene_frame(); });
-        platform::host_call([&] { scene_->set_scene_frame(static_cast<float>(frame)); });
-    }
-
-private:
-    scene_interface* scene_;
-    std::optional<float> kept_;
-};
 
 // The short name of a state, as the summary groups the frames under it.
 const char* state_name(frame_state state, bool ja) {
@@ -102,14 +76,17 @@ kept_frames_report sort_kept_frames(scene_interface* scene, rendering_interface*
     report.expected = expectation_now(scene, rendering);
     const bool animation = record.settings.mode == 1;
     report.frame_count = animation ? std::max(0, static_cast<int>(record.settings.total_frames)) : 1;
-    scene_frame_keeper frame_keeper(scene);
     for (int frame = 0; frame < report.frame_count; ++frame) {
         frame_finding finding;
         finding.frame = frame;
         // A still picture is kept as frame 0 whatever the scene's frame: its camera is the current one.
         finding.verdict = judge_kept_frame(header_path_from_pattern(header_pattern, frame), report.expected,
                                            [&](float* matrix) {
-                                               if (animation) frame_keeper.go_to(frame);
+                                               // The walk leaves the scene at its last frame, as
+                                               // the render command does.
+                                               if (animation)
+                                                   platform::host_call(
+                                                       [&] { scene->set_scene_frame(static_cast<float>(frame)); });
                                                platform::host_call([&] { scene->get_camera_matrix(matrix); });
                                            });
         if (finding.verdict.state != frame_state::up_to_date) report.needing.push_back(std::move(finding));

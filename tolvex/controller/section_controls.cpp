@@ -61,7 +61,7 @@ void but_change_button_class::handle() {
         // The window keeps its place, brought back on the screen below the host's title area; its
         // size follows the mode.
         window_rect rect{};
-        services->get_window_rect(rect);
+        services->get_window_frame_rect(rect);
         rect.left = std::max(rect.left, 0);
         rect.top = std::max(rect.top, 20);
         const int u = window->size_unit;
@@ -78,10 +78,14 @@ void but_change_button_class::handle() {
 bool but_change_button_class::paint(const window_rect& rect) {
     bool painted = false;
     run_handler([&] {
-        set_draw_color(1.0f, 1.0f, 0.7f);
-        fill_rect({rect.left + 2, rect.top + 2, rect.right - 2, rect.bottom - 2});
-        set_draw_color(0.0f, 0.0f, 0.0f);
-        draw_text("@", {rect.left + 4, rect.top + 4, rect.right - 4, rect.bottom - 4});
+        // A host that cannot draw on a control's face draws it itself.
+        void* found = nullptr;
+        if (services->QueryInterface(control_painter_iid, &found) != 0 || !found) return;
+        ref_ptr<control_painter_interface> painter(static_cast<control_painter_interface*>(found));
+        painter->set_color(id, 1.0f, 1.0f, 0.7f);
+        painter->fill_rect(id, {rect.left + 2, rect.top + 2, rect.right - 2, rect.bottom - 2});
+        painter->set_color(id, 0.0f, 0.0f, 0.0f);
+        painter->draw_text(id, "@", {rect.left + 4, rect.top + 4, rect.right - 4, rect.bottom - 4});
         painted = true;
     });
     return painted;

@@ -36,7 +36,7 @@ plugin_lists& process_plugin_lists(host_interface* host);
 // ones, as in a new process (for tests that start the controller afresh on another host).
 void forget_process_plugin_lists();
 
-class window_component : public window_interface {
+class window_component : public implements<window_interface> {
 public:
     explicit window_component(host_interface* host);
     ~window_component() override;

@@ -10,7 +10,7 @@ namespace tolvex {
 class result_worker;
 struct store_outcome;
 
-class effector_component : public effector_interface {
+class effector_component : public implements<effector_interface> {
 public:
     explicit effector_component(host_interface* host);
     ~effector_component() override;

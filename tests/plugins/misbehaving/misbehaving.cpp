@@ -32,7 +32,7 @@ __attribute__((noinline)) int recurse(int depth) {
 
 bool same(const interface_id* a, const interface_id& b) { return a && *a == b; }
 
-class test_effector : public effector_interface {
+class test_effector : public implements<effector_interface> {
 public:
     int get_plugin_id() override { return TP_ID; }
     void effector_begin(render_object_interface* render_object, stream_interface* settings) override {
@@ -69,7 +69,7 @@ public:
     ~test_effector() override { call_log += "released "; }
 };
 
-class test_attribute : public attribute_interface {
+class test_attribute : public implements<attribute_interface> {
 public:
     int get_plugin_id() override { return TP_ID + 1; }
     void ask_shape(shape_interface* shape) override { call_log += std::string("ask_shape(") + (shape ? "shape" : "null") + ") "; }

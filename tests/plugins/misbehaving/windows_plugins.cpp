@@ -14,7 +14,7 @@ int* volatile nowhere = nullptr;
 
 bool same(const interface_id* a, const interface_id& b) { return a && *a == b; }
 
-class probing_effector : public effector_interface {
+class probing_effector : public implements<effector_interface> {
 public:
     int get_plugin_id() override { return TP_ID; }
     void effector_begin(render_object_interface*, stream_interface*) override {}

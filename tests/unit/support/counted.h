@@ -11,6 +11,7 @@ template <class Base>
 struct counted : Base {
     int32_t AddRef() override { return ++this->ref_count; }
     int32_t Release() override { return --this->ref_count; }
+    void* destroy(unsigned) override { return this; }
     int32_t references() const { return this->ref_count; }
 };
 

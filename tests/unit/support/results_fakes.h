@@ -297,7 +297,6 @@ struct scene : counted<scene_interface> {
         frame = f;
         frames_set.push_back(f);
     }
-    float get_scene_frame() override { return frame; }
     void update_views() override { ++view_updates; }
     progress_dialog_interface* create_progress_dialog(const char*) override { return nullptr; }
     shape_interface* get_active_shape() override { return nullptr; }

@@ -258,7 +258,6 @@ public:
         for (int i = 0; i < 16; ++i) m[i] = 0;
     }
     void set_scene_frame(float) override {}
-    float get_scene_frame() override { return 0; }
     void update_views() override {}
     progress_dialog_interface* create_progress_dialog(const char*) override { return nullptr; }
     shape_interface* get_active_shape() override { return nullptr; }
@@ -369,7 +368,7 @@ inline bool fake_dialog::ask() {
     return true;
 }
 
-class fake_services : public window_services_interface {
+class fake_services : public test_support::counted<window_services_interface> {
 public:
     void create_button(int, int, int, int, int, const char*) override {}
     void create_popup(int, int, int, int, int, const char*) override {}
@@ -387,9 +386,6 @@ public:
     void get_window_frame_rect(window_rect& r) override { r = {}; }
     void set_window_rect(const window_rect&) override {}
     void refresh_window() override {}
-    void draw_set_color(int, float, float, float) override {}
-    void draw_fill_rect(int, const window_rect&) override {}
-    void draw_text(int, const char*, const window_rect&) override {}
 
     std::map<int, std::string> help, label;
     std::map<int, int> refreshed;

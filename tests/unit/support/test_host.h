@@ -21,7 +21,7 @@ public:
     };
 
     test_host() = default;
-    ~test_host() override;
+    ~test_host();
     test_host(const test_host&) = delete;
     test_host& operator=(const test_host&) = delete;
 
