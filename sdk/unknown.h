@@ -10,6 +10,13 @@
 #else
 #define HOST_STDCALL
 #endif
+// The platform's member calling convention, for a slot called through a plain function pointer
+// (the object first): thiscall on 32-bit x86, the C convention elsewhere.
+#if defined(__i386__)
+#define HOST_MEMBER_CALL __attribute__((thiscall))
+#else
+#define HOST_MEMBER_CALL
+#endif
 
 // A 16-byte interface identity in the usual GUID layout; equal when all 16 bytes are equal.
 struct interface_id {
