@@ -1,6 +1,7 @@
 // The attribute popup and buttons, and the effector-chain controls of the third row.
 #include "controller/attribute_controls.h"
 
+#include "controller/control_texts.h"
 #include "controller/handler_guard.h"
 #include "registry/loaded_plugin.h"
 #include "settings/records.h"
@@ -22,7 +23,7 @@ bool carries_attribute(shape_interface* shape, int plugin_id) {
 
 void show_assignment(attribute_button_class* button, int p, const char* caption) {
     button->assigned = p;
-    button->services->set_control_label(button->id, caption);
+    show_control_label(button->services, button->id, caption);
     button->services->refresh_control(button->id);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "controller/attribute_controls.h"
+#include "controller/control_texts.h"
 #include "controller/handler_guard.h"
 #include "controller/startup.h"
 #include "core/window_view.h"
@@ -169,7 +170,7 @@ void layout_builder::section_row(int s, int col, int row_h) {
     const char section_caption[3] = {static_cast<char>('0' + s), '.', '\0'};
     button(2, after(2), 12, row_h, section_caption);
     object<simple_button_class>(s);
-    ws->set_button_menu(id, section_menu(s, ja).c_str());
+    show_button_menu(ws, id, section_menu(s, ja));
 
     button(after(0), same, hundredths(140, col), row_h, "render");
     object<render_button_class>(host, s);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "controller/control_texts.h"
 #include "controller/controls.h"
 #include "controller/window_component.h"
 #include "platform/platform.h"
@@ -39,8 +40,8 @@ void refresh_folder_button(work_folder_button_class* button) {
         help = tr(japanese_texts(), "use default work folder", "現在、デフォルトワークフォルダを使用しています");
     else
         help = format_text(tr(japanese_texts(), "work folder %s  ", "ワークフォルダ %s  "), folder);
-    button->services->set_control_label(button->id, caption);
-    button->services->set_control_help(button->id, help.c_str());
+    show_control_label(button->services, button->id, caption);
+    show_control_help(button->services, button->id, std::move(help));
 }
 
 void refresh_movie_button(host_interface* host, file_button_class* button, const char* path) {
@@ -49,8 +50,8 @@ void refresh_movie_button(host_interface* host, file_button_class* button, const
     const char* sep = platform::last_separator(p);
     const bool japanese = host ? host->is_japanese_mode() : japanese_texts();
     const std::string help = format_text(tr(japanese, "FULL PATH %s  ", "保存ファイルフルパス名 %s  "), p);
-    button->services->set_control_label(button->id, sep ? sep + 1 : p);
-    button->services->set_control_help(button->id, help.c_str());
+    show_control_label(button->services, button->id, sep ? sep + 1 : p);
+    show_control_help(button->services, button->id, help);
     button->services->refresh_control(button->id);
 }
 

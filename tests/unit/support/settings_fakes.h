@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -368,6 +369,16 @@ inline bool fake_dialog::ask() {
     return true;
 }
 
+// A text a host keeps by its pointer, as it may for a control's help, label and menu: read when
+// compared, so that a text that did not live on reads as garbage (or as a use after free).
+struct kept_text {
+    const char* at = nullptr;
+    std::string text() const { return at ? at : ""; }
+    bool operator==(const std::string& other) const { return text() == other; }
+    bool operator==(const char* other) const { return text() == other; }
+    friend std::ostream& operator<<(std::ostream& out, const kept_text& k) { return out << '"' << k.text() << '"'; }
+};
+
 class fake_services : public test_support::counted<window_services_interface> {
 public:
     void create_button(int, int, int, int, int, const char*) override {}
@@ -376,8 +387,8 @@ public:
     void register_control(int, int, control_base_class*) override {}
     void set_control_value(int, int) override {}
     int get_control_value(int) override { return 0; }
-    void set_control_help(int id, const char* text) override { help[id] = text; }
-    void set_control_label(int id, const char* text) override { label[id] = text; }
+    void set_control_help(int id, const char* text) override { help[id].at = text; }
+    void set_control_label(int id, const char* text) override { label[id].at = text; }
     void refresh_control(int id) override { ++refreshed[id]; }
     void set_popup_items(int, const char*) override {}
     void set_button_menu(int, const char*) override {}
@@ -387,7 +398,7 @@ public:
     void set_window_rect(const window_rect&) override {}
     void refresh_window() override {}
 
-    std::map<int, std::string> help, label;
+    std::map<int, kept_text> help, label;
     std::map<int, int> refreshed;
     int menu_choice = 0;
 };
