@@ -23,8 +23,7 @@ int32_t MEMBER object_release(host_object* self) {
         return self->refs;
     }
     const int32_t left = --self->refs;
-    if (left == 0) SLOT_AT(destroy_fn, self, slot_destroy)
-    (self, DESTROY_FREE);
+    if (left == 0) SLOT_AT(destroy_fn, self, slot_destroy)(self, DESTROY_FREE);
     return left;
 }
 

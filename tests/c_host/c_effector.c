@@ -31,8 +31,7 @@ static int32_t MEMBER effector_add_ref(c_effector* self) { return ++self->refs; 
 
 static int32_t MEMBER effector_release(c_effector* self) {
     const int32_t left = --self->refs;
-    if (left == 0) SLOT_AT(destroy_fn, self, slot_destroy)
-    (self, DESTROY_FREE);
+    if (left == 0) SLOT_AT(destroy_fn, self, slot_destroy)(self, DESTROY_FREE);
     return left;
 }
 
@@ -63,8 +62,7 @@ static void MEMBER effector_begin(c_effector* self, void* render_object, void* s
     with_effector = true;
     self->channel = 0;
     if (!settings) return;
-    SLOT_AT(void_fn, settings, slot_rewind)
-    (settings);
+    SLOT_AT(void_fn, settings, slot_rewind)(settings);
     const int channel = SLOT_AT(int_fn, settings, slot_read_int)(settings);
     if (channel >= 0 && channel <= 2) self->channel = channel;
 }
@@ -76,8 +74,7 @@ static bool MEMBER effector_ask_settings(c_effector* self, void* settings) {
 }
 
 static void release(void* object) {
-    if (object) SLOT_AT(count_fn, object, slot_release)
-    (object);
+    if (object) SLOT_AT(count_fn, object, slot_release)(object);
 }
 
 // The image window's pixels, the channel inverted, through the host's image interface.
@@ -89,20 +86,17 @@ static void MEMBER effector_apply(c_effector* self) {
     void* image = rendering ? SLOT_AT(object_fn, rendering, slot_get_image_interface)(rendering) : NULL;
     if (image) {
         int width = 0, height = 0;
-        SLOT_AT(size_fn, image, slot_image_get_size)
-        (image, &width, &height);
+        SLOT_AT(size_fn, image, slot_image_get_size)(image, &width, &height);
         pixel_rgba* pixels = width > 0 && height > 0 ? malloc((size_t)width * (size_t)height * sizeof *pixels) : NULL;
         if (pixels) {
             const pixel_rect all = {0, 0, width, height};
-            SLOT_AT(block_fn, image, slot_get_pixel_block)
-            (image, &all, pixels);
+            SLOT_AT(block_fn, image, slot_get_pixel_block)(image, &all, pixels);
             for (size_t i = 0; i < (size_t)width * (size_t)height; ++i) {
                 uint8_t* channel = self->channel == 0 ? &pixels[i].r : self->channel == 1 ? &pixels[i].g
                                                                                           : &pixels[i].b;
                 *channel = (uint8_t)(255 - *channel);
             }
-            SLOT_AT(const_block_fn, image, slot_set_pixel_block)
-            (image, &all, pixels);
+            SLOT_AT(const_block_fn, image, slot_set_pixel_block)(image, &all, pixels);
             free(pixels);
         }
     }

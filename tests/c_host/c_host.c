@@ -274,8 +274,7 @@ static void press(int id) {
         return;
     }
     services_set_menu_choice(id, -1);
-    SLOT_AT(void_fn, control, slot_control_handle)
-    (control);
+    call_void_slot(control, slot_control_handle);
 }
 
 static void choose(int id, int item) {
@@ -285,8 +284,7 @@ static void choose(int id, int item) {
         return;
     }
     services_set_value(id, item);
-    SLOT_AT(void_fn, control, slot_control_handle)
-    (control);
+    call_void_slot(control, slot_control_handle);
 }
 
 // The number of an item in a "|"-separated list; -1 when it is not there.
@@ -318,8 +316,7 @@ static void* open_window(const library* tolvex) {
           component_version);
 
     host_set_window_services(services_object());
-    SLOT_AT(void_fn, window, slot_window_layout)
-    (window);
+    call_void_slot(window, slot_window_layout);
     check(services_created() == control_count && services_registered() == control_count,
           "layout (slot 12) created and registered %d controls (%d created, %d registered)", control_count,
           services_created(), services_registered());
@@ -333,18 +330,14 @@ static void* open_window(const library* tolvex) {
     check(objects_fit, "every control object holds the window's services and its id after its table");
 
     int sizes[6] = {0};
-    SLOT_AT(size_fn, window, slot_window_get_minimum_size)
-    (window, &sizes[0], &sizes[1]);
-    SLOT_AT(size_fn, window, slot_window_get_maximum_size)
-    (window, &sizes[2], &sizes[3]);
-    SLOT_AT(size_fn, window, slot_window_get_preferred_size)
-    (window, &sizes[4], &sizes[5]);
+    SLOT_AT(size_fn, window, slot_window_get_minimum_size)(window, &sizes[0], &sizes[1]);
+    SLOT_AT(size_fn, window, slot_window_get_maximum_size)(window, &sizes[2], &sizes[3]);
+    SLOT_AT(size_fn, window, slot_window_get_preferred_size)(window, &sizes[4], &sizes[5]);
     check(sizes[0] == 189 && sizes[1] == 111 && sizes[2] == 422 && sizes[3] == 179 && sizes[4] == 189 && sizes[5] == 181,
           "size slots 13-15 answer through their two int pointers: %dx%d, %dx%d, %dx%d", sizes[0], sizes[1], sizes[2],
           sizes[3], sizes[4], sizes[5]);
 
-    SLOT_AT(startup_fn, window, slot_window_startup)
-    (window, 0, scene_object(), 0);
+    call_startup_slot(window, slot_window_startup, 0, scene_object(), 0);
     check(folder_exists(work_folder), "startup (slot 7) made the work folder %s", work_folder);
     const int effector_popup = services_find(control_popup, NULL, 2);
     const char* items = services_items(effector_popup);

@@ -12,7 +12,7 @@ folder=$(mktemp -d "${TMPDIR:-/tmp}/c_host.XXXXXX") || exit 1
 mkdir "$folder/plugins" && cp "$program" "$folder/" && cp "$tolvex" "$effector" "$folder/plugins/" ||
   { echo "FAIL: cannot make the host folder $folder" >&2; exit 1; }
 
-(cd "$folder" && "$@" "./$(basename "$program")") 2>&1 | tee "$folder/output.txt"
+(cd "$folder" && "$@" "./$(basename "$program")" </dev/null) 2>&1 | tee "$folder/output.txt"
 status=${PIPESTATUS[0]}
 
 last=$(tr -d '\r' <"$folder/output.txt" | tail -n 1)

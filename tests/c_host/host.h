@@ -146,6 +146,13 @@ void services_set_value(int id, int value);
 void services_set_menu_choice(int id, int choice);
 void services_free(void);
 
+// ---- calls into a plug-in's slots as an MSVC-built host makes them (host_call.c) ----
+
+// A slot without arguments, and the window's startup; on 32-bit Windows with the stack 4 bytes
+// past a 16-byte boundary at the call.
+void call_void_slot(void* object, int slot);
+int call_startup_slot(void* window, int slot, int reserved, void* scene, int reserved_2);
+
 // ---- libraries and the host's folder (modules.c) ----
 
 void* module_load(const char* path);

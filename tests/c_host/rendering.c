@@ -184,8 +184,7 @@ static void* MEMBER image_duplicate(image* self, int bits_per_pixel) {
     const size_t n = (size_t)self->width * (size_t)self->height;
     if (copy) copy->pixels = malloc(n * sizeof *copy->pixels);
     if (!copy || !copy->pixels) {
-        if (copy) SLOT_AT(count_fn, copy, slot_release)
-        (copy);
+        if (copy) SLOT_AT(count_fn, copy, slot_release)(copy);
         host_error("duplicate_image: no memory");
         return NULL;
     }
@@ -241,11 +240,9 @@ void rendering_install_effector(create_interface_fn create, int plugin_id, int s
     options.effector_id = plugin_id;
     options.effector_settings = stream_new(plugin_id);
     if (!options.effector_settings) return;
-    SLOT_AT(void_fn, options.effector_settings, slot_rewind)
-    (options.effector_settings);
+    SLOT_AT(void_fn, options.effector_settings, slot_rewind)(options.effector_settings);
     typedef void(MEMBER * write_int_fn)(void*, int32_t);
-    SLOT_AT(write_int_fn, options.effector_settings, slot_write_int)
-    (options.effector_settings, setting_channel);
+    SLOT_AT(write_int_fn, options.effector_settings, slot_write_int)(options.effector_settings, setting_channel);
 }
 
 // The frame the renderer makes: the same pattern every time, Z kept when the options say so.
@@ -313,19 +310,13 @@ static void render_with_chain(void) {
     ++options.renders;
     if (count > 0) ++options.chain_runs;
     for (int m = 0; m < count; ++m)
-        SLOT_AT(begin_fn, members[m], slot_effector_begin)
-        (members[m], frame, options.effector_settings);
-    for (int m = 0; m < count; ++m) SLOT_AT(void_fn, members[m], slot_effector_frame_begin)
-    (members[m]);
+        SLOT_AT(begin_fn, members[m], slot_effector_begin)(members[m], frame, options.effector_settings);
+    for (int m = 0; m < count; ++m) SLOT_AT(void_fn, members[m], slot_effector_frame_begin)(members[m]);
     render_into_window();
-    for (int m = 0; m < count; ++m) SLOT_AT(void_fn, members[m], slot_effector_frame_ready)
-    (members[m]);
-    for (int m = 0; m < count; ++m) SLOT_AT(void_fn, members[m], slot_effector_apply)
-    (members[m]);
-    for (int m = 0; m < count; ++m) SLOT_AT(int_fn, members[m], slot_effector_finish)
-    (members[m]);
-    for (int m = 0; m < count; ++m) SLOT_AT(count_fn, members[m], slot_release)
-    (members[m]);
+    for (int m = 0; m < count; ++m) SLOT_AT(void_fn, members[m], slot_effector_frame_ready)(members[m]);
+    for (int m = 0; m < count; ++m) SLOT_AT(void_fn, members[m], slot_effector_apply)(members[m]);
+    for (int m = 0; m < count; ++m) SLOT_AT(int_fn, members[m], slot_effector_finish)(members[m]);
+    for (int m = 0; m < count; ++m) SLOT_AT(count_fn, members[m], slot_release)(members[m]);
     if (frame) object_release(&frame->base);
 }
 
