@@ -1,8 +1,9 @@
 // Calls into the host that may fail. A host operation that fails raises host_error. On 32-bit
 // Windows every module carries its own C++ runtime, so the error cannot cross into a plug-in as a
-// C++ exception: it arrives as a Windows exception with its text, and only a call made through
-// host_call turns it back into a host_error that the plug-in can catch. Elsewhere host_call just
-// calls. For example:
+// C++ exception of its runtime: a host built with MSVC throws it as an MSVC C++ exception (Windows
+// exception 0xE06D7363), and only a call made through host_call turns that back into a host_error
+// that the plug-in can catch, with the thrown std::exception's what() as its text ("host error"
+// for a thrown object of another type). Elsewhere host_call just calls. For example:
 //
 //   try {
 //       tolvex_sdk::host_call([&] { image->get_pixel_block(rect, pixels.data()); });
@@ -10,18 +11,16 @@
 //       ...
 //   }
 //
-// On Windows the frames between host_call and the failing host operation are left without their
-// destructors: keep the lambda to the host call itself (no object that owns memory or a reference
-// may be made inside it).
+// On Windows the host's frames between host_call and the throw are unwound as MSVC's catch unwinds
+// them (their destructors run) and the thrown object is destroyed; this module's own frames inside
+// the lambda are left without their destructors: keep the lambda to the host call itself (no object
+// that owns memory or a reference may be made inside it).
 #pragma once
 #include <type_traits>
 
 #include "sdk/unknown.h"
 
 namespace tolvex_sdk {
-
-// The Windows exception under which a host raises a host_error: its text is the one parameter.
-inline constexpr unsigned long host_error_code = 0xE0544C01;
 
 // Calls fn(context); false when a host error came back, its text in what (size bytes, always
 // terminated).

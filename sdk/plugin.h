@@ -55,8 +55,11 @@ public:
 };
 
 // A plug-in window. The host calls layout when it opens the window and startup with the scene.
+// After the base's table and count it holds the host object it was made for and one word (0).
 class window_interface : public unknown_interface {
 public:
+    explicit window_interface(host_interface* host = nullptr) : window_host(host) {}
+
     virtual int get_plugin_id() { return 0; }
     // The active shape changed; answers what the window's refresh answered.
     virtual bool active_shape_changed(scene_interface* scene, shape_interface* shape) {
@@ -87,6 +90,9 @@ public:
     virtual void get_preferred_size(int& width, int& height) { width = height = 0; }
     virtual void get_minimum_size_again(int& width, int& height) { get_minimum_size(width, height); }
     virtual void get_preferred_size_again(int& width, int& height) { get_preferred_size(width, height); }
+
+    host_interface* window_host;
+    int32_t window_word = 0;
 };
 
 // The record a library fills for get_info: ten 32-bit fields on a 32-bit target.

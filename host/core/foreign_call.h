@@ -9,7 +9,8 @@ namespace reference_host {
 
 // A fault becomes host_error. A missing answer (or one that did not fit) that the call ran into
 // comes out as itself, so that the run ends with its status: on Windows it leaves the host's code
-// inside the call as a Windows exception, which crosses the plug-in's frames to this guard.
+// inside the call as an MSVC throw, which the plug-in takes as a host error or lets cross its
+// frames to this guard.
 template <class F>
 void foreign_call(interaction& io, F&& f) {
     bool had_unanswered = io.has_unanswered();

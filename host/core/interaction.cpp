@@ -60,8 +60,8 @@ void interaction::question(const std::string& text) {
 
 void interaction::print(const std::string& line) { out_line(quiet, line); }
 
-// Noted first, so the run ends with it even where it leaves as a Windows exception (inside a call
-// into plug-in code on Windows).
+// Noted first, so the run ends with it even where it leaves as an MSVC throw (inside a call into
+// plug-in code on Windows), which the plug-in may take as a host error.
 void interaction::unanswerable(const missing_answer& m) {
     note_unanswered(m);
     tolvex::platform::raise_host_exception_across_modules();

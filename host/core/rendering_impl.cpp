@@ -333,9 +333,13 @@ void rendering_impl::run(int first, int last, bool set_frames) {
     each("finish", last, [](effector_interface* e, chain_member*) { e->effector_finish(); });
 }
 
+// A plug-in's rendering: what fails in it (a fault in an effector of the chain) is a host error
+// of the operation.
 void rendering_impl::render() {
-    int frame = scene().current_frame_number();
-    run(frame, frame, false);
+    tolvex::platform::host_operation([&] {
+        int frame = scene().current_frame_number();
+        run(frame, frame, false);
+    });
 }
 
 void rendering_impl::host_render(int first, int last) {
@@ -358,6 +362,7 @@ bool rendering_impl::rendering_step() {
     }
     return true;
 }
+
 
 void rendering_impl::finish_rendering() {
     stepping_ = false;

@@ -29,4 +29,24 @@ inline void push(record& r, handler on_exception) {
 }
 inline void pop(const record& r) { write(r.previous); }
 
+// From r's handler: calls the handler of every record ahead of r with EXCEPTION_UNWINDING and
+// unlinks it (how MSVC-built frames run their destructors as an exception leaves them); r is then
+// the first record. Only the stack pointer is trusted across RtlUnwind, as MSVC's own unwinder
+// trusts it: ebp is kept on the stack, the other registers are given up.
+inline void unwind_to(const record& r, EXCEPTION_RECORD* exception) {
+    const void* frame = &r;
+    decltype(&RtlUnwind) unwind = RtlUnwind;
+    __asm__ volatile("pushl %%ebp\n\t"
+                     "pushl $0\n\t"    // return value
+                     "pushl %%edx\n\t" // exception
+                     "pushl $1f\n\t"   // where to go on: right after the call
+                     "pushl %%eax\n\t" // target frame
+                     "call *%%ecx\n"
+                     "1:\n\t"
+                     "popl %%ebp"
+                     : "+a"(frame), "+d"(exception), "+c"(unwind)
+                     :
+                     : "ebx", "esi", "edi", "memory", "cc");
+}
+
 } // namespace tolvex_sdk::chain

@@ -1,9 +1,11 @@
-// Host errors as Windows exceptions: the host raises them with their text as the one parameter; a
-// record in the exception chain on run_host_call's own frame takes only that exception and jumps
-// back to where the call began.
+// Host errors as Windows exceptions: a host built with MSVC throws them as C++ exceptions, which
+// reach another module as exception 0xE06D7363. A record in the exception chain on run_host_call's
+// own frame takes every such throw as a host error, unwinds the host's frames down to itself,
+// destroys the thrown object as a catch does and jumps back to where the call began.
 #include <cstdio>
 
 #include "exception_chain_win32.h"
+#include "msvc_exception_win32.h"
 #include "sdk/host_call.h"
 
 namespace tolvex_sdk {
@@ -18,14 +20,15 @@ struct call_frame {
 };
 
 EXCEPTION_DISPOSITION __cdecl on_exception(EXCEPTION_RECORD* exception, void* establisher, CONTEXT*, void*) {
-    if (!exception || (exception->ExceptionFlags & chain::unwinding_flags) ||
-        exception->ExceptionCode != host_error_code)
+    msvc::thrown thrown;
+    if (!exception || (exception->ExceptionFlags & chain::unwinding_flags) || !msvc::read_throw(exception, thrown))
         return ExceptionContinueSearch;
     auto* frame = static_cast<call_frame*>(establisher);
-    const char* text = exception->NumberParameters >= 1
-                           ? reinterpret_cast<const char*>(exception->ExceptionInformation[0])
-                           : nullptr;
-    if (frame->size > 0) std::snprintf(frame->what, static_cast<size_t>(frame->size), "%s", text ? text : "");
+    // The text first: the frames about to be unwound may own what it points to.
+    const char* text = msvc::std_what(thrown);
+    if (frame->size > 0) std::snprintf(frame->what, static_cast<size_t>(frame->size), "%s", text ? text : "host error");
+    chain::unwind_to(frame->record, exception);
+    msvc::destroy(thrown);
     chain::pop(frame->record);
     __builtin_longjmp(frame->jump, 1);
 }

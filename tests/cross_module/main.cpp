@@ -1,5 +1,5 @@
 // Loads cross_module_library.dll as the host loads a plug-in and calls it under the fault guard,
-// raising host errors as the host does (on Windows a Windows exception: every module has a C++
+// raising host errors as the host does (on Windows an MSVC C++ throw: every module has a C++
 // runtime of its own). Checks that a host error comes back as host_error inside the library, that
 // one the library does not take reaches the guard with its text, and that the library's own throw
 // is caught by the guard. Exit status 0 when every case holds.

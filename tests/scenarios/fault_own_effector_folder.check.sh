@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Once per rendering, in its language: the message lines and the box naming the missing folder.
-# Nothing of either rendering was kept anywhere under the host folder.
+# Once per rendering, in its language: the message lines naming the missing folder, and no box (it
+# would stop the host's rendering). Nothing of either rendering was kept anywhere under the host
+# folder.
 set -euo pipefail
 . "$(dirname "$0")/check-lib.sh"
 fail=0
@@ -16,10 +17,12 @@ boxes() {
 }
 is "$(count "$english" '[message] Not found work folder.')" 1 "English message lines"
 is "$(count "$english" "[message] Work folder: $gone")" 1 "English lines naming the folder"
-is "$(boxes "$english")" "Not found work folder.|Work folder: $gone|Nothing of this rendering is kept." "the English box"
+is "$(count "$english" '[message] Nothing of this rendering is kept.')" 1 "English lines saying nothing is kept"
+is "$(boxes "$english")" "" "the English boxes"
 is "$(count "$japanese" '[message] ワークフォルダが存在しません。')" 1 "Japanese message lines"
 is "$(count "$japanese" "[message] ワークフォルダ: $gone")" 1 "Japanese lines naming the folder"
-is "$(boxes "$japanese")" "ワークフォルダが存在しません。|ワークフォルダ: $gone|このレンダリングの結果は保存しません。" "the Japanese box"
+is "$(count "$japanese" '[message] このレンダリングの結果は保存しません。')" 1 "Japanese lines saying nothing is kept"
+is "$(boxes "$japanese")" "" "the Japanese boxes"
 kept=$(cd "$APP" && find . -name 'QUENBRIXEL_*' ! -name QUENBRIXEL_TOLVEX.lock | sort)
 [ -z "$kept" ] || { echo "FAIL: frames were kept: $kept" >&2; fail=1; }
 [ ! -e "$APP/gone" ] || { echo "FAIL: the missing folder was made" >&2; fail=1; }

@@ -190,6 +190,8 @@ TEST_F(ControllerExports, WindowCreationBindsTheProcessState) {
     EXPECT_EQ(host_app, &host);
     EXPECT_EQ(host_version, 36077);
     EXPECT_EQ(window->host, &host);
+    EXPECT_EQ(window->window_host, &host); // the host object twice, the word after the first 0
+    EXPECT_EQ(window->window_word, 0);
     EXPECT_EQ(window->size_unit, 10);
     EXPECT_EQ(window->pass_count, 0);
     EXPECT_EQ(window->get_plugin_id(), 0x42000200);

@@ -222,7 +222,7 @@ TEST_F(HostCoreRender, AThrowingEffectorBecomesAHostErrorAndIsReleased) {
     add_effector("bad", 0x300, true);
     rendering().set_chain({0x300, 0});
     rendering().set_image_size(8, 8);
-    EXPECT_THROW(rendering().render(), host_error);
+    EXPECT_THROW(tolvex::platform::host_call([&] { rendering().render(); }), host_error);
     ASSERT_FALSE(log.calls.empty());
     EXPECT_EQ(log.calls.back(), "bad:released");
 }

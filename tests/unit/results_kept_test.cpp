@@ -260,6 +260,42 @@ TEST_F(ResultsKept, size_question_after_yes_takes_the_stored_size) {
     EXPECT_EQ(std::memcmp(h.window().pixels.data(), pixels.data(), pixels.size() * 4), 0);
 }
 
+// A host that keeps a new size for its next rendering, or refuses it, gets no block of the stored
+// size: one line, and the image as it was.
+TEST_F(ResultsKept, a_size_the_host_does_not_take_at_once_writes_no_block) {
+    h.window().make(8, 6, false);
+    h.window().fill_pattern(1);
+    ASSERT_EQ(write(0), kept_written);
+    struct row {
+        const char* name;
+        bool for_next_rendering;
+        const char* line;
+    } rows[] = {
+        {"kept for the next rendering", true, "error size miss-match image(4,3) to be written(8,6)"},
+        {"refused", false, "error size miss-match: the image size is (4,3) after it was set to (8,6)"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        h.render().size_for_next_rendering = false;
+        h.render().refuse_size = false;
+        h.render().set_image_size(4, 3);
+        h.window().fill_pattern(5);
+        const auto before = h.window().pixels;
+        h.render().size_for_next_rendering = r.for_next_rendering;
+        h.render().refuse_size = !r.for_next_rendering;
+        h.out() = {};
+        h.user().questions = {true};
+        EXPECT_FALSE(load(0));
+        ASSERT_FALSE(h.out().messages.empty());
+        EXPECT_EQ(h.out().messages.back(), r.line);
+        EXPECT_EQ(h.window().width, 4);
+        ASSERT_EQ(h.window().pixels.size(), before.size());
+        EXPECT_EQ(std::memcmp(h.window().pixels.data(), before.data(), before.size() * sizeof(pixel_rgba)), 0);
+    }
+    h.render().size_for_next_rendering = false;
+    h.render().refuse_size = false;
+}
+
 TEST_F(ResultsKept, size_message_when_the_window_holds_no_complete_image) {
     h.window().make(8, 6, false);
     ASSERT_EQ(write(0), kept_written);

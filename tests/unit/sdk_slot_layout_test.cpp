@@ -150,6 +150,18 @@ TEST(SdkSlotLayout, no_interface_has_a_cxx_virtual_destructor) {
     EXPECT_FALSE(std::has_virtual_destructor_v<window_services_interface>);
     EXPECT_FALSE(std::has_virtual_destructor_v<tolvex::pb_ID>);
     EXPECT_FALSE(std::has_virtual_destructor_v<tolvex::pb_Loaded_PLUGIN>);
+    // The window's base part: the table, the count, the host object and a word.
+    struct window_probe : implements<window_interface> {
+        using implements::implements;
+    };
+    host_interface* const some_host = reinterpret_cast<host_interface*>(0x5678);
+    window_probe w(some_host);
+    const size_t after_count = (sizeof(void*) + sizeof(int32_t) + alignof(void*) - 1) / alignof(void*) * alignof(void*);
+    EXPECT_EQ(reinterpret_cast<char*>(&w.window_host) - reinterpret_cast<char*>(&w), static_cast<ptrdiff_t>(after_count));
+    EXPECT_EQ(reinterpret_cast<char*>(&w.window_word) - reinterpret_cast<char*>(&w),
+              static_cast<ptrdiff_t>(after_count + sizeof(void*)));
+    EXPECT_EQ(w.window_host, some_host);
+    EXPECT_EQ(w.window_word, 0);
     // The table of an implementation is at its address.
     struct probe : implements<effector_interface> {};
     probe p;

@@ -171,7 +171,7 @@ struct comparison {
             return false;
         }
         ref_ptr<image_interface> image(rendering->get_image_interface());
-        if (!image) return false;
+        if (!image || !image_has_size(scene, image.get(), picture.width, picture.height)) return false;
         image->set_pixel_block(pixel_rect{0, 0, picture.width, picture.height}, picture.pixels.data());
         rendering->update_image_window();
         return true;

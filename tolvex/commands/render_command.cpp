@@ -107,7 +107,7 @@ int render_frames(host_interface* host, scene_interface* scene, rendering_interf
             hand_over_rendering(host, effectors);
             {
                 own_effector_hand_over own_effector;
-                rendering->render();
+                platform::host_call([&] { rendering->render(); });
             }
             result_header header;
             const int written = write_kept_result(host, header_pattern, frame, false, header);

@@ -13,13 +13,16 @@ void report_to_host(const char* text) noexcept;
 
 template <class F>
 void run_handler(F&& body) noexcept {
+    const bool command_was_running = command_running;
     try {
-        // On Windows a host error raised below the body's own try blocks comes back here; the
-        // body's frames are then left without their destructors.
+        // On Windows a host error raised outside the body's own host calls comes back here; the
+        // body's frames are then left without their destructors, a command's lock among them.
         platform::host_call(body);
     } catch (const std::exception& e) {
+        command_running = command_was_running;
         report_to_host(e.what());
     } catch (...) {
+        command_running = command_was_running;
         report_to_host("Aborted(TOLVEX)");
     }
 }

@@ -34,7 +34,7 @@ plugin_lists& process_plugin_lists(host_interface* host) {
 void forget_process_plugin_lists() { lists = nullptr; }
 
 window_component::window_component(host_interface* host)
-    : host(host), plugin_list(process_plugin_lists(host).plugin_list),
+    : implements(host), host(host), plugin_list(process_plugin_lists(host).plugin_list),
       effector_list(process_plugin_lists(host).effector_list),
       linked_attribute_list(process_plugin_lists(host).linked_attribute_list),
       attribute_list(process_plugin_lists(host).attribute_list),

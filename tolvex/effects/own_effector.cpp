@@ -16,11 +16,11 @@ namespace tolvex {
 
 namespace {
 
-// The section dialog the host keeps under the own effector's id.
-ref_ptr<dialog_interface> section_dialog(service_interface* service) {
+// The section dialog the host keeps under the own effector's id, made on the object the host
+// handed over (which answers create_dialog), in the language of the host.
+ref_ptr<dialog_interface> section_dialog(service_interface* service, bool ja) {
     ref_ptr<dialog_interface> dialog(service->create_dialog(own_effector_plugin_id));
     if (!dialog) return dialog;
-    const bool ja = service->is_japanese_mode();
     dialog->set_title(tr(ja, "Select section number", "保存先セクションの選択"));
     dialog->append_item(0, dialog_item_kind::choice,
                         tr(ja, "Section for Save/section 0/section 1/section 2/section 3/section 4/section 5",
@@ -30,16 +30,13 @@ ref_ptr<dialog_interface> section_dialog(service_interface* service) {
 
 int valid_section(int section) { return std::clamp(section, 0, section_count - 1); }
 
-// A rendering whose section folder is gone keeps nothing; said once, as a line and a box.
-void report_missing_folder(service_interface* service, const char* folder) {
-    const bool ja = service->is_japanese_mode();
-    const char* missing = tr(ja, "Not found work folder.", "ワークフォルダが存在しません。");
-    const std::string folder_line = missing_folder_line(ja, folder);
-    service->message(missing);
-    service->message(folder_line.c_str());
-    const std::string box = std::string(missing) + "\n" + folder_line + "\n" +
-                            tr(ja, "Nothing of this rendering is kept.", "このレンダリングの結果は保存しません。");
-    service->show_message_box(box.c_str(), false);
+// A rendering whose section folder is gone keeps nothing; said once, on the host's message output
+// (a box would stop the host's rendering).
+void report_missing_folder(host_interface* host, const char* folder) {
+    const bool ja = host->is_japanese_mode();
+    host->message(tr(ja, "Not found work folder.", "ワークフォルダが存在しません。"));
+    host->message(missing_folder_line(ja, folder).c_str());
+    host->message(tr(ja, "Nothing of this rendering is kept.", "このレンダリングの結果は保存しません。"));
 }
 
 } // namespace
@@ -64,7 +61,7 @@ void effector_component::effector_begin(render_object_interface* render, stream_
     bool ready = false;
     try {
         ref_ptr<scene_interface> scene(service_object->get_scene_interface());
-        if (ref_ptr<dialog_interface> dialog = section_dialog(service_object)) {
+        if (ref_ptr<dialog_interface> dialog = section_dialog(service_object, host->is_japanese_mode())) {
             dialog->finish_items();
             dialog->get_choice(0, section);
         }
@@ -77,10 +74,10 @@ void effector_component::effector_begin(render_object_interface* render, stream_
             join_pattern(effected_path_pattern, folder, effected_name_pattern[section]);
             ready = true;
         } else if (with_effector) {
-            report_missing_folder(service_object, folder);
+            report_missing_folder(host, folder);
         }
     } catch (const host_error& e) {
-        service_object->message(e.what());
+        host->message(e.what());
     }
     apply_count = 0;
     current_frame = 0;
@@ -90,7 +87,7 @@ void effector_component::effector_begin(render_object_interface* render, stream_
 
 bool effector_component::effector_ask_settings(stream_interface* dialog_object) {
     if (!dialog_object) return false;
-    ref_ptr<dialog_interface> dialog = section_dialog(dialog_object);
+    ref_ptr<dialog_interface> dialog = section_dialog(dialog_object, host->is_japanese_mode());
     if (!dialog || !dialog->ask()) return false;
     dialog->get_choice(0, section);
     section = valid_section(section);

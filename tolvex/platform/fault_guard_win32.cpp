@@ -1,24 +1,27 @@
 // The fault guard on Windows: a handler registered in the thread's exception chain (fs:[0]) on the
 // guard's own frame. Every handler of the called code, and the system loader's around a library's
 // DllMain, sees an exception first; only one that none of them took reaches the guard, which then
-// jumps back to where the guard began. An abort of a plug-in's runtime (msvcrt's SIGABRT) is
-// trapped the same way. A thread that overflowed its stack gets its guard page back.
+// jumps back to where the guard began. An MSVC C++ throw that none of them caught is taken as a
+// catch (...) takes it: the frames down to the guard are unwound first (those with a record in the
+// chain run their destructors) and the thrown object is destroyed; after a processor fault the
+// frames are left as they are, as they may be in no state to run code. An abort of a plug-in's
+// runtime (msvcrt's SIGABRT) is trapped the same way. A thread that overflowed its stack gets its
+// guard page back.
 #include <csignal>
 #include <cstdint>
 #include <exception>
 
 #include "platform/bounded_text.h"
 #include "platform/fault_guard.h"
-#include "platform/host_boundary.h"
 #include "sdk/support/exception_chain_win32.h"
+#include "sdk/support/msvc_exception_win32.h"
 
 namespace tolvex::platform {
 
 namespace {
 
 namespace chain = tolvex_sdk::chain;
-
-constexpr DWORD msvc_cxx_exception = 0xE06D7363; // what an MSVC-built module's throw raises
+namespace msvc = tolvex_sdk::msvc;
 
 struct guard_frame {
     chain::record record; // first: the handler finds its frame from the record it is called for
@@ -48,9 +51,7 @@ fault_kind kind_of(DWORD code) {
     case EXCEPTION_FLT_DENORMAL_OPERAND:
     case EXCEPTION_FLT_STACK_CHECK: return fault_kind::arithmetic;
     case EXCEPTION_STACK_OVERFLOW: return fault_kind::stack_overflow;
-    case msvc_cxx_exception:
-    case host_error_code: // a host error no one in the called code took
-    case host_exception_code: return fault_kind::cxx_exception;
+    case msvc::cxx_exception_code: return fault_kind::cxx_exception;
     default: return fault_kind::other;
     }
 }
@@ -65,9 +66,12 @@ fault_kind kind_of(DWORD code) {
 EXCEPTION_DISPOSITION __cdecl on_exception(EXCEPTION_RECORD* exception, void* establisher, CONTEXT*, void*) {
     if (!exception || (exception->ExceptionFlags & chain::unwinding_flags)) return ExceptionContinueSearch;
     auto* frame = static_cast<guard_frame*>(establisher);
-    if (exception->ExceptionCode == host_error_code && exception->NumberParameters >= 1 &&
-        exception->ExceptionInformation[0])
-        copy_bounded(frame->report->what, reinterpret_cast<const char*>(exception->ExceptionInformation[0]));
+    msvc::thrown thrown;
+    if (msvc::read_throw(exception, thrown)) {
+        copy_bounded(frame->report->what, msvc::std_what(thrown));
+        chain::unwind_to(frame->record, exception);
+        msvc::destroy(thrown);
+    }
     leave_to(frame, kind_of(exception->ExceptionCode));
 }
 

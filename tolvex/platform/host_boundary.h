@@ -1,8 +1,8 @@
 // Host errors across module boundaries. On Windows every module has a C++ runtime of its own, so no
-// C++ exception leaves a module: the host raises the errors of its objects' operations as a Windows
-// exception carrying the text, as a host built with another compiler does, and the caller makes the
-// calls that may fail through host_call (the plug-in side, in the SDK), which turns that exception
-// back into host_error. On other targets both are plain C++: raise_host_error throws, host_call calls.
+// C++ exception of ours leaves a module: the host raises the errors of its objects' operations as
+// an MSVC C++ throw of std::runtime_error, as a host built with MSVC does, and the caller makes the
+// calls that may fail through host_call (the plug-in side, in the SDK), which turns that throw back
+// into host_error. On other targets both are plain C++: raise_host_error throws, host_call calls.
 #pragma once
 #include "platform/bounded_text.h"
 #include "sdk/host_call.h"
@@ -10,16 +10,13 @@
 
 namespace tolvex::platform {
 
-// Exception codes of ours (customer bit set): a host_error with its text, and any other exception
-// of the host (it has no text and means nothing to a plug-in).
-using tolvex_sdk::host_error_code;
-inline constexpr unsigned long host_exception_code = 0xE0544C02;
-
-// Raises host_error(what): on Windows host_error_code with the text (the caller's frames between
-// host_call and the raise are left without their destructors: keep nothing that owns memory there).
+// Raises host_error(what): on Windows an MSVC throw of std::runtime_error(what). The caller's
+// frames between host_call and the raise have no record in the exception chain, as g++ frames
+// have none, so they are left without their destructors: keep nothing that owns memory there.
 [[noreturn]] void raise_host_error(const char* what);
 // On Windows while this thread runs a fault guard (inside a call into another module's code),
-// raises host_exception_code; returns otherwise, and the caller throws its own exception.
+// raises any other exception of the host: an MSVC throw of an object of the host's own type, with
+// no text; returns otherwise, and the caller throws its own exception.
 void raise_host_exception_across_modules();
 
 // True where host errors pass between modules as C++ exceptions (raise_host_error throws).

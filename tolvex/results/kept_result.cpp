@@ -393,6 +393,7 @@ bool show_stored_result(host_interface* host, scene_interface* scene, const resu
         host->show_message_box(not_rendered_for_loading(), false);
         return false;
     }
+    if (!image_has_size(scene, image.get(), width, height)) return false;
     if (!put(image.get(), real_color == 1, width, height)) return false;
     rendering->update_image_window();
     return true;
@@ -534,6 +535,16 @@ bool read_result_header(const char* path, result_header& header) {
     return true;
 }
 
+bool image_has_size(service_interface* output, image_interface* image, int width, int height) {
+    int image_width = 0, image_height = 0;
+    image->get_size(image_width, image_height);
+    if (image_width == width && image_height == height) return true;
+    output->message(format_text("error size miss-match image(%d,%d) to be written(%d,%d)", image_width, image_height,
+                                width, height)
+                        .c_str());
+    return false;
+}
+
 bool prepare_image_window(scene_interface* scene, rendering_interface* rendering, int width, int height,
                           int& real_color, size_mismatch_policy policy, int& used_width, int& used_height) {
     used_width = width;
@@ -555,6 +566,15 @@ bool prepare_image_window(scene_interface* scene, rendering_interface* rendering
         scene->message(question.c_str());
         if (!scene->show_message_box(question.c_str(), true)) return false;
         rendering->set_image_size(width, height);
+        // A host may keep its size for a later rendering, or refuse it: the size is read back.
+        int set_width = 0, set_height = 0;
+        rendering->get_image_size(set_width, set_height);
+        if (set_width != width || set_height != height) {
+            scene->message(format_text("error size miss-match: the image size is (%d,%d) after it was set to (%d,%d)",
+                                       set_width, set_height, width, height)
+                               .c_str());
+            return false;
+        }
         rendering->update_image_window();
         return true;
     }

@@ -77,6 +77,10 @@ struct kept_pixels {
 bool read_kept_pixels(host_interface* host, const char* header_pattern, int frame, bool name_frame_in_message,
                       kept_pixels& out);
 
+// True when the image holds width x height pixels, the blocks about to be written into it; else one
+// line on output's message output (a host may resize its image only for a later rendering).
+bool image_has_size(service_interface* output, image_interface* image, int width, int height);
+
 // What check_kept_frames and load_kept_result share: makes the image window ready for a result of
 // the stored size and flag. Answers false when it cannot (messages as the callers' rules say).
 // real_color may be cleared by the real-colour question.

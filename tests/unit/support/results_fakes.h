@@ -111,10 +111,14 @@ struct rendering : counted<rendering_interface> {
         window.z = keep_z;
     }
     void get_image_size(int& w, int& h) override { w = width, h = height; }
-    // The window follows the new size (cleared, keeping the kinds it has).
+    // The window follows the new size (cleared, keeping the kinds it has); with
+    // size_for_next_rendering it keeps its image until the next rendering, and with refuse_size the
+    // size does not change at all.
+    bool size_for_next_rendering = false, refuse_size = false;
     void set_image_size(int w, int h) override {
+        if (refuse_size) return;
         width = w, height = h;
-        if (window_exists && window.present) {
+        if (window_exists && window.present && !size_for_next_rendering) {
             bool z = window.z;
             window.make(w, h, window.real);
             window.z = z;
