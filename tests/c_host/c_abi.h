@@ -138,6 +138,14 @@ enum {
     slot_window_get_preferred_size = 15
 };
 
+// A window's base part: after the table and the count, the host it was made for and a word (0).
+typedef struct {
+    slot_fn const* table;
+    int32_t refs;
+    void* host;
+    int32_t word;
+} window_object;
+
 // Controls (made by a plug-in, registered with the host): no base, their own three slots, then
 // the window's services and the control's id after the table.
 enum { slot_control_destroy = 0,

@@ -314,6 +314,9 @@ static void* open_window(const library* tolvex) {
           tolvex_window_id);
     check(SLOT_AT(int_fn, window, slot_window_get_version)(window) == component_version, "slot 9 (version) answers %d",
           component_version);
+    const window_object* base_part = window;
+    check(base_part->refs == 1 && base_part->host == host_application() && base_part->word == 0,
+          "after its table the window holds its count (1), the host it was made for and a word of 0");
 
     host_set_window_services(services_object());
     call_void_slot(window, slot_window_layout);
@@ -435,6 +438,7 @@ static void short_record(void) {
 
     press(services_find(control_button, "exe", 0));
     check(host_errors_raised() > raised, "reading the record raised the host's error");
+    check(host_errors_destroyed() == host_errors_raised(), "TOLVEX destroyed each thrown object once, as a catch does");
     check(host_messages_with("Aborted") == aborted, "nothing aborted");
     check(result_complete("QUENBRIXEL_Eff0_0000") && file_holds_pixels("QUENBRIXEL_Eff0_0000", effected_pixel) &&
               window_shows(effected_pixel),

@@ -54,6 +54,7 @@ void host_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 bool host_errors_are_raised(void);
 int host_errors_raised(void);
 int host_errors_unraised(void);
+int host_errors_destroyed(void); // thrown objects whose destructor the catcher ran
 
 // ---- the host application, its memory, messages and dialogs (application.c) ----
 

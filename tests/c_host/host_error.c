@@ -6,10 +6,11 @@
 
 #include "host.h"
 
-static int raised, unraised;
+static int raised, unraised, destroyed;
 
 int host_errors_raised(void) { return raised; }
 int host_errors_unraised(void) { return unraised; }
+int host_errors_destroyed(void) { return destroyed; }
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -57,11 +58,15 @@ typedef struct {
 
 static char error_text[256];
 
-static void MEMBER error_destructor(thrown_error* self) { (void)self; }
+static void MEMBER error_destructor(thrown_error* self) {
+    (void)self;
+    ++destroyed;
+}
 
 // The scalar deleting destructor: the object lives in the host's storage, nothing is freed.
 static void* MEMBER error_deleting_destructor(thrown_error* self, unsigned flags) {
     (void)flags;
+    ++destroyed;
     return self;
 }
 
@@ -84,8 +89,8 @@ static const catchable_type exception_catchable = {0, &exception_type, 0, -1, 0,
 static const catchable_type_array error_types = {2, {&runtime_error_catchable, &exception_catchable}};
 static const throw_info error_throw_info = {0, (const void*)error_destructor, NULL, &error_types};
 
-// The object thrown: the frames between the throw and its catcher are left by a jump, so it lives
-// here rather than on the raising frame.
+// The object thrown: its catcher jumps back past the raising frames, so it lives here rather than
+// on one of them.
 static thrown_error error_object;
 
 bool host_errors_are_raised(void) { return true; }
