@@ -76,7 +76,7 @@ typedef struct {
 // One slot of a table: any function, called through the type of its operation. A table is the
 // first member of its object.
 typedef void (*slot_fn)(void);
-#define SLOT(f) ((slot_fn) & (f)) // &: only a function (or object) fits, never a number
+#define SLOT(f) ((slot_fn)(&(f))) // &: only a function (or object) fits, never a number
 #define TABLE(object) (*(slot_fn const* const*)(object))
 #define SLOT_AT(type, object, n) ((type)TABLE(object)[n])
 
@@ -103,23 +103,16 @@ enum {
     service_slots = 11
 };
 
-enum { host_slots = 18,
-       scene_slots = 28,
-       stream_slots = 18 };
+// Slot counts of the host's objects, and the operations the C effector calls on them: the scene's,
+// the stream's, the rendering options' and the image's.
+enum { host_slots = 18, scene_slots = 28, stream_slots = 18, rendering_slots = 24, image_slots = 17 };
 enum { slot_get_rendering_interface = 17 };
-enum { slot_rewind = 11,
-       slot_read_int = 12,
-       slot_write_int = 13 };
-enum { rendering_slots = 24,
-       slot_get_image_interface = 11 };
-enum { image_slots = 17,
-       slot_image_get_size = 6,
-       slot_get_pixel_block = 7,
-       slot_set_pixel_block = 8 };
+enum { slot_rewind = 11, slot_read_int = 12, slot_write_int = 13 };
+enum { slot_get_image_interface = 11 };
+enum { slot_image_get_size = 6, slot_get_pixel_block = 7, slot_set_pixel_block = 8 };
 
 // Components.
-enum { slot_get_plugin_id = 5,
-       slot_component_version = 6 };
+enum { slot_get_plugin_id = 5, slot_component_version = 6 };
 enum {
     effector_slots = 14,
     slot_effector_begin = 7,
@@ -129,7 +122,6 @@ enum {
     slot_effector_frame_ready = 13
 };
 enum {
-    slot_window_active_shape_changed = 6,
     slot_window_startup = 7,
     slot_window_get_version = 9,
     slot_window_layout = 12,
@@ -148,9 +140,7 @@ typedef struct {
 
 // Controls (made by a plug-in, registered with the host): no base, their own three slots, then
 // the window's services and the control's id after the table.
-enum { slot_control_destroy = 0,
-       slot_control_handle = 1,
-       slot_control_paint = 2 };
+enum { slot_control_destroy = 0, slot_control_handle = 1, slot_control_paint = 2 };
 typedef struct {
     slot_fn const* table;
     void* services;
@@ -168,7 +158,6 @@ typedef void*(MEMBER* object_fn)(void* self);
 typedef int(MEMBER* startup_fn)(void* self, int reserved, void* scene, int reserved_2);
 typedef void(MEMBER* size_fn)(void* self, int* width, int* height);
 typedef bool(MEMBER* paint_fn)(void* self, const window_rect* rect);
-typedef bool(MEMBER* shape_changed_fn)(void* self, void* scene, void* shape);
 typedef void(MEMBER* block_fn)(void* self, const pixel_rect* rect, pixel_rgba* block);
 typedef void(MEMBER* const_block_fn)(void* self, const pixel_rect* rect, const pixel_rgba* block);
 

@@ -108,8 +108,7 @@ void scene_free(void);
 
 // ---- the rendering options, the image window and the host's renderer (rendering.c) ----
 
-enum { image_width = 64,
-       image_height = 48 };
+enum { image_width = 64, image_height = 48 };
 
 void* rendering_object(void);
 // The effector library the host has installed: its rendering runs it where the chain names it.

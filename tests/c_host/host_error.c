@@ -16,10 +16,8 @@ int host_errors_destroyed(void) { return destroyed; }
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-enum {
-    msvc_exception_code = 0xE06D7363,
-    msvc_magic = 0x19930520,
-};
+static const DWORD msvc_exception_code = 0xE06D7363;
+static const ULONG_PTR msvc_magic = 0x19930520;
 
 // A type's identity as the catcher compares it: by its decorated name.
 typedef struct {
