@@ -137,8 +137,17 @@ write_conf() { # BASE-PORT
     echo "SlurmdUser=root"
     echo "StateSaveLocation=$dir/state"
     echo "SlurmdSpoolDir=$dir/spool/%n"
-    echo "SlurmctldPidFile=$run/slurmctld.pid"
-    echo "SlurmdPidFile=$run/slurmd-%n.pid"
+    # The daemons' own pid files are not this script's: a daemon rewrites its file as it starts,
+    # and one read meanwhile would find it empty and take the daemon for dead.
+    echo "SlurmctldPidFile=$dir/state/slurmctld.pid"
+    echo "SlurmdPidFile=$dir/spool/%n/slurmd.pid"
+    # The daemons listen on the loopback address only, not on every address: the nodes on their
+    # NodeAddr; the controller on the address its host name resolves to, where that is loopback.
+    if [[ $(getent hosts "$host" 2>/dev/null | awk '{ print $1; exit }') == 127.* ]]; then
+      echo "CommunicationParameters=NoInAddrAny,NoCtldInAddrAny"
+    else
+      echo "CommunicationParameters=NoInAddrAny"
+    fi
     echo "SlurmctldLogFile=$dir/log/slurmctld.log"
     echo "SlurmdLogFile=$dir/log/slurmd-%n.log"
     echo "ProctrackType=proctrack/linuxproc"
@@ -216,7 +225,7 @@ up() {
     # Only root uses this cluster: --force lets munged serve a socket in a folder that other users
     # cannot reach (it wants every folder above the socket open to all).
     start munged munged -F --force -S "$dir/munge/munge.socket" --key-file="$dir/munge/munge.key" \
-      --pid-file="$run/munged.pid" --log-file="$dir/log/munged.log" --seed-file="$dir/munge/munged.seed"
+      --pid-file="$dir/munge/munged.pid" --log-file="$dir/log/munged.log" --seed-file="$dir/munge/munged.seed"
     i=0
     while [ ! -S "$dir/munge/munge.socket" ] && daemon_up munged && [ $((i += 1)) -le 100 ]; do sleep 0.1; done
     [ -S "$dir/munge/munge.socket" ] || { stop; fail "munged did not start: $(tail -n 3 "$dir/log/munged.out")"; }

@@ -4,9 +4,9 @@
 # one process (an xargs run of 1), the movie's frames, the tasks spread over the nodes (Slurm's
 # jobcomp record), 8 ranges of 1 frame 2 at a time (--chunk); a task whose host exits 1 fails the run naming the task and its range, and the
 # movie job never runs; --resume renders that range's frames, which "Check kept frames" lists, in
-# one task and completes the movie. The cluster is
-# stopped at the end, also after a failure, and no process of it may be left. Times are never
-# checked.
+# one task and completes the movie. The daemons listen on the loopback address only. The cluster is
+# stopped at the end, also after a failure, and no process of it may be left; down leaves alone a
+# job step of another cluster and a process that a stale pid file names. Times are never checked.
 #   farm_slurm_test.sh BUILD_DIR
 set -uo pipefail
 scripts=$(cd "$(dirname "$0")/.." && pwd)/scripts
@@ -31,9 +31,31 @@ leftovers() {
     done
   done
 }
+# strangers: processes that are not the cluster's, which down must leave alone: a job step of
+# another cluster (named slurmstepd, holding none of this cluster's files) and a process that a
+# stale pid file of the cluster names.
+strangers=()
+start_strangers() {
+  mkdir -p stranger && cp "$(command -v sleep)" stranger/slurmstepd || exit 1
+  stranger/slurmstepd 600 &
+  strangers+=($!)
+  sleep 600 &
+  strangers+=($!)
+}
+check_strangers() {
+  [ ${#strangers[@]} -gt 0 ] || return 0
+  kill -0 "${strangers[0]}" 2>/dev/null || bad "down took another cluster's job step for its own"
+  # A pid file left behind by a cluster that is gone, naming a process that is not the cluster's.
+  echo "${strangers[1]}" >"$cluster/run/slurmctld.pid"
+  bash "$scripts/slurm-local.sh" down "$cluster" >stale.txt 2>&1 || bad "down with a stale pid file failed: $(cat stale.txt)"
+  kill -0 "${strangers[1]}" 2>/dev/null || bad "down trusted a stale pid file and stopped a process not its own"
+  kill -KILL "${strangers[@]}" 2>/dev/null
+  wait "${strangers[@]}" 2>/dev/null
+}
 finish() {
   trap - EXIT
   bash "$scripts/slurm-local.sh" down "$cluster" >down.txt 2>&1 || bad "slurm-local.sh down failed: $(cat down.txt)"
+  check_strangers
   local left p
   left=$(leftovers)
   if [ -n "$left" ]; then
@@ -73,6 +95,27 @@ bash "$scripts/slurm-local.sh" up "$cluster" --nodes 3 >again.txt 2>&1 || bad "a
 [ "$(cat "$cluster"/run/*.pid | sort)" = "$pids" ] || bad "a second up started other daemons"
 export SLURM_CONF=$cluster/slurm.conf
 [ "$(sinfo -h -N -o %N | sort -u | tr '\n' ' ')" = "n1 n2 n3 " ] || bad "the cluster's nodes: $(sinfo -h -N -o %N)"
+start_strangers
+
+# The daemons listen on the loopback address only: the nodes always, the controller where the host
+# name resolves to a loopback address (its address then).
+# listening PID: the addresses ("hex-address:hex-port") of the TCP sockets the process listens on.
+listening() {
+  local inodes=" " ino address
+  for ino in $(ls -l "/proc/$1/fd" 2>/dev/null | sed -n 's/.*socket:\[\([0-9]*\)\].*/\1/p'); do inodes+="$ino "; done
+  awk 'FNR > 1 && $4 == "0A" { print $2, $10 }' /proc/net/tcp /proc/net/tcp6 | while read -r address ino; do
+    [[ $inodes == *" $ino "* ]] && echo "$address"
+  done
+}
+daemons_to_check=(slurmd-n1 slurmd-n2 slurmd-n3)
+[[ $(getent hosts "$(hostname -s)" | awk '{ print $1; exit }') == 127.* ]] && daemons_to_check+=(slurmctld)
+for name in "${daemons_to_check[@]}"; do
+  addresses=$(listening "$(cat "$cluster/run/$name.pid")")
+  [ -n "$addresses" ] || bad "$name listens on no TCP port"
+  for address in $addresses; do
+    [[ $address == 0100007F:* ]] || bad "$name listens on $address, not on 127.0.0.1"
+  done
+done
 
 tiny=(--frames 8 --size 32x24 --quality 1)
 # Each run is bounded, so that the cluster is always stopped by this script, not left behind by a
