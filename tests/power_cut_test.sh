@@ -13,10 +13,16 @@
 #   power_cut_test.sh BUILD_DIR [--at-once] [--keep]
 #
 # Needs root, a loop device, mkfs.ext4 and xfs_io (xfsprogs, which scripts/install-deps.sh
-# installs); without them it says why and ends with 77 (skipped).
+# installs); without them it says why and ends with 77 (skipped). It runs in a mount namespace of
+# its own, on loop devices it attaches itself (a fresh one after the cut), so that no other
+# process's namespace can hold the file system it shut down.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 shift
+if [ -z "${TOLVEX_POWER_CUT_NAMESPACE:-}" ] && [ "$(id -u)" -eq 0 ] &&
+  unshare --mount --propagation private true 2>/dev/null; then
+  TOLVEX_POWER_CUT_NAMESPACE=1 exec unshare --mount --propagation private bash "$0" "$build" "$@"
+fi
 at_once=0 keep=
 for option in "$@"; do
   case "$option" in
@@ -32,6 +38,7 @@ skip() {
   exit 77
 }
 [ "$(id -u)" -eq 0 ] || skip "it needs root for a loop device and a mount"
+[ -n "${TOLVEX_POWER_CUT_NAMESPACE:-}" ] || skip "it needs a mount namespace of its own (unshare --mount)"
 for tool in losetup mkfs.ext4 mount umount xfs_io; do
   command -v "$tool" >/dev/null 2>&1 || skip "$tool is missing (xfs_io comes with xfsprogs)"
 done
@@ -40,16 +47,34 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/tolvex-power-cut.XXXXXX")
 mnt=$work/mnt
 mkdir -p "$mnt"
-mounted=0
+mounted=0 loop=
 finish() {
   [ $mounted -eq 1 ] && umount "$mnt" 2>/dev/null
+  [ -z "$loop" ] || losetup -d "$loop" 2>/dev/null
   if [ "$1" -eq 0 ] && [ "$keep" != --keep ]; then rm -rf "$work"; else echo "power-cut test: its folder is kept: $work"; fi
   exit "$1"
 }
 truncate -s 192M "$work/disk.img"
 mkfs.ext4 -q -F "$work/disk.img" >/dev/null 2>&1 || skip "mkfs.ext4 failed"
-mount -o loop "$work/disk.img" "$mnt" 2>/dev/null || skip "no loop device can be mounted here"
-mounted=1
+# attach: the image on a loop device of its own, mounted.
+attach() {
+  loop=$(losetup --find --show "$work/disk.img" 2>/dev/null) || return 1
+  mount "$loop" "$mnt" 2>/dev/null || { losetup -d "$loop"; loop=; return 1; }
+  mounted=1
+}
+# detach: unmounted (a file system another process still used would come back shut down) and the
+# loop device let go.
+detach() {
+  local i
+  for ((i = 0; i < 50; i++)); do
+    umount "$mnt" 2>/dev/null && { mounted=0; break; }
+    sleep 0.1
+  done
+  [ $mounted -eq 0 ] || { echo "FAIL: the shut-down file system does not unmount: $(umount "$mnt" 2>&1)" >&2; finish 1; }
+  losetup -d "$loop" || { echo "FAIL: the loop device $loop is not let go" >&2; finish 1; }
+  loop=
+}
+attach || skip "no loop device can be mounted here"
 
 cat >"$work/first.host" <<'HOST'
 scene new cut frames=8 size=160x120
@@ -96,9 +121,8 @@ run "$work/ref-app" "$work/again.host" "$work/ref.txt"
 run "$app" "$work/again.host" "$work/again.txt"
 [ $at_once -eq 1 ] || sleep 8
 xfs_io -x -c shutdown "$mnt" || { echo "FAIL: xfs_io could not shut the file system down" >&2; finish 1; }
-umount "$mnt" && mounted=0
-mount -o loop "$work/disk.img" "$mnt" || { echo "FAIL: the file system does not mount again" >&2; finish 1; }
-mounted=1
+detach
+attach || { echo "FAIL: the file system does not mount again" >&2; finish 1; }
 
 fail=0 old_frames=0 new_frames=0
 for stem in QUENBRIXEL_0_000{0..7} QUENBRIXEL_Eff0_000{0..7}; do
