@@ -280,6 +280,38 @@ TEST_F(ScanPluginScan, empty_folder_gives_no_records_an_empty_inventory_and_zero
     EXPECT_TRUE(host.boxes.empty());
 }
 
+// The inventory and the unload list are replaced whole: each temporary is flushed before it is
+// renamed over the file, and the folder after.
+TEST_F(ScanPluginScan, inventory_and_unload_list_are_flushed_before_they_are_put_in_place) {
+    installed("tp_good");
+    pb_ID ids(&host);
+    pb_Obj bad(&host);
+    std::vector<std::string> log;
+    platform::log_file_steps(&log);
+    plugin_scan(ids, bad, true, true, 0);
+    platform::log_file_steps(nullptr);
+    for (const char* name : {"PlugInIDFileName.txt", "OrlanPlugin_unload_list.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string path = app + name;
+        int renames = 0;
+        for (size_t i = 0; i < log.size(); ++i) {
+            const std::string& step = log[i];
+            const size_t arrow = step.find(" > ");
+            if (step.rfind("rename ", 0) != 0 || arrow == std::string::npos || step.substr(arrow + 3) != path) continue;
+            ++renames;
+            const std::string temporary = step.substr(7, arrow - 7);
+            EXPECT_NE(std::find(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(i), "flush " + temporary),
+                      log.begin() + static_cast<std::ptrdiff_t>(i))
+                << "renamed unflushed: " << temporary;
+            EXPECT_NE(std::find_if(log.begin() + static_cast<std::ptrdiff_t>(i), log.end(),
+                                   [](const std::string& s) { return s.rfind("flush-folder ", 0) == 0; }),
+                      log.end())
+                << "the folder is not flushed after the rename";
+        }
+        EXPECT_GE(renames, 1);
+    }
+}
+
 TEST_F(ScanPluginScan, quiet_scan_keeps_scan_order_and_appends_to_the_given_lists) {
     const std::string good = installed("tp_good");
     const std::string two = installed("tp_two_effectors");
