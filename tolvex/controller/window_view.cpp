@@ -77,10 +77,7 @@ void show_section_folder(scene_interface* scene, int section) {
     ref_ptr<scene_interface> button_scene(button->host ? button->host->get_scene_interface() : nullptr);
     scene_interface* from = button_scene ? button_scene.get() : scene;
     section_settings_record stored = initial_section_record(from, section);
-    try {
-        read_section_record(from, stored, button->settings_id);
-    } catch (const host_error&) {
-    }
+    read_section_record(from, stored, button->settings_id);
     show_section_paths(stored, section);
     button->services->refresh_control(button->id);
 }
