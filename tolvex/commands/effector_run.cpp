@@ -14,6 +14,7 @@
 #include "results/kept_result.h"
 #include "results/result_worker.h"
 #include "results/result_help.h"
+#include "commands/frame_check.h"
 #include "commands/render_command.h"
 #include "settings/naming.h"
 #include "settings/records.h"
@@ -172,7 +173,10 @@ bool ask_frames(effector_run& run) {
         return true;
     }
     run.request = ask_effect_frames(run.scene, run.record.settings.total_frames);
-    if (run.request.frames.needing_only()) mark_outdated_effected(run);
+    if (run.request.frames.needing_only()) {
+        if (!frame_count_checkable(run.scene, run.record, run.ja)) return false;
+        mark_outdated_effected(run);
+    }
     return !run.request.frames.cancelled();
 }
 
