@@ -17,11 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(fuzz::terminated_within(effectors.record_folder, tolvex::path_size));
 
     tolvex::section_settings_record section;
-    try {
-        tolvex::read_section_record(&scene, section, 0x42000205);
-    } catch (const host_error&) {
-        // A short record: what was read stays.
-    }
+    FUZZ_CHECK(tolvex::read_section_record(&scene, section, 0x42000205));
     FUZZ_CHECK(fuzz::terminated_within(section.work_folder, tolvex::path_size));
     FUZZ_CHECK(fuzz::terminated_within(section.movie_file, tolvex::path_size));
 

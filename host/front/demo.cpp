@@ -40,7 +40,7 @@ constexpr size_t longest_work_name = 24; // QUENBRIXEL_Eff0_0000.txt
 const char* const movie0_name = "section0-depth-fog.mov";
 const char* const movie1_name = "section1-glow-colour-grade.mov";
 // Section 0's comparison with section 1, in section 0's work folder.
-const char* const comparison_movie_name = "QUENBRIXEL_Cmp0_1.mov";
+const char* const comparison_movie_name = "QUENBRIXEL_Cmp0_1_SideBySide.mov";
 
 // Control ids of the TOLVEX window: section s row starts at 16 + 9s.
 constexpr int layout_button = 7;
@@ -482,8 +482,8 @@ void demo_run::render_what_needs_it(const fs::path& movie0) {
 
 // Section 0's menu item "Compare with section 1": both sides' effected frames, side by side, every
 // frame as a slide, into the comparison movie; the image window takes the picture's size (2W + 1
-// by H) when asked. The host keeps each picture the window showed: the last update before each
-// frame's difference line (the window's resize for the first picture is one more update).
+// by H) for the run when asked. The host keeps each picture the window showed: the last update
+// before each frame's difference line.
 void demo_run::compare_sections() {
     const int n = options_.frames;
     interaction& io = host_.io();

@@ -8,7 +8,7 @@ bad() { echo "FAIL: $*" >&2; fail=1; }
 [ "$(grep -cxF '[dialog] セクションを比較' "$OUTPUT")" -eq 5 ] || { echo "FAIL: the dialog title" >&2; fail=1; }
 [ "$(sed -n '/^marker: sizes$/,$p' "$OUTPUT" | grep -c '^\[message\] フレーム')" -eq 0 ] ||
   { echo "FAIL: a difference line for sections of different sizes" >&2; fail=1; }
-movie=$(target_path "$APP/TOLVEXTemp/QUENBRIXEL_Cmp0_1.mov")
+movie=$(target_path "$APP/TOLVEXTemp/QUENBRIXEL_Cmp0_1_SideBySide.mov")
 grep -qxF "[message] 比較したフレーム: 2、0.0% のピクセルが異なります。最も多いのはフレーム 0 (0 ピクセル)、最大差 0。ムービー: $movie" "$OUTPUT" ||
   bad "no Japanese summary naming the movie"
 grep -qxF "[ask] 比較ムービー $movie はすでにあります。置き換えますか？" "$OUTPUT" || bad "no Japanese replace question"

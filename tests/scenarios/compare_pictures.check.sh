@@ -8,7 +8,7 @@ bad() { echo "FAIL: $*" >&2; fail=1; }
 temp=$APP/TOLVEXTemp
 
 # The movies' size and frame count as ffprobe reads them; each decoded into raw RGBA for the check.
-for movie in QUENBRIXEL_Cmp0_1.mov:65:4 QUENBRIXEL_Cmp1_2.mov:32:4; do
+for movie in QUENBRIXEL_Cmp0_1_SideBySide.mov:65:4 QUENBRIXEL_Cmp1_2_Difference.mov:32:4; do
   IFS=: read -r name width frames <<<"$movie"
   info=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=width,height,nb_read_frames \
     -of default=nw=1 "$temp/$name" 2>&1) || bad "ffprobe cannot read $name"
@@ -17,8 +17,8 @@ for movie in QUENBRIXEL_Cmp0_1.mov:65:4 QUENBRIXEL_Cmp1_2.mov:32:4; do
   done
   ffmpeg -v error -i "$temp/$name" -f rawvideo -pix_fmt rgba "$PWD/$name.rgba" -y || bad "ffmpeg cannot decode $name"
 done
-# The side-by-side picture came after the size question answered yes.
-grep -qx 'rendering size 65x24 keep-z on .*' "$OUTPUT" || bad "the image window is not 65 x 24 after side by side"
+# The side-by-side picture came after the size question answered yes; the size is put back after it.
+grep -qx 'rendering size 32x24 keep-z on .*' "$OUTPUT" || bad "the image window is not 32 x 24 again after side by side"
 ls "$temp" | grep -q '\.tmp' && bad "a temporary movie is left: $(ls "$temp" | grep '\.tmp')"
 
 python3 - "$temp" "$APP" "$OUTPUT" "$PWD" "$(target_path "$temp")$sep" <<'PY' || fail=1
@@ -95,9 +95,9 @@ for file, first, second, frame, kind, percent, factor in [
         check('alike frames do not give a black picture', set(shown) == {(0, 0, 0, 255)})
 
 # The movies' frames: side by side of section 0's kept and section 1's effected frames, untouched
-# by the run answered no; the wipe of sections 1 and 2 that replaced their difference movie.
-for name, first, second, kind in [('QUENBRIXEL_Cmp0_1.mov', (0, False), (1, True), 'side'),
-                                  ('QUENBRIXEL_Cmp1_2.mov', (1, True), (2, True), 'wipe')]:
+# by the run answered no; the difference of sections 1 and 2 that replaced their earlier one.
+for name, first, second, kind in [('QUENBRIXEL_Cmp0_1_SideBySide.mov', (0, False), (1, True), 'side'),
+                                  ('QUENBRIXEL_Cmp1_2_Difference.mov', (1, True), (2, True), 'difference')]:
     data = open(f'{here}/{name}.rgba', 'rb').read()
     width = 2 * W + 1 if kind == 'side' else W
     frames = [data[i:i + 4 * width * H] for i in range(0, len(data), 4 * width * H)]
@@ -114,10 +114,10 @@ for start, end, first, second, frames, movie in [
         ('side by side', 'wipe 25', (0, False), (1, True), [1], None),
         ('difference of 3 levels', 'alike', (1, True), (2, True), [2], None),
         ('alike', 'side by side movie', (0, False), (1, False), [2], None),
-        ('side by side movie', 'replace no', (0, False), (1, True), [0, 1, 2, 3], 'QUENBRIXEL_Cmp0_1.mov'),
+        ('side by side movie', 'replace no', (0, False), (1, True), [0, 1, 2, 3], 'QUENBRIXEL_Cmp0_1_SideBySide.mov'),
         ('replace no', 'difference movie', (0, False), (1, True), [0, 1, 2, 3], None),
-        ('difference movie', 'replace yes', (1, True), (2, True), [0, 1, 2, 3], 'QUENBRIXEL_Cmp1_2.mov'),
-        ('replace yes', 'end', (1, True), (2, True), [0, 1, 2, 3], 'QUENBRIXEL_Cmp1_2.mov')]:
+        ('difference movie', 'replace yes', (1, True), (2, True), [0, 1, 2, 3], 'QUENBRIXEL_Cmp1_2_Difference.mov'),
+        ('replace yes', 'end', (1, True), (2, True), [0, 1, 2, 3], 'QUENBRIXEL_Cmp1_2_Difference.mov')]:
     counts, largest = [], 0
     for f in frames:
         a, b = pixels(*first, f), pixels(*second, f)
@@ -136,7 +136,7 @@ for start, end, first, second, frames, movie in [
 replace = [l for l in text if l.startswith('[ask] The comparison movie ')]
 check(f'the replace questions: {replace}',
       replace == [f'[ask] The comparison movie {shown_folder}{m} exists. Replace it?'
-                  for m in ('QUENBRIXEL_Cmp0_1.mov', 'QUENBRIXEL_Cmp1_2.mov')])
+                  for m in ('QUENBRIXEL_Cmp0_1_SideBySide.mov', 'QUENBRIXEL_Cmp1_2_Difference.mov')])
 sys.exit(1 if failed else 0)
 PY
 exit $fail

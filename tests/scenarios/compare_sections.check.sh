@@ -13,7 +13,7 @@ lines() { printf '%s\n' "$1" | grep -o '^\[message\] frame [0-9]*:' | tr -dc '0-
 # The summary of a run names the movie only when the run made it.
 summary() { printf '%s\n' "$1" | grep '^\[message\] Frames compared: ' | sed 's/^\[message\] Frames compared: //'; }
 made=$(summary "$(between movie reset)")
-[[ "$made" == "4, "*"; movie: $(target_path "$temp/QUENBRIXEL_Cmp0_1.mov")" ]] ||
+[[ "$made" == "4, "*"; movie: $(target_path "$temp/QUENBRIXEL_Cmp0_1_Difference.mov")" ]] ||
   bad "the movie run's summary does not name its movie: $made"
 reset=$(between reset "step no")
 [ "$(lines "$reset")" = "0 1 " ] || bad "the reset did not stop the run after frame 1: $(lines "$reset")"
@@ -40,12 +40,12 @@ missing=$(between missing sizes)
 sizes=$(between sizes "window size")
 [ -z "$(lines "$sizes")" ] || bad "a comparison of different sizes wrote a difference line"
 cmp -s "$APP/before-sizes.png" "$APP/after-sizes.png" || bad "a comparison of different sizes changed the image window"
-# An image window of another size than the picture is changed only when the user agrees; side by
-# side is then refused with a box, another picture without one.
+# An image window of another size than the picture is changed only when the user agrees, and only
+# for the run; side by side is refused with a box without it, another picture without one.
 window=$(between "window size" heights)
 [ "$(lines "$window")" = "0 " ] || bad "the comparison after the size question: $(lines "$window")"
-[ "$(printf '%s\n' "$window" | grep '^rendering size ' | cut -d' ' -f3 | tr '\n' ' ')" = "16x12 65x24 65x24 " ] ||
-  bad "the rendering size did not stay 16 x 12 on no, become 65 x 24 on yes and stay so on no"
+[ "$(printf '%s\n' "$window" | grep '^rendering size ' | cut -d' ' -f3 | tr '\n' ' ')" = "16x12 16x12 16x12 " ] ||
+  bad "the rendering size did not stay 16 x 12 on no and come back to 16 x 12 after yes"
 [ "$(grep -c '^\[box\] Side by side needs an image window of 65 x 24: the comparison is not shown$' "$OUTPUT")" -eq 1 ] ||
   bad "side by side was not refused with its box once"
 [ "$(summary "$window" | wc -l)" -eq 1 ] || bad "the refused comparisons wrote a summary"
@@ -57,7 +57,7 @@ cmp -s "$APP/before-heights.png" "$APP/after-heights.png" || bad "a comparison o
 
 # The stopped runs left the earlier movies of all four frames: the difference, 32 x 24, and side by
 # side, 65 x 24.
-for movie in QUENBRIXEL_Cmp0_1.mov:32x24x4 QUENBRIXEL_Cmp1_0.mov:65x24x4; do
+for movie in QUENBRIXEL_Cmp0_1_Difference.mov:32x24x4 QUENBRIXEL_Cmp1_0_SideBySide.mov:65x24x4; do
   got=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=width,height,nb_read_frames \
     -of csv=s=x:p=0 "$temp/${movie%:*}") || bad "ffprobe cannot read ${movie%:*}"
   [ "$got" = "${movie#*:}" ] || bad "${movie%:*}: \"$got\", expected ${movie#*:} (width x height x frames)"
@@ -69,7 +69,7 @@ grep -qxF '  menu "Restore Camera|---|Copy from section 1|Copy from section 2|Co
 
 # Nothing but the two movies came of the comparisons: no other results, no temporary left, the
 # deleted header still missing, the damaged image file as the script left it.
-others=$(ls "$temp" | grep -Ev '^QUENBRIXEL_(0|1|Eff1)_000[0-3](\.txt|\.z|\.i|\.shdcmr|_c\.bmp)$|^QUENBRIXEL_[23]_0000(\.txt|\.z|\.i|\.shdcmr|_c\.bmp)$|^QUENBRIXEL_Cmp(0_1|1_0)\.mov$|^QUENBRIXEL_TOLVEX\.lock$')
+others=$(ls "$temp" | grep -Ev '^QUENBRIXEL_(0|1|Eff1)_000[0-3](\.txt|\.z|\.i|\.shdcmr|_c\.bmp)$|^QUENBRIXEL_[23]_0000(\.txt|\.z|\.i|\.shdcmr|_c\.bmp)$|^QUENBRIXEL_Cmp(0_1_Difference|1_0_SideBySide)\.mov$|^QUENBRIXEL_TOLVEX\.lock$')
 [ -z "$others" ] || bad "the work folder holds further files: $(printf '%s' "$others" | tr '\n' ' ')"
 [ -e "$temp/QUENBRIXEL_Eff1_0001.txt" ] && bad "the deleted header is back"
 [ "$(wc -c <"$temp/QUENBRIXEL_0_0002.i")" -lt 3072 ] || bad "the damaged image file was rewritten"

@@ -61,7 +61,7 @@ awk '
 ' demo.txt || bad "the table does not follow from its seconds"
 [ ! -e "$out.partial" ] || bad "out.partial is left behind"
 # The comparison movie shows both frames side by side: 2 x 64 + 1 wide.
-for movie in section0-depth-fog.mov:64 section1-glow-colour-grade.mov:64 work/QUENBRIXEL_Cmp0_1.mov:129; do
+for movie in section0-depth-fog.mov:64 section1-glow-colour-grade.mov:64 work/QUENBRIXEL_Cmp0_1_SideBySide.mov:129; do
   width=${movie#*:} movie=${movie%:*}
   grep -qF "$(target_path "$out/$movie")" demo.txt || bad "the summary does not name $movie"
   info=$(ffprobe -v error -count_frames -select_streams v:0 \
@@ -77,7 +77,7 @@ grep -Eq '^  section 0 left, section 1 right; [0-9]+\.[0-9]% of the pixels diffe
   bad "no summary line for the comparison"
 # The controller's own summary of the comparison, naming the movie it made.
 grep -qF "  TOLVEX: Frames compared: 4, " demo.txt && grep -F "  TOLVEX: " demo.txt |
-  grep -qF "; movie: $(target_path "$out.partial/work/QUENBRIXEL_Cmp0_1.mov")" || bad "no summary of the controller naming the movie"
+  grep -qF "; movie: $(target_path "$out.partial/work/QUENBRIXEL_Cmp0_1_SideBySide.mov")" || bad "no summary of the controller naming the movie"
 # The contact sheet: four rows of four 64 x 48 thumbnails with 4-pixel gaps; the fourth row is what
 # the comparison showed, at half size in the middle of its cells: section 0's effected frame, a white
 # divider, section 1's, each pixel the rounded mean of a 2 x 2 block of the 129 x 48 picture.

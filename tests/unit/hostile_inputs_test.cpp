@@ -221,10 +221,10 @@ TEST_F(HostileInputs, damaged_section_records) {
         SCOPED_TRACE(cut);
         bytes->set_content(std::vector<uint8_t>(stored.begin(), stored.begin() + static_cast<long>(cut)));
         section_settings_record partial;
-        EXPECT_THROW(read_section_record(&scene(), partial, id), host_error);
+        EXPECT_TRUE(read_section_record(&scene(), partial, id));
         EXPECT_LT(std::strlen(partial.work_folder), static_cast<size_t>(path_size));
-        // The operations' reader gives a clear error instead of a half record.
-        EXPECT_THROW(section_record(&scene(), 0), host_error);
+        // The operations take the stored folder only when its flag, the last but two bytes, was read.
+        EXPECT_EQ(section_record(&scene(), 0).specify_work_folder, cut == stored.size() - 1);
     }
     expect_earlier_intact();
 }

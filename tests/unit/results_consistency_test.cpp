@@ -11,6 +11,7 @@ using results_fakes::fixture;
 // The two popups' values, as the host keeps them.
 struct popup_services : test_support::counted<window_services_interface> {
     std::map<int, int> values;
+    std::map<int, std::string> items;
     std::vector<int> refreshed;
     void create_button(int, int, int, int, int, const char*) override {}
     void create_popup(int, int, int, int, int, const char*) override {}
@@ -21,7 +22,7 @@ struct popup_services : test_support::counted<window_services_interface> {
     void set_control_help(int, const char*) override {}
     void set_control_label(int, const char*) override {}
     void refresh_control(int id) override { refreshed.push_back(id); }
-    void set_popup_items(int, const char*) override {}
+    void set_popup_items(int id, const char* text) override { items[id] = text; }
     void set_button_menu(int, const char*) override {}
     int get_menu_choice(int) override { return 0; }
     void get_window_rect(window_rect&) override {}
@@ -105,12 +106,15 @@ TEST_F(ResultsConsistency, rendering_option_takes_the_chain_into_the_slots) {
     EXPECT_EQ(record.slot_plugin_id[0], 0x111);
     EXPECT_EQ(record.slot_position[0], 4); // the last list entry with that id
     EXPECT_EQ(record.slot_plugin_id[1], 0x999);
-    EXPECT_EQ(record.slot_position[1], 2); // no entry has the id: the position stays
+    EXPECT_EQ(record.slot_position[1], 0); // no entry has the id: it stays, without a position
     for (int p = 2; p < slot_count; ++p) {
         EXPECT_EQ(record.slot_plugin_id[p], 0) << p;
         EXPECT_EQ(record.slot_position[p], p + 1) << p;
     }
-    EXPECT_EQ(services.values[62], 2);
+    // The chosen slot 2 shows its plug-in as not installed, an item past the five effectors.
+    EXPECT_EQ(services.values[62], 6);
+    const std::string shown = services.items[62];
+    EXPECT_EQ(shown.substr(shown.rfind('|') + 1), "(not installed: 0x999)");
     EXPECT_EQ(services.refreshed, std::vector<int>{62});
 }
 

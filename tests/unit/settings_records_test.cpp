@@ -218,13 +218,40 @@ TEST_F(SettingsRecords, ShortEffectorRecordKeepsWhatWasRead) {
     EXPECT_STREQ(e.record_folder, "BASE");
 }
 
-TEST_F(SettingsRecords, ShortSectionRecordRaisesTheHostError) {
-    write_section_record(&scene, sample_section_record(), section_record_id_base + 3);
-    scene.streams[section_record_id_base + 3]->content.resize(1 + 260 + 10);
-    section_settings_record s;
-    EXPECT_THROW(read_section_record(&scene, s, section_record_id_base + 3), host_error);
-    EXPECT_STREQ(s.work_folder, "D:\\w\\"); // read before the error
-    EXPECT_THROW(section_record(&scene, 3), host_error);
+TEST_F(SettingsRecords, ShortSectionRecordKeepsTheWholeFieldsReadAndInitialValuesForTheRest) {
+    // Primitives kept of the stored record: version, work folder (260), movie file (260), mode, four
+    // flags, seven integers, step, frame rate, reserved, three flags.
+    struct cut {
+        size_t kept;
+        bool work_folder, movie_file, mode, total_frames, frame_rate, specify_work_folder;
+    } cuts[] = {
+        {0, false, false, false, false, false, false},
+        {1, false, false, false, false, false, false},
+        {1 + 100, false, false, false, false, false, false}, // a text cut short is not taken
+        {1 + 260, true, false, false, false, false, false},
+        {1 + 520 + 1, true, true, true, false, false, false},
+        {1 + 520 + 1 + 4 + 3, true, true, true, true, false, false},
+        {1 + 520 + 1 + 4 + 7 + 1 + 1 + 1 + 1, true, true, true, true, true, true},
+    };
+    const section_settings_record stored = sample_section_record();
+    const section_settings_record initial = initial_section_record(&scene, 3);
+    for (const cut& c : cuts) {
+        SCOPED_TRACE(c.kept);
+        write_section_record(&scene, stored, section_record_id_base + 3);
+        scene.streams[section_record_id_base + 3]->content.resize(c.kept);
+        section_settings_record s = initial;
+        EXPECT_TRUE(read_section_record(&scene, s, section_record_id_base + 3));
+        EXPECT_STREQ(s.work_folder, (c.work_folder ? stored : initial).work_folder);
+        EXPECT_STREQ(s.movie_file, (c.movie_file ? stored : initial).movie_file);
+        EXPECT_EQ(s.settings.mode, (c.mode ? stored : initial).settings.mode);
+        EXPECT_EQ(s.settings.total_frames, (c.total_frames ? stored : initial).settings.total_frames);
+        EXPECT_EQ(s.settings.frame_rate, (c.frame_rate ? stored : initial).settings.frame_rate);
+        EXPECT_EQ(s.specify_work_folder, (c.specify_work_folder ? stored : initial).specify_work_folder);
+        EXPECT_EQ(s.specify_movie_file, initial.specify_movie_file);
+        const section_settings_record through_operations = section_record(&scene, 3);
+        EXPECT_STREQ(through_operations.work_folder, s.work_folder);
+        EXPECT_EQ(through_operations.settings.mode, s.settings.mode);
+    }
 }
 
 TEST_F(SettingsRecords, StoredTextsAreTerminatedOnReading) {

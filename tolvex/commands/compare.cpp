@@ -109,6 +109,42 @@ std::string side_by_side_refused(int width, int height, bool ja) {
                        width, height);
 }
 
+// The picture's name in its movie's name.
+const char* picture_name(comparison_picture picture) {
+    switch (picture) {
+    case comparison_picture::wipe: return "Wipe";
+    case comparison_picture::difference: return "Difference";
+    case comparison_picture::side_by_side: break;
+    }
+    return "SideBySide";
+}
+
+// The rendering size as the run found it, put back when the run ends, however it ends.
+class rendering_size_restorer {
+public:
+    explicit rendering_size_restorer(rendering_interface* rendering) : rendering_(rendering) {
+        rendering_->get_image_size(width_, height_);
+    }
+    ~rendering_size_restorer() {
+        try {
+            platform::host_call([this] {
+                int width = 0, height = 0;
+                rendering_->get_image_size(width, height);
+                if (width != width_ || height != height_) rendering_->set_image_size(width_, height_);
+            });
+        } catch (const host_error&) {
+            // the host keeps what it has; the run is over either way
+        }
+    }
+    rendering_size_restorer(const rendering_size_restorer&) = delete;
+    rendering_size_restorer& operator=(const rendering_size_restorer&) = delete;
+
+private:
+    rendering_interface* rendering_;
+    int width_ = 0;
+    int height_ = 0;
+};
+
 std::string replace_movie_question(const std::string& path, bool ja) {
     return format_text(tr(ja, "The comparison movie %s exists. Replace it?", "比較ムービー %s はすでにあります。置き換えますか？"),
                        path.c_str());
@@ -158,18 +194,37 @@ struct comparison {
         return false;
     }
 
-    // The picture in the image window, at its size: an image window of another size is changed only
-    // when the user agrees, as when a kept frame is loaded. Side by side is refused without it.
-    bool show(const comparison_image& picture) {
-        int real_color = 0, used_width = 0, used_height = 0, window_width = 0, window_height = 0;
+    // The image window at the picture's size: a window of another size, holding a frame or not, is
+    // resized only when the user agrees, for the run (the size comes back when it ends). Side by
+    // side is refused without it.
+    bool window_resized(const comparison_image& picture) {
+        int window_width = 0, window_height = 0;
         rendering->get_image_size(window_width, window_height);
-        if (!prepare_image_window(scene, rendering, picture.width, picture.height, real_color, size_mismatch_policy::ask,
-                                  used_width, used_height)) {
-            if (request.view.picture == comparison_picture::side_by_side &&
-                (window_width != picture.width || window_height != picture.height))
-                scene->show_message_box(side_by_side_refused(picture.width, picture.height, ja).c_str(), false);
+        if (window_width == picture.width && window_height == picture.height) return true;
+        const std::string question = size_question(window_width, window_height, picture.width, picture.height);
+        scene->message(question.c_str());
+        if (scene->show_message_box(question.c_str(), true)) {
+            rendering->set_image_size(picture.width, picture.height);
+            int set_width = 0, set_height = 0;
+            rendering->get_image_size(set_width, set_height);
+            if (set_width == picture.width && set_height == picture.height) return true;
+            scene->message(format_text("error size miss-match: the image size is (%d,%d) after it was set to (%d,%d)",
+                                       set_width, set_height, picture.width, picture.height)
+                               .c_str());
             return false;
         }
+        if (request.view.picture == comparison_picture::side_by_side)
+            scene->show_message_box(side_by_side_refused(picture.width, picture.height, ja).c_str(), false);
+        return false;
+    }
+
+    // The picture in the image window, at its size; a window without a frame gets one rendered.
+    bool show(const comparison_image& picture) {
+        if (!window_resized(picture)) return false;
+        int real_color = 0, used_width = 0, used_height = 0;
+        if (!prepare_image_window(scene, rendering, picture.width, picture.height, real_color, size_mismatch_policy::ask,
+                                  used_width, used_height))
+            return false;
         ref_ptr<image_interface> image(rendering->get_image_interface());
         if (!image || !image_has_size(scene, image.get(), picture.width, picture.height)) return false;
         image->set_pixel_block(pixel_rect{0, 0, picture.width, picture.height}, picture.pixels.data());
@@ -246,8 +301,9 @@ struct comparison {
 
 } // namespace
 
-std::string comparison_movie_path(const char* folder, int section, int other) {
-    return std::string(folder ? folder : "") + format_text("QUENBRIXEL_Cmp%d_%d.mov", section, other);
+std::string comparison_movie_path(const char* folder, int section, int other, comparison_picture picture) {
+    return std::string(folder ? folder : "") +
+           format_text("QUENBRIXEL_Cmp%d_%d_%s.mov", section, other, picture_name(picture));
 }
 
 int compare_sections(host_interface* host, int section, int other) {
@@ -281,11 +337,12 @@ int compare_sections(host_interface* host, int section, int other) {
         join_pattern(run.patterns[side], section_folder(records[side]).c_str(),
                      run.request.effected[side] ? effected_name_pattern[s] : kept_name_pattern[s]);
     }
-    run.movie_path = comparison_movie_path(section_folder(records[0]).c_str(), section, other);
+    run.movie_path = comparison_movie_path(section_folder(records[0]).c_str(), section, other, run.request.view.picture);
     run.ask_replace_movie();
 
     command_lock lock;
     if (!lock) return -1;
+    const rendering_size_restorer size_back(rendering.get());
     try {
         // A host error raised below comes back here on every target; the lock and a begun movie
         // are outside and let go on the way out.

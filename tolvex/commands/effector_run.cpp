@@ -9,11 +9,13 @@
 #include "effects/pending_movie.h"
 #include "platform/fault_guard.h"
 #include "platform/platform.h"
+#include "registry/effector_slot.h"
 #include "results/camera.h"
 #include "results/frame_state.h"
 #include "results/kept_result.h"
 #include "results/result_worker.h"
 #include "results/result_help.h"
+#include "commands/frame_check.h"
 #include "commands/render_command.h"
 #include "settings/naming.h"
 #include "settings/records.h"
@@ -25,8 +27,15 @@ namespace {
 
 bool any_slot_holds_effector(const effector_selection_record& effectors) {
     for (int slot = 0; slot < slot_count; ++slot)
-        if (slot_holds_effector(effectors, slot)) return true;
+        if (slot_effector(effectors, slot)) return true;
     return false;
+}
+
+// One line for each slot whose plug-in is not installed: the run goes on without it.
+void report_skipped_slots(scene_interface* scene, const effector_selection_record& effectors, bool ja) {
+    for (int slot = 0; slot < slot_count; ++slot)
+        if (slot_not_installed(effectors, slot))
+            scene->message(skipped_slot_line(slot, effectors.slot_plugin_id[slot], ja).c_str());
 }
 
 // The frames chosen for an animation run must be kept under pattern.
@@ -80,8 +89,9 @@ bool still_camera_confirmed(scene_interface* scene, const char* kept_pattern, bo
         true);
 }
 
-// Every effector of the chain, in slot order, loaded.
-void load_chain(pb_Loaded_PLUGIN& list, const effector_selection_record& effectors) {
+// Every installed effector of the chain, in slot order, loaded.
+void load_chain(scene_interface* scene, pb_Loaded_PLUGIN& list, const effector_selection_record& effectors, bool ja) {
+    report_skipped_slots(scene, effectors, ja);
     append_effector_chain(list, effectors);
     for (uint32_t r = 0; r < list.get_count(); ++r) list.load(r);
 }
@@ -140,6 +150,7 @@ bool gather_run(effector_run& run, int& answer) {
         return false;
     }
     if (!any_slot_holds_effector(run.effectors)) {
+        report_skipped_slots(scene, run.effectors, run.ja);
         scene->show_message_box(tr(run.ja, "No selection Effector", "エフェクタが選択されていません"), false);
         return false;
     }
@@ -172,7 +183,10 @@ bool ask_frames(effector_run& run) {
         return true;
     }
     run.request = ask_effect_frames(run.scene, run.record.settings.total_frames);
-    if (run.request.frames.needing_only()) mark_outdated_effected(run);
+    if (run.request.frames.needing_only()) {
+        if (!frame_count_checkable(run.scene, run.record, run.ja)) return false;
+        mark_outdated_effected(run);
+    }
     return !run.request.frames.cancelled();
 }
 
@@ -246,7 +260,7 @@ int effect_checked_frames(effector_run& run) {
     int looped = 0;
     try {
         pb_Loaded_PLUGIN chain(run.host);
-        if (!run.request.frames.movie_only()) load_chain(chain, run.effectors);
+        if (!run.request.frames.movie_only()) load_chain(run.scene, chain, run.effectors, run.ja);
         if (prepare_chain(run.scene, chain)) {
             std::optional<pending_movie> pending;
             if (open_movie(run, movie, pending)) looped = effect_chosen_frames(run, chain);
@@ -449,13 +463,9 @@ bool pass_over_steps(chain_pass& pass, progress_dialog_interface* progress, cons
 
 void append_effector_chain(pb_Loaded_PLUGIN& list, const effector_selection_record& effectors) {
     if (!effector_list_ref) return;
-    for (int slot = 0; slot < slot_count; ++slot) {
-        if (!slot_holds_effector(effectors, slot)) continue;
-        uint32_t position = static_cast<uint32_t>(effectors.slot_position[slot] - 1);
-        if (position >= effector_list_ref->get_count()) continue;
-        const id_record* entry = effector_list_ref->record_at(position);
-        list.append(effector_iid, entry->plugin_id, entry->index, *effector_list_ref);
-    }
+    for (int slot = 0; slot < slot_count; ++slot)
+        if (const id_record* entry = slot_effector(effectors, slot))
+            list.append(effector_iid, entry->plugin_id, entry->index, *effector_list_ref);
 }
 
 effect_request ask_effect_frames(scene_interface* scene, int total_frames) {

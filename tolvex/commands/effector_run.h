@@ -14,7 +14,8 @@ struct effect_request {
     bool show_progress = false;
 };
 
-// Appends, in slot order, the effector_list record of every slot that holds an effector.
+// Appends, in slot order, the effector_list record of every slot whose effector is installed (a
+// slot whose plug-in is not installed is left out, never replaced by another).
 void append_effector_chain(pb_Loaded_PLUGIN& list, const effector_selection_record& effectors);
 
 // What a run asks the window to show on the section's movie button: that its file is being chosen

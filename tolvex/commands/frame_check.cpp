@@ -70,6 +70,17 @@ std::string frame_ranges(const std::vector<int>& frames) {
 
 } // namespace
 
+bool frame_count_checkable(scene_interface* scene, const section_settings_record& record, bool ja) {
+    if (record.settings.mode != 1 || record.settings.total_frames <= max_checked_frames) return true;
+    scene->show_message_box(
+        format_text(tr(ja, "The section's record gives %d frames, more than %d: its frames are not checked",
+                       "セクションの記録のフレーム数 %d は %d を超えています。フレームを確認しません。"),
+                    static_cast<int>(record.settings.total_frames), max_checked_frames)
+            .c_str(),
+        false);
+    return false;
+}
+
 kept_frames_report sort_kept_frames(scene_interface* scene, rendering_interface* rendering,
                                     const section_settings_record& record, const char* header_pattern) {
     kept_frames_report report;
@@ -127,6 +138,7 @@ std::string report_summary(const kept_frames_report& report, bool ja) {
 int check_section_frames(host_interface* host, int section) {
     return run_section_command(host, section, [&](scene_interface* scene, rendering_interface* rendering, bool ja) {
         const section_settings_record record = section_record(scene, section);
+        if (!frame_count_checkable(scene, record, ja)) return -1;
         const std::string folder = existing_work_folder(scene, record, ja);
         if (folder.empty()) return -1;
         char header_pattern[path_size];

@@ -20,6 +20,13 @@ struct kept_frames_report {
     std::vector<frame_finding> needing; // in frame order
 };
 
+// The most frames a walk over a section's kept frames takes on; a record that gives more (a
+// damaged or a foreign one) is refused rather than walked over for hours.
+inline constexpr int max_checked_frames = 1000000;
+// Whether the frames of the section's record can be walked over; false after a box that names the
+// count.
+bool frame_count_checkable(scene_interface* scene, const section_settings_record& record, bool japanese);
+
 // Sorts every kept frame of the section whose record and header pattern are given. In an animation
 // the scene's frame is set to each frame to read its camera there and set back afterwards; nothing
 // is rendered and the image window is left alone.

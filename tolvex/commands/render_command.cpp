@@ -126,10 +126,12 @@ int render_frames(host_interface* host, scene_interface* scene, rendering_interf
     return answer;
 }
 
-// The frames "Check kept frames" would list, into frames; false (after the summary box) when none.
+// The frames "Check kept frames" would list, into frames; false (after the summary box) when none,
+// or after its box when the record gives too many frames to walk over.
 bool frames_needing_rendering(scene_interface* scene, rendering_interface* rendering,
                               const section_settings_record& record, const char* header_pattern, frame_selection& frames,
                               bool ja) {
+    if (!frame_count_checkable(scene, record, ja)) return false;
     const kept_frames_report report = sort_kept_frames(scene, rendering, record, header_pattern);
     if (report.needing.empty()) {
         scene->show_message_box(report_summary(report, ja).c_str(), false);

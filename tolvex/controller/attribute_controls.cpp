@@ -3,6 +3,7 @@
 
 #include "controller/control_texts.h"
 #include "controller/handler_guard.h"
+#include "core/window_view.h"
 #include "registry/loaded_plugin.h"
 #include "settings/records.h"
 
@@ -147,10 +148,7 @@ void sel_num_menu_class::handle() {
         if (!read_effector_record(scene.get(), record)) return;
         if (!effector_list_ref || effector_list_ref->get_count() == 0) return;
         if (static_cast<uint32_t>(slot) > effector_list_ref->get_count()) return;
-        const int p = record.slot_position[slot];
-        if (p < 0 || !effector_menu) return;
-        effector_menu->services->set_control_value(effector_menu->id, p);
-        effector_menu->services->refresh_control(effector_menu->id);
+        show_slot_effector(record, slot);
     });
 }
 

@@ -165,12 +165,16 @@ void load_effector_chain(window_component& window, scene_interface* scene) {
         write_effector_record(scene, record);
         return;
     }
+    // A slot's position follows its plug-in id in this process's list; a slot whose plug-in is not
+    // installed keeps its id and gets no position, so that no other effector runs in its place.
     int empty_ids = 0;
     for (int slot = slot_count - 1; slot >= 0; --slot) {
-        if (record.slot_plugin_id[slot] == 0) ++empty_ids;
-        if (record.slot_position[slot] <= 0) continue;
+        if (record.slot_plugin_id[slot] == 0) {
+            ++empty_ids;
+            continue;
+        }
         const int n = find_plugin_id(window.effector_list, record.slot_plugin_id[slot]);
-        if (n >= 0) record.slot_position[slot] = n + 1;
+        record.slot_position[slot] = n >= 0 ? n + 1 : 0;
     }
     if (empty_ids == slot_count && rendering) import_rendering_chain(window.effector_list, rendering.get(), record);
     write_effector_record(scene, record);
@@ -287,7 +291,7 @@ void scene_pass(window_component& window, scene_interface* scene) {
     show_popup_item(effector_slot_menu, 0);
     effector_selection_record record = initial_effector_record(scene);
     read_effector_record(scene, record);
-    show_popup_item(effector_menu, record.slot_position[0]);
+    show_slot_effector(record, 0);
     show_popup_item(attribute_menu, 0);
 }
 

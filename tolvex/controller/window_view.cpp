@@ -8,6 +8,7 @@
 #include "controller/controls.h"
 #include "controller/window_component.h"
 #include "platform/platform.h"
+#include "registry/effector_slot.h"
 #include "results/result_help.h"
 #include "settings/naming.h"
 #include "settings/records.h"
@@ -77,12 +78,23 @@ void show_section_folder(scene_interface* scene, int section) {
     ref_ptr<scene_interface> button_scene(button->host ? button->host->get_scene_interface() : nullptr);
     scene_interface* from = button_scene ? button_scene.get() : scene;
     section_settings_record stored = initial_section_record(from, section);
-    try {
-        read_section_record(from, stored, button->settings_id);
-    } catch (const host_error&) {
-    }
+    read_section_record(from, stored, button->settings_id);
     show_section_paths(stored, section);
     button->services->refresh_control(button->id);
+}
+
+void show_slot_effector(const effector_selection_record& record, int slot) {
+    if (!effector_menu || !effector_menu->services) return;
+    std::string items = effector_menu_text;
+    int item = slot_effector_position(record, slot);
+    if (slot_not_installed(record, slot)) {
+        // One item past the listed effectors; choosing it leaves the slot as it is.
+        item = effector_list_ref ? static_cast<int>(effector_list_ref->get_count()) + 1 : 1;
+        items += "|" + not_installed_label(record.slot_plugin_id[slot], japanese_texts());
+    }
+    effector_menu->services->set_popup_items(effector_menu->id, items.c_str());
+    effector_menu->services->set_control_value(effector_menu->id, item);
+    effector_menu->services->refresh_control(effector_menu->id);
 }
 
 host_interface* window_host() { return controller_window ? controller_window->host : nullptr; }

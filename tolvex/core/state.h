@@ -142,10 +142,10 @@ void forget_controls();
 inline img_load_button_class* reload_kept_button(int section) { return result_buttons[section]; }
 inline img_load_button_class* show_effected_button(int section) { return result_buttons[effected_index_base + section]; }
 
-// A slot holds an effector when it has a position and a plug-in id (a slot whose id was cleared
-// counts as empty).
+// A slot holds an effector when it names a plug-in id (a slot whose id was cleared counts as empty,
+// whatever its position); whether that plug-in is installed is registry/effector_slot.h's answer.
 inline bool slot_holds_effector(const effector_selection_record& record, int slot) {
-    return record.slot_position[slot] > 0 && record.slot_plugin_id[slot] != 0;
+    return record.slot_plugin_id[slot] != 0;
 }
 
 // The time-code choice exists on hosts above 35100 and below 36000, or above 36035.

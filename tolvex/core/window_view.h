@@ -20,6 +20,10 @@ void show_default_folder(scene_interface* scene);
 // shown; nothing without that button.
 void show_section_folder(scene_interface* scene, int section);
 
+// The effector popup shows what slot (0 to 9) of record holds: its effector, "none", or for a
+// plug-in that is not installed an item of its own that names the id.
+void show_slot_effector(const effector_selection_record& record, int slot);
+
 // The host of the controller window; null without one.
 host_interface* window_host();
 

@@ -1,5 +1,6 @@
 #include "effects/consistency.h"
 
+#include "core/window_view.h"
 #include "platform/host_boundary.h"
 #include "registry/pb_id.h"
 #include "settings/records.h"
@@ -19,11 +20,10 @@ int list_position_of(int plugin_id) {
 
 // The effector popup shows the effector of the slot chosen in the slot popup.
 void show_chosen_slot(const effector_selection_record& record) {
-    if (!effector_slot_menu || !effector_menu || !effector_slot_menu->services || !effector_menu->services) return;
+    if (!effector_slot_menu || !effector_slot_menu->services) return;
     const int slot = effector_slot_menu->services->get_control_value(effector_slot_menu->id);
     if (slot < 0 || slot >= slot_count) return;
-    effector_menu->services->set_control_value(effector_menu->id, record.slot_position[slot]);
-    effector_menu->services->refresh_control(effector_menu->id);
+    show_slot_effector(record, slot);
 }
 
 } // namespace
@@ -62,7 +62,8 @@ bool resolve_effector_mismatch(scene_interface* scene, effector_selection_record
         for (; p < slot_count && p < rendering->count_effectors(); ++p) {
             const int id = rendering->get_effector_plugin_id(p);
             record.slot_plugin_id[p] = id;
-            if (int position = list_position_of(id)) record.slot_position[p] = position;
+            // A plug-in that is not installed keeps its id and gets no position.
+            if (id != 0) record.slot_position[p] = list_position_of(id);
         }
         for (; p < slot_count; ++p) record.slot_plugin_id[p] = 0;
         write_effector_record(scene, record);

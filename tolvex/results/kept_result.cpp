@@ -40,11 +40,16 @@ std::string frame_not_rendered(int frame) {
                           "%04d フレーム目はレンダリングされていません。1度はレンダリングされている必要があります。"),
                        frame);
 }
+} // namespace
+
 std::string size_question(int current_width, int current_height, int width, int height) {
     return format_text(tr(japanese_texts(), "Image size is miss-match now(%dx%d) saved(%dx%d). May I continue to display?",
                           "イメージサイズが異なります　現在(%dx%d)　保存(%dx%d)。強制的に表示しますか？"),
                        current_width, current_height, width, height);
 }
+
+namespace {
+
 const char* bitmap_error_text() { return tr(japanese_texts(), "color information saving error", "カラー情報保存 error"); }
 const char* real_color_question() {
     return tr(japanese_texts(), "Saved data has real color.\nBut this scene is not rendered with real color yet.\nDo you want to "

@@ -81,6 +81,9 @@ bool read_kept_pixels(host_interface* host, const char* header_pattern, int fram
 // line on output's message output (a host may resize its image only for a later rendering).
 bool image_has_size(service_interface* output, image_interface* image, int width, int height);
 
+// The question before an image window of another size is given a stored result's size.
+std::string size_question(int current_width, int current_height, int width, int height);
+
 // What check_kept_frames and load_kept_result share: makes the image window ready for a result of
 // the stored size and flag. Answers false when it cannot (messages as the callers' rules say).
 // real_color may be cleared by the real-colour question.

@@ -27,9 +27,12 @@ bool read_bool(stream_interface* stream) { return read_byte(stream) != 0; }
 void write_text(stream_interface* stream, const char (&text)[path_size]) {
     for (char c : text) stream->write_byte(static_cast<uint8_t>(c));
 }
+// A text is taken whole or not at all: a record cut short inside it leaves the field as it was.
 void read_text(stream_interface* stream, char (&text)[path_size]) {
-    for (char& c : text) c = static_cast<char>(read_byte(stream));
-    text[path_size - 1] = '\0'; // a stored text is untrusted: always terminated
+    char read[path_size];
+    for (char& c : read) c = static_cast<char>(read_byte(stream));
+    read[path_size - 1] = '\0'; // a stored text is untrusted: always terminated
+    std::memcpy(text, read, sizeof read);
 }
 
 // The settings block, the reserved integer and the three flags: the tail both records share.
@@ -152,12 +155,15 @@ bool read_section_record(scene_interface* scene, section_settings_record& record
     if (!scene) return false;
     ref_ptr<stream_interface> stream(scene->get_attribute_stream(id));
     if (!stream) return false;
-    // A host error while reading passes to the caller (the fields read so far stay in record).
-    stream->rewind();
-    read_int(stream.get()); // version
-    read_text(stream.get(), record.work_folder);
-    read_text(stream.get(), record.movie_file);
-    read_settings_part(stream.get(), record);
+    try {
+        stream->rewind();
+        read_int(stream.get()); // version
+        read_text(stream.get(), record.work_folder);
+        read_text(stream.get(), record.movie_file);
+        read_settings_part(stream.get(), record);
+    } catch (const host_error&) {
+        // A short or damaged record: what was read stays, the rest keeps its initial values.
+    }
     return true;
 }
 
