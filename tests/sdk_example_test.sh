@@ -37,7 +37,10 @@ if [ "$target" = win32 ]; then
   names=$(i686-w64-mingw32-objdump -p "$dll" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' |
     sed -n 's/^[[:space:]]*\[[[:space:]]*[0-9]*\][[:space:]]*//p' | sort | tr '\n' ' ')
 else
-  names=$(nm -D --defined-only "$dll" | awk 'NF == 3 && $3 !~ /^_Z/ { print $3 }' | sort | tr '\n' ' ')
+  names=$(nm -D --defined-only "$dll" | awk 'NF == 3 { print $3 }' | sort | tr '\n' ' ')
+  # A GNU-unique symbol would keep the library loaded after the host lets it go.
+  unique=$(nm -D --defined-only "$dll" | awk '$2 == "u"')
+  [ -z "$unique" ] || fail "Invert.dll has GNU-unique symbols: $unique"
 fi
 [ "${names% }" = "$expected" ] || fail "Invert.dll exports [${names% }], expected [$expected]"
 
