@@ -36,6 +36,11 @@ while IFS= read -r line; do
     fail "the guide's line is not in examples/invert-effector/invert.cpp: $line"
 done <<<"$guide_code"
 
+# The README's SDK example is the example's CMakeLists.txt.
+readme_sdk=$(sed -n '/^    cmake_minimum_required/,/^    tolvex_add_effector/p' "$source/README.md" | sed 's/^    //')
+[ -n "$readme_sdk" ] && [ "$readme_sdk" = "$(grep -v '^#' "$source/examples/invert-effector/CMakeLists.txt" | grep .)" ] ||
+  fail "the README's SDK example is not examples/invert-effector/CMakeLists.txt"
+
 cp -r "$source/examples/invert-effector" "$work/example" || fail "cannot copy the example"
 configure=(-S "$work/example" -B "$work/example-build" -DCMAKE_PREFIX_PATH="$prefix/sdk")
 [ "$target" = win32 ] && configure+=(-DCMAKE_TOOLCHAIN_FILE="$prefix/sdk/toolchain-win32.cmake")
