@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine with a given prefix, quietly.
 #   wine-run.sh [--prefix DIR] [--standalone] PROGRAM.exe [ARGS...]
+#   wine-run.sh --help
+# The program's exit status is the script's; 2 when no PROGRAM is given.
+# --prefix DIR: the Wine prefix (default: WINEPREFIX, else ~/.wine-tolvex), made on first use as a
+# 32-bit prefix.
+# --standalone: the program finds its DLLs beside it only, as on a Windows machine.
 # DIR (or WINEPREFIX) may be relative to the working folder.
 # Without --standalone the MinGW runtime folders are on Wine's search path as a fallback for
 # programs that have no runtime DLLs beside them.
@@ -12,6 +17,7 @@ set -uo pipefail
 standalone=0
 while [ $# -gt 0 ]; do
   case "$1" in
+    -h | --help) sed -n '2,/^{$/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//'; exit 0 ;;
     --prefix) export WINEPREFIX="$2"; shift 2 ;;
     --standalone) standalone=1; shift ;;
     *) break ;;

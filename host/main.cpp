@@ -23,7 +23,7 @@ using namespace reference_host;
 int run_script(int argc, char** argv) {
     if (argc != 1) {
         std::fprintf(stderr, "usage: tolvex-host run FILE|-\n");
-        return status_failed;
+        return status_usage;
     }
     std::string file = argv[0];
     const std::string app = executable_folder();
@@ -83,11 +83,22 @@ std::string help_usage(const std::string& indent) {
     return indent + "tolvex-host help | --help | -h\n" + indent + "    this text\n";
 }
 
+std::string version_usage(const std::string& indent) {
+    return indent + "tolvex-host version | --version\n" + indent + "    the version and the target it was built for\n";
+}
+
+int print_version(int, char**) {
+    std::printf("tolvex-host %s (%s; answers get_version with %d)\n", TOLVEX_VERSION, TOLVEX_TARGET,
+                default_host_version);
+    return 0;
+}
+
 // Every subcommand of tolvex-host; a new one is one more line here.
 const subcommand subcommands[] = {
     {"run", run_usage, run_script},
     {"demo", demo_usage, demo_main},
     {"help", help_usage, print_help},
+    {"version", version_usage, print_version},
 };
 
 void usage(FILE* out) {
@@ -121,13 +132,14 @@ int main(int argc, char** argv) {
     for (std::string& w : words) word_pointers.push_back(w.data());
     if (words.empty()) {
         usage(stderr);
-        return 1;
+        return status_usage;
     }
     if (words[0] == "--help" || words[0] == "-h") return print_help(0, nullptr);
+    if (words[0] == "--version") return print_version(0, nullptr);
     const int rest = static_cast<int>(words.size()) - 1;
     for (const subcommand& s : subcommands)
         if (words[0] == s.name) return s.main(rest, word_pointers.data() + 1);
     std::fprintf(stderr, "tolvex-host: unknown command %s\n", words[0].c_str());
     usage(stderr);
-    return 1;
+    return status_usage;
 }

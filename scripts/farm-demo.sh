@@ -41,6 +41,11 @@ usage() {
   echo "usage: scripts/farm-demo.sh [--engine xargs|slurm] [--resume] [--frames F] [--size WxH] [--quality 1-8] [--chunk K] [--out DIR] [--host DIR] N" >&2
   exit 2
 }
+# --help: the comment at the top of this script, which says what it does.
+help() {
+  sed -n '2,/^set -uo/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//'
+  exit 0
+}
 whole_number() { [[ $1 =~ ^[1-9][0-9]*$ ]]; }
 # count WHAT VALUE: refuses the command line unless VALUE is a whole number above 0.
 count() { whole_number "$2" || usage "$1 must be a whole number above 0, not \"$2\""; }
@@ -58,6 +63,7 @@ while [ $# -gt 0 ]; do
       given+="${1#--} "
       shift 2 ;;
     --resume) resume=1; shift ;;
+    -h | --help) help ;;
     -*) usage "unknown option \"$1\"" ;;
     *) [ -z "$processes" ] || usage "one N only, not \"$processes\" and \"$1\""; processes=$1; shift ;;
   esac

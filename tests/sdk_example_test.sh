@@ -5,7 +5,9 @@
 # rendered into section 0, "Invert" run over them.
 # Checks that the exports have their plain names, that the effector popup lists "Invert" without
 # "(no-support", that the host error the effector provokes was caught in every frame, and that every
-# effected pixel is the kept one with red, green and blue inverted and alpha kept.
+# effected pixel is the kept one with red, green and blue inverted against the level the script gave
+# Invert's settings dialog (kept in its settings stream) and alpha kept; and that the guide's code
+# of the three things every effector needs is the example's.
 #   sdk_example_test.sh native|win32 BUILD_DIR
 set -uo pipefail
 target=$1 build=$(cd "$2" && pwd)
@@ -24,6 +26,21 @@ for f in include/sdk/plugin.h include/sdk/host_call.h include/sdk/cooperation.h 
 done
 if grep -rqF "$source" "$prefix/sdk"; then fail "the installed SDK names the source tree"; fi
 
+# The guide's code of "The three things every effector needs" is the example's: every line of its
+# blocks is a line of invert.cpp.
+guide_code=$(sed -n '/^## The three things every effector needs$/,/^## /p' "$source/docs/plugin-guide.md" |
+  sed -n 's/^    //p' | sed 's/^ *//' | grep .)
+[ "$(wc -l <<<"$guide_code")" -ge 20 ] || fail "docs/plugin-guide.md has not the three things' code"
+while IFS= read -r line; do
+  grep -qxF -- "$line" <(sed 's/^ *//' "$source/examples/invert-effector/invert.cpp") ||
+    fail "the guide's line is not in examples/invert-effector/invert.cpp: $line"
+done <<<"$guide_code"
+
+# The README's SDK example is the example's CMakeLists.txt.
+readme_sdk=$(sed -n '/^    cmake_minimum_required/,/^    tolvex_add_effector/p' "$source/README.md" | sed 's/^    //')
+[ -n "$readme_sdk" ] && [ "$readme_sdk" = "$(grep -v '^#' "$source/examples/invert-effector/CMakeLists.txt" | grep .)" ] ||
+  fail "the README's SDK example is not examples/invert-effector/CMakeLists.txt"
+
 cp -r "$source/examples/invert-effector" "$work/example" || fail "cannot copy the example"
 configure=(-S "$work/example" -B "$work/example-build" -DCMAKE_PREFIX_PATH="$prefix/sdk")
 [ "$target" = win32 ] && configure+=(-DCMAKE_TOOLCHAIN_FILE="$prefix/sdk/toolchain-win32.cmake")
@@ -37,7 +54,10 @@ if [ "$target" = win32 ]; then
   names=$(i686-w64-mingw32-objdump -p "$dll" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' |
     sed -n 's/^[[:space:]]*\[[[:space:]]*[0-9]*\][[:space:]]*//p' | sort | tr '\n' ' ')
 else
-  names=$(nm -D --defined-only "$dll" | awk 'NF == 3 && $3 !~ /^_Z/ { print $3 }' | sort | tr '\n' ' ')
+  names=$(nm -D --defined-only "$dll" | awk 'NF == 3 { print $3 }' | sort | tr '\n' ' ')
+  # A GNU-unique symbol would keep the library loaded after the host lets it go.
+  unique=$(nm -D --defined-only "$dll" | awk '$2 == "u"')
+  [ -z "$unique" ] || fail "Invert.dll has GNU-unique symbols: $unique"
 fi
 [ "${names% }" = "$expected" ] || fail "Invert.dll exports [${names% }], expected [$expected]"
 
@@ -46,7 +66,8 @@ cp "$dll" "$prefix/plugins/" || fail "cannot copy Invert.dll into the host folde
 sed -n '/^`invert.host`:$/,/^[^ ]/p' "$source/docs/plugin-guide.md" | sed -n 's/^    //p' >"$prefix/invert.host"
 grep -q '^press 20' "$prefix/invert.host" || fail "docs/plugin-guide.md has no invert.host script"
 if [ "$target" = win32 ]; then
-  run=("$source/cmake/wine-run.sh" --prefix "$build/wineprefix" --standalone ./tolvex-host.exe)
+  # As the guide runs it outside the repository: plain wine, a 32-bit prefix (the build's).
+  run=(env WINEPREFIX="$build/wineprefix" WINEARCH=win32 WINEDEBUG=-all wine ./tolvex-host.exe)
 else
   run=(./tolvex-host)
 fi
@@ -67,6 +88,7 @@ python3 - "$prefix/TOLVEXTemp" <<'PY' || fail "the effected frames are not the k
 import os, sys
 folder = sys.argv[1]
 width, height = 32, 24
+level = 200  # the guide's answer to Invert's dialog
 bad = 0
 for frame in range(3):
     kept_path = os.path.join(folder, "QUENBRIXEL_0_%04d.i" % frame)
@@ -78,11 +100,11 @@ for frame in range(3):
         continue
     for p in range(width * height):
         k, e = kept[4 * p:4 * p + 4], effected[4 * p:4 * p + 4]
-        if list(e) != [255 - k[0], 255 - k[1], 255 - k[2], k[3]]:
+        if list(e) != [max(0, level - k[0]), max(0, level - k[1]), max(0, level - k[2]), k[3]]:
             print("frame %d pixel %d: kept %s, effected %s" % (frame, p, list(k), list(e)))
             bad += 1
             break
 sys.exit(1 if bad else 0)
 PY
 rm -rf "$work"
-echo "the example effector, built against the installed SDK, inverted every kept pixel ($target)"
+echo "the example effector, built against the installed SDK, inverted every kept pixel against its level ($target)"

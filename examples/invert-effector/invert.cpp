@@ -1,5 +1,6 @@
-// "Invert": an effector that inverts the red, green and blue of every pixel and keeps alpha.
-// It has no settings dialog. It cooperates with the TOLVEX controller through the three
+// "Invert": an effector that inverts the red, green and blue of every pixel against a level (255 by
+// default: new = level - old, at least 0) and keeps alpha. Its settings dialog asks for the level,
+// which it keeps in its settings stream. It cooperates with the TOLVEX controller through the three
 // cooperation exports (built in by tolvex_add_effector ... COOPERATION): it knows the frame that
 // TOLVEX runs it over, and leaves a frame alone that TOLVEX renders itself. Before its work it asks
 // the host for a pixel outside the image on purpose, catches the host error and goes on.
@@ -15,6 +16,9 @@ namespace {
 
 // The host keeps an effector's settings under its plug-in id: take a number of your own.
 constexpr int invert_plugin_id = 0x45000001;
+// The settings stream: this tag, then the level.
+constexpr int32_t settings_tag = 0x544E5649; // "IVNT"
+constexpr int default_level = 255;
 
 using tolvex_sdk::host_call;
 
@@ -29,6 +33,29 @@ public:
     void effector_begin(render_object_interface*, stream_interface* settings) override {
         settings_ = ref_ptr<stream_interface>::retain(settings);
         leave_alone_ = tolvex_sdk::leave_image_to_controller();
+        level_ = read_level(settings);
+    }
+
+    // The settings dialog: the host (or TOLVEX's "Effector Setting") calls it with the stream to fill.
+    bool effector_ask_settings(stream_interface* settings) override {
+        if (!settings) return false;
+        try {
+            ref_ptr<dialog_interface> dialog(host_call([&] { return settings->create_dialog(0); }));
+            if (!dialog) return false;
+            host_call([&] {
+                dialog->set_title("Invert");
+                dialog->append_item(0, dialog_item_kind::integer, "Level (0-255)");
+                dialog->finish_items();
+                dialog->set_int(0, read_level(settings));
+            });
+            if (!host_call([&] { return dialog->ask(); })) return false;
+            int level = default_level;
+            host_call([&] { dialog->get_int(0, level); });
+            write_level(settings, level < 0 ? 0 : level > 255 ? 255 : level);
+            return true;
+        } catch (const host_error&) {
+            return false;
+        }
     }
 
     // Once per frame, with the frame in the host's image window.
@@ -47,6 +74,26 @@ public:
     }
 
 private:
+    // The level kept in the stream; the default when it holds none of ours (a new stream).
+    static int read_level(stream_interface* settings) {
+        if (!settings) return default_level;
+        try {
+            host_call([&] { settings->rewind(); });
+            if (host_call([&] { return settings->read_int(); }) != settings_tag) return default_level;
+            return host_call([&] { return settings->read_int(); });
+        } catch (const host_error&) { // reading past the end of a new stream
+            return default_level;
+        }
+    }
+
+    static void write_level(stream_interface* settings, int level) {
+        host_call([&] {
+            settings->rewind(); // writing after rewind replaces what the stream held
+            settings->write_int(settings_tag);
+            settings->write_int(level);
+        });
+    }
+
     service_interface* service() const {
         return settings_ ? static_cast<service_interface*>(settings_.get()) : static_cast<service_interface*>(host_);
     }
@@ -80,10 +127,11 @@ private:
         const pixel_rect all{0, 0, width, height};
         std::vector<pixel_rgba> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
         host_call([&] { image->get_pixel_block(all, pixels.data()); });
+        const auto inverted = [this](uint8_t v) { return static_cast<uint8_t>(level_ > v ? level_ - v : 0); };
         for (pixel_rgba& p : pixels) {
-            p.r = static_cast<uint8_t>(255 - p.r);
-            p.g = static_cast<uint8_t>(255 - p.g);
-            p.b = static_cast<uint8_t>(255 - p.b);
+            p.r = inverted(p.r);
+            p.g = inverted(p.g);
+            p.b = inverted(p.b);
         }
         host_call([&] { image->set_pixel_block(all, pixels.data()); });
     }
@@ -104,6 +152,7 @@ private:
     host_interface* host_; // borrowed: the host outlives the components it creates
     ref_ptr<stream_interface> settings_;
     bool leave_alone_ = false;
+    int level_ = default_level;
 };
 
 unknown_interface* make_invert(host_interface* host) { return new invert(host); }

@@ -126,7 +126,7 @@ bool plugin_registry::load(const std::string& path) {
         return false;
     }
     if (!module) {
-        host_.io().message("host: cannot load the plug-in library " + shown + "; skipped");
+        host_.io().message("host: cannot load the plug-in library " + shown + ": " + load_library_error() + "; skipped");
         return false;
     }
     // The library stays loaded even when it is skipped: it may have started threads or kept state.

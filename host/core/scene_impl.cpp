@@ -232,6 +232,10 @@ void progress_dialog_impl::set_position(int position) {
                           std::string(static_cast<size_t>(30 - filled), ' ') + "] " + std::to_string(position);
         std::fputs(bar.c_str(), stderr);
         std::fflush(stderr);
+    } else {
+        // Without a terminal the dialog advances one line at a time.
+        host_.io().print("[progress] " + r.title + ": " + std::to_string(position) + " (" + std::to_string(r.minimum) +
+                         " to " + std::to_string(r.maximum) + ")");
     }
 }
 

@@ -803,7 +803,7 @@ int demo_main(int argc, char** argv) {
     std::string error;
     if (!parse_demo_options(argc, argv, options, error)) {
         std::fprintf(stderr, "tolvex-host demo: %s\nusage: %s", error.c_str(), demo_usage("").c_str());
-        return status_failed;
+        return status_usage;
     }
     const std::string app = executable_folder();
     if (app.empty()) {

@@ -19,6 +19,7 @@ enum run_status : int {
     status_failed = 1,       // a failed expect, a script error or a failed command
     status_unanswered = 2,   // a question, dialog or picker without a fitting answer
     status_answers_left = 3, // answers queued but never used
+    status_usage = 2,        // tolvex-host's own command line not understood; no script ran
 };
 
 class script_pickers;

@@ -7,6 +7,7 @@
 # controller's cooperation protocol (sdk/cooperation.h). The function suits any plug-in library of
 # the host, an attribute plug-in as well as an effector.
 include_guard(GLOBAL)
+set(_tolvex_sdk_cmake_dir ${CMAKE_CURRENT_LIST_DIR})
 if(CMAKE_VERSION VERSION_LESS 3.17)
   message(FATAL_ERROR "The TOLVEX SDK needs CMake 3.17 or later")
 endif()
@@ -14,7 +15,8 @@ endif()
 # What every plug-in library of the host needs on its target: the name NAME.dll, and entry points
 # under their plain names (standard-call names are decorated on 32-bit Windows: "_name@bytes"), or
 # exactly those of DEF; on win32 a C++ runtime of its own (no runtime DLL beside the host), elsewhere
-# only the marked exports visible.
+# only the marked extern "C" exports visible: hidden visibility, no GNU-unique symbols (they keep a
+# library loaded for good) and no C++ symbol in the dynamic table (TolvexPlugin.map).
 #   tolvex_plugin_module(TARGET [DEF file.def])
 function(tolvex_plugin_module target)
   cmake_parse_arguments(ARG "" "DEF" "" ${ARGN})
@@ -28,7 +30,13 @@ function(tolvex_plugin_module target)
       target_link_options(${target} PRIVATE -Wl,--kill-at)
     endif()
   else()
-    set_target_properties(${target} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden)
+    set_target_properties(${target} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
+      VISIBILITY_INLINES_HIDDEN ON)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-fno-gnu-unique>)
+    # A library with DEF lists its exports in a version script of its own.
+    if(NOT ARG_DEF)
+      target_link_options(${target} PRIVATE -Wl,--version-script=${_tolvex_sdk_cmake_dir}/TolvexPlugin.map)
+    endif()
   endif()
 endfunction()
 

@@ -23,6 +23,28 @@ for c in $commands; do
   grep -q "^| \`$c[ \`]" "$docs" || bad "the script command $c is not in a command table of docs/host-scripts.md"
 done
 
+for words in "--version" "version"; do
+  status=0
+  out=$(cd "$APP" && $HOST_RUN "$host" $words 2>&1) || status=$?
+  [ "$status" -eq 0 ] || bad "$words: status $status"
+  grep -qE "^tolvex-host [0-9]+\.[0-9]+\.[0-9]+ \($TARGET;" <<<"$out" || bad "$words printed: $out"
+done
+
+# A command line tolvex-host does not understand: status 2 and the usage, before any script runs.
+while IFS='|' read -r words says; do
+  status=0
+  out=$(cd "$APP" && $HOST_RUN "$host" $words 2>&1) || status=$?
+  [ "$status" -eq 2 ] || bad "'$words': status $status, expected 2"
+  grep -qF -- "$says" <<<"$out" || bad "'$words' does not say: $says ($out)"
+done <<'EOF'
+|usage:
+frobnicate|unknown command frobnicate
+run|usage: tolvex-host run FILE
+run a b|usage: tolvex-host run FILE
+demo --frames abc|usage: tolvex-host demo
+demo --colour red|usage: tolvex-host demo
+EOF
+
 mkdir -p "$APP/a-folder"
 status=0
 (cd "$APP" && $HOST_RUN "$host" run a-folder) >folder.txt 2>&1 || status=$?

@@ -167,6 +167,9 @@ void unlock_range(lock_handle lock, unsigned long long offset);
 // Libraries.
 using module_handle = void*;
 module_handle load_library(const char* path);
+// Why the calling thread's last load_library answered null, in the system loader's words (a wrong
+// architecture, a missing dependency, not a library), without the library's own path.
+std::string load_library_error();
 void free_library(module_handle module);
 void* find_export(module_handle module, const char* name);
 // Every name in the library's own export table, in table order; false when the table cannot be

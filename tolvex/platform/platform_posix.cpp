@@ -136,10 +136,27 @@ void utf8_to_oem_text(const char* source, char* destination, int size) {
     std::free(out);
 }
 
-module_handle load_library(const char* path) {
-    if (!path || !path[0]) return nullptr;
-    return ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+namespace {
+thread_local std::string last_load_error;
 }
+
+module_handle load_library(const char* path) {
+    if (!path || !path[0]) {
+        last_load_error = "no path";
+        return nullptr;
+    }
+    void* module = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        const char* error = ::dlerror();
+        last_load_error = error ? error : "unknown error";
+        // dlerror starts with the path it was given; the caller names the library itself.
+        const std::string prefix = std::string(path) + ": ";
+        if (last_load_error.compare(0, prefix.size(), prefix) == 0) last_load_error.erase(0, prefix.size());
+    }
+    return module;
+}
+
+std::string load_library_error() { return last_load_error; }
 
 void free_library(module_handle module) {
     if (module) ::dlclose(module);

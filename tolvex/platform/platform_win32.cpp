@@ -155,14 +155,40 @@ void utf8_to_oem_text(const char* source, char* destination, int size) {
     std::free(wide);
 }
 
+namespace {
+thread_local std::string last_load_error;
+
+// The system's text of an error code (the message table's "%1" as "the library"), with its number.
+std::string system_error_text(DWORD error) {
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string out = length && text ? std::string(text, length) : std::string();
+    if (text) LocalFree(text);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.'))
+        out.pop_back();
+    for (size_t at = out.find("%1"); at != std::string::npos; at = out.find("%1", at)) out.replace(at, 2, "the library");
+    if (out.empty()) out = "unknown error";
+    return out + " (error " + std::to_string(error) + ")";
+}
+} // namespace
+
 module_handle load_library(const char* path) {
-    if (!path || !path[0]) return nullptr;
+    if (!path || !path[0]) {
+        last_load_error = "no path";
+        return nullptr;
+    }
     // A library with a missing dependency fails quietly instead of showing a system box.
     const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     HMODULE module = LoadLibraryA(path);
+    const DWORD error = module ? 0 : GetLastError();
     SetErrorMode(previous);
+    if (!module) last_load_error = system_error_text(error);
     return reinterpret_cast<module_handle>(module);
 }
+
+std::string load_library_error() { return last_load_error; }
 
 void free_library(module_handle module) {
     if (module) FreeLibrary(static_cast<HMODULE>(module));

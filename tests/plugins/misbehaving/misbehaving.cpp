@@ -104,8 +104,15 @@ public:
 #define TP_EXPORT PLUGIN_EXPORT
 #endif
 
+#if defined(TP_NEEDS_MISSING)
+extern "C" int tp_missing_dep_value();
+#endif
+
 #if !defined(TP_NO_VERSION)
 TP_EXPORT int HOST_STDCALL get_interface_version(void*) {
+#if defined(TP_NEEDS_MISSING)
+    if (tp_missing_dep_value() != 1) return 0;
+#endif
 #if defined(TP_VERSION_FAULT)
     volatile int numerator = 25;
     return numerator / zero;
