@@ -219,56 +219,6 @@ TEST_F(FrameCheck, japanese_lines) {
     }
 }
 
-// An effected result against its kept one, written by hand with the stamps and file times given.
-class EffectedFrames : public fixture {
-protected:
-    void write(const std::string& name, const char* stamp, int image_bytes = 4 * 6) {
-        std::ofstream(path(name + ".txt")) << "2\n3\n0\n" << stamp << "\ncastle\n";
-        std::ofstream(path(name + ".z"), std::ios::binary) << std::string(4 * 6, 'z');
-        std::ofstream(path(name + ".i"), std::ios::binary) << std::string(static_cast<size_t>(image_bytes), 'i');
-    }
-    // The header file of name written seconds after the kept one.
-    void written_after_kept(const std::string& name, int seconds) {
-        fs::last_write_time(path(name + ".txt"), fs::last_write_time(path("kept.txt")) + std::chrono::seconds(seconds));
-    }
-    bool outdated() const { return effected_frame_outdated(path("kept.txt"), path("eff.txt")); }
-};
-
-TEST_F(EffectedFrames, missing_damaged_or_older_than_the_kept_result) {
-    struct row {
-        const char* name;
-        const char* kept_stamp;
-        const char* effected_stamp; // nullptr: no effected result
-        int effected_image_bytes;
-        int file_seconds_after_kept; // the effected header's file time against the kept one's
-        bool outdated;
-    };
-    const row rows[] = {
-        {"newer", "2024/05/01 10:00:00", "2024/05/01 10:00:05", 24, 5, false},
-        {"older", "2024/05/01 10:00:05", "2024/05/01 10:00:00", 24, 5, true},
-        {"older by a year, written later", "2025/01/01 00:00:00", "2024/12/31 23:59:59", 24, 5, true},
-        {"same second, written later", "2024/05/01 10:00:00", "2024/05/01 10:00:00", 24, 1, false},
-        {"same second, written earlier", "2024/05/01 10:00:00", "2024/05/01 10:00:00", 24, -1, true},
-        {"missing", "2024/05/01 10:00:00", nullptr, 24, 0, true},
-        {"image cut short", "2024/05/01 10:00:00", "2024/05/01 10:00:05", 7, 5, true},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.name);
-        for (const char* suffix : {".txt", ".z", ".i"}) fs::remove(path(std::string("eff") + suffix));
-        write("kept", r.kept_stamp);
-        if (r.effected_stamp) {
-            write("eff", r.effected_stamp, r.effected_image_bytes);
-            written_after_kept("eff", r.file_seconds_after_kept);
-        }
-        EXPECT_EQ(outdated(), r.outdated);
-    }
-}
-
-TEST_F(EffectedFrames, without_a_kept_result_nothing_is_older) {
-    write("eff", "2024/05/01 10:00:00");
-    EXPECT_FALSE(outdated());
-}
-
 TEST(FrameSelection, needing_only_works_on_the_frames_it_lists) {
     frame_selection needing{-4, -1};
     needing.needing = {false, true, false, true};

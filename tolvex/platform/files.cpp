@@ -271,6 +271,8 @@ bool remove_file(const char* path) {
 
 const char* process_token() { return fs_raw::process_token(); }
 
+unsigned long long random_bits() { return fs_raw::random_bits(); }
+
 std::string new_write_token() {
     char random[16];
     std::snprintf(random, sizeof random, "%08lx", static_cast<unsigned long>(fs_raw::random_bits() & 0xffffffffu));

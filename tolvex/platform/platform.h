@@ -117,6 +117,8 @@ void note_file_failure(const std::string& path, const std::string& reason);
 
 // The process's part of temporary names: "p<pid>".
 const char* process_token();
+// 64 bits from the system's random source.
+unsigned long long random_bits();
 // A fresh token for one writer's temporaries: the process's part and a random one,
 // "p<pid>r<8 hex digits>".
 std::string new_write_token();
