@@ -71,9 +71,6 @@ FILE* open_regular_file(const char* path, const char* mode);
 bool file_exists(const char* path); // a regular file that can be opened for reading
 // The size of the regular file at path; -1 when there is none.
 long long regular_file_size(const char* path);
-// When the regular file at path was last written, in the system's units (for telling which of two
-// files was written later); -1 when there is none.
-long long file_write_time(const char* path);
 // Writing and closing with every error checked (a full disk may show only at the close). A file
 // is flushed to the disk (fsync, FlushFileBuffers) before it is closed, unless to_disk is false.
 bool write_file(FILE* file, const void* data, size_t size);
