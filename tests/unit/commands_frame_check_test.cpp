@@ -219,6 +219,48 @@ TEST_F(FrameCheck, japanese_lines) {
     }
 }
 
+TEST(EffectedFrames, lines_and_summary_name_every_kind_in_its_order) {
+    struct row {
+        effected_state state;
+        const char* english;
+        const char* japanese;
+    };
+    const row rows[] = {
+        {effected_state::missing, "missing", "欠落"},
+        {effected_state::damaged, "damaged (QUENBRIXEL_Eff0_0007.i)", "破損 (QUENBRIXEL_Eff0_0007.i)"},
+        {effected_state::unrecorded, "made without a record", "作成元の記録なし"},
+        {effected_state::kept_unidentified, "kept without an identity", "レンダリング結果に識別子なし"},
+        {effected_state::other_kept_frame, "made from another kept frame", "別のレンダリング結果から作成"},
+        {effected_state::other_chain, "made by another chain", "別のエフェクタ構成で作成"},
+        {effected_state::other_settings, "made with other settings", "別のエフェクタ設定で作成"},
+    };
+    effected_frames_report report;
+    report.frame_count = 12;
+    int frame = 10;
+    for (const row& r : rows) {
+        effected_finding finding;
+        finding.frame = 7;
+        finding.verdict.state = r.state;
+        finding.verdict.damaged_file = "QUENBRIXEL_Eff0_0007.i";
+        EXPECT_EQ(effected_finding_line(finding, false), std::string("frame 7 needs effecting: ") + r.english);
+        EXPECT_EQ(effected_finding_line(finding, true), std::string("フレーム 7 はエフェクタ処理が必要です: ") + r.japanese);
+        // In the report the kinds come in the other order, frames 10 down to 4, two of them 0 and 1.
+        finding.frame = frame--;
+        report.needing.insert(report.needing.begin(), finding);
+    }
+    report.needing.front().verdict.state = effected_state::missing; // frame 4
+    report.needing.insert(report.needing.begin(), effected_finding{1, {effected_state::other_settings, ""}});
+    report.needing.insert(report.needing.begin(), effected_finding{0, {effected_state::other_settings, ""}});
+    EXPECT_EQ(effected_summary(report, false),
+              "3 of 12 effected frames up to date; need effecting: 4, 10 (missing), 9 (damaged), 8 (made without a record), "
+              "7 (kept without an identity), 6 (made from another kept frame), 5 (made by another chain), 0-1 (made with "
+              "other settings)");
+    EXPECT_EQ(effected_summary(report, true),
+              "12 フレーム中 3 フレームのエフェクタ処理結果が最新です。エフェクタ処理が必要: 4, 10 (欠落), 9 (破損), 8 (作成元の記録なし), "
+              "7 (レンダリング結果に識別子なし), 6 (別のレンダリング結果から作成), 5 (別のエフェクタ構成で作成), 0-1 (別のエフェクタ設定で作成)");
+    EXPECT_EQ(effected_summary(effected_frames_report{1, {}}, false), "1 of 1 effected frame up to date");
+}
+
 TEST(FrameSelection, needing_only_works_on_the_frames_it_lists) {
     frame_selection needing{-4, -1};
     needing.needing = {false, true, false, true};

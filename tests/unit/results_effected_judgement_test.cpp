@@ -1,7 +1,6 @@
 // Whether an effected result stands for its kept result as the chain would make it now: one row
 // per way a stale or a current effected frame comes about, with the header lines, the local time
 // stamps and the file times each way leaves.
-#include <chrono>
 #include <fstream>
 
 #include "results/frame_state.h"
