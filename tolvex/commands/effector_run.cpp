@@ -539,8 +539,8 @@ int effect_frames(host_interface* host, scene_interface* scene, rendering_interf
     // The effected result of a frame that does not need the chain, the kept one otherwise.
     pass_files files([&](int frame) { return frames.movie_of_effected() || !frames.needs(frame) ? effected_pattern : kept_pattern; },
                      steps);
-    chain_pass pass{host,           scene,     rendering, effectors, frames, animation, kept_pattern,
-                    effected_pattern, help_text, chain,     files};
+    chain_pass pass{host, scene, rendering, effectors, frames, animation, kept_pattern, effected_pattern,
+                    help_text, chain, files};
     if (!pass_over_steps(pass, progress, steps)) return -1;
     for_each_effector(effectors, [&](uint32_t r) { effectors.finish_effect(r); });
     return 0;
