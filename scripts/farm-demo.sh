@@ -15,8 +15,11 @@
 # --resume: continues the earlier run in DIR: section 0's "Check kept frames" (jobs/check.host)
 #   lists the frames that need rendering (missing, damaged, another size, real-colour flag or scene,
 #   a camera moved), and one process (one array task) renders exactly those with the render
-#   dialog's "Frames that need rendering" (jobs/resume.host); then the effector pass (and the
-#   single process's frames if they are not whole).
+#   dialog's "Frames that need rendering" (jobs/resume.host); then the effector pass over exactly
+#   the frames that need effecting ("Effectoring frames that need it": those rendered again, and
+#   those whose effected frame is missing, damaged, or made from another kept frame or by another
+#   chain or other settings), which makes the movie of all frames again (and the single
+#   process's frames if they are not whole).
 #
 # Without --host it builds the native target and installs a private host folder (build/farm-host).
 # N is capped to the number of frame ranges: without --chunk the frames are cut into N ranges of
@@ -218,14 +221,17 @@ frame_script() {
 }
 
 # frame_faults DIR STEM FRAME: what keeps the frame from being whole, one fault a line (nothing
-# when it is): its nine-line header gives the demo's size, and its binaries fit it.
+# when it is): its header gives the demo's size in its nine lines, then the frame's identity (and
+# for an effected frame what made it), and its binaries fit it.
 frame_faults() {
-  local stem header lines flag ext bytes
+  local stem header lines flag ext bytes count=10
   stem=$(printf '%s/QUENBRIXEL_%s_%04d' "$1" "$2" "$3")
   header=$stem.txt
   [ -f "$header" ] || { echo "$header is not whole: no header"; return; }
   mapfile -t lines < <(tr -d '\r' <"$header")
-  [ ${#lines[@]} -eq 9 ] || echo "$header is not whole: a header of ${#lines[@]} lines"
+  [[ $2 != Eff* ]] || count=11
+  [ ${#lines[@]} -eq $count ] || echo "$header is not whole: a header of ${#lines[@]} lines"
+  [[ ${lines[9]:-} =~ ^TOLVEX\ identity\ [0-9a-f]{16}$ ]] || echo "$header is not whole: no identity"
   [ "${lines[0]:-}" = "$width" ] && [ "${lines[1]:-}" = "$height" ] ||
     echo "$header is not whole: a header of ${lines[0]:-?} x ${lines[1]:-?}"
   flag=${lines[2]:-0}
@@ -261,6 +267,8 @@ check_frames_needing() {
   while read -r frame reason; do
     needing[$frame]="frame $frame needs rendering: $reason"
   done < <(tr -d '\r' <"$out/jobs/check.txt" | sed -n 's/^\[message\] frame \([0-9]*\) needs rendering: /\1 /p')
+  # The box's two lines: the kept frames, and the effected frames against them and the chain.
+  tr -d '\r' <"$out/jobs/check.txt" | sed -n '/^\[box\] /{s/^\[box\] //;N;s/^/farm-demo: check: /;s/\n/\nfarm-demo: check: /;p;q}'
 }
 
 if [ $resume -eq 0 ]; then
@@ -323,6 +331,14 @@ if [ $resume -eq 1 ]; then
     check_frames_needing || { job_failed check "$(cat "$out/jobs/check.status" 2>/dev/null)" "\"Check kept frames\""; exit 1; }
   fi
   for ((n = 0; n < frames; n++)); do [ -z "${needing[$n]:-}" ] || needed+=("$n"); done
+  # An effected frame whose header is there but not as this version writes it loses its header too,
+  # so that the effector pass takes it as missing; the pass finds the rest of what needs effecting.
+  for ((n = 0; n < frames; n++)); do
+    fault=$(frame_faults "$work" Eff0 $n | grep -E ': (a header of [0-9]+ lines|no identity)$' | head -n 1)
+    [ -n "$fault" ] || continue
+    echo "farm-demo: $fault: its header is removed, so that the effector pass makes it again" >&2
+    rm -f "$(printf '%s/QUENBRIXEL_Eff0_%04d.txt' "$work" $n)" || fail "cannot remove the header of effected frame $n"
+  done
 fi
 for ((i = 0; i < ranges; i++)); do
   if [ $resume -eq 0 ]; then todo+=("$i"); continue; fi
@@ -334,7 +350,7 @@ for ((i = 0; i < ranges; i++)); do
   echo "farm-demo: ${names[i]} (frames ${firsts[i]} to ${lasts[i]}) is rendered again: $reason" >&2
   todo+=("$i")
 done
-[ ${#todo[@]} -gt 0 ] || echo "farm-demo: every frame range is whole; only the effector pass runs"
+[ ${#todo[@]} -gt 0 ] || echo "farm-demo: every frame range is whole; only the effector pass runs, over the frames that need it"
 todo_names=()
 if [ $resume -eq 1 ]; then
   # One process renders exactly the frames the check lists: the render dialog's "Frames that need
@@ -357,11 +373,15 @@ else
 fi
 forget "${todo_names[@]}" effect
 
-# The effector pass over all kept frames into the section's movie, in one process.
+# The effector pass into the section's movie, in one process: over all kept frames, or when
+# resuming over the frames that need it ("Effectoring frames that need it": each is named with its
+# reason in the host's message output), the movie made of all frames.
+action=1 pass_frames="all frames"
+[ $resume -eq 0 ] || { action=4 pass_frames="the frames that need it"; }
 cat >"$out/jobs/effect.host" <<HOST
 scene open $(word "$out/farm.scene")
 window open
-answer ok 0=1 3=off 4=off
+answer ok 0=$action 3=off 4=off
 press 20
 expect not-message "Aborted(TOLVEX)"
 expect not-message "error"
@@ -400,7 +420,7 @@ if [ "$engine" = xargs ]; then
     [ "$status" = 0 ] || { job_failed "$name" "$status"; failed=1; }
   done
   check_frames $failed
-  echo "farm-demo: one process runs \"Depth fog\" over all frames into the movie"
+  echo "farm-demo: one process runs \"Depth fog\" over $pass_frames into the movie"
   run_host effect || { job_failed effect $?; exit 1; }
   engine_line="xargs -P $processes on this machine"
 else
@@ -438,7 +458,7 @@ else
     "$out/jobs/run-job.sh" effect) || fail "sbatch refused the movie job"
   movie=${movie%%;*}
   submitted+=("$movie")
-  echo "farm-demo: movie job $movie: one process runs \"Depth fog\" over all frames into the movie${array:+, after the array}"
+  echo "farm-demo: movie job $movie: one process runs \"Depth fog\" over $pass_frames into the movie${array:+, after the array}"
   # tasks: "TASK STATE NODE" of every task of the array job.
   tasks() { [ -z "${array:-}" ] || squeue -h --states=all -r -j "$array" -o '%K %T %N' 2>/dev/null; }
   shown="" never=0 unknown=0
@@ -484,8 +504,20 @@ fi
 farm_seconds=$(for name in "${todo_names[@]}"; do ran "$name" 2; done |
   awk -v s="$start" 'BEGIN { e = s } $1 > e { e = $1 } END { printf "%.3f", e - s }')
 effect_seconds=$(took effect)
+# The frames the pass effected again, each with its reason, as it named them.
+effected_again=$(tr -d '\r' <"$out/jobs/effect.txt" 2>/dev/null | sed -n 's/^\[message\] \(frame [0-9]* needs effecting: .*\)/\1/p')
+[ $resume -eq 0 ] || [ -z "$effected_again" ] || sed 's/^/farm-demo: effector pass: /' <<<"$effected_again"
+effected_count=0
+[ -z "$effected_again" ] || effected_count=$(wc -l <<<"$effected_again")
 for ((n = 0; n < frames; n++)); do whole "$work" Eff0 $n; done
 [ $broken -eq 0 ] || fail "the effector pass did not leave every frame whole"
+# Every effected frame was made from the kept frame beside it.
+for ((n = 0; n < frames; n++)); do
+  kept=$(printf '%s/QUENBRIXEL_0_%04d.txt' "$work" $n) effected=$(printf '%s/QUENBRIXEL_Eff0_%04d.txt' "$work" $n)
+  identity=$(tr -d '\r' <"$kept" | sed -n 's/^TOLVEX identity \([0-9a-f]\{16\}\)$/\1/p')
+  made_from=$(tr -d '\r' <"$effected" | sed -n 's/^TOLVEX made-from \([0-9a-f]\{16\}\) .*/\1/p')
+  [ -n "$identity" ] && [ "$made_from" = "$identity" ] || fail "$effected was not made from $kept"
+done
 left=$(cd "$work" && ls -A | grep '\.tmp$')
 [ -z "$left" ] || fail "temporaries left in the work folder: $left"
 if command -v ffprobe >/dev/null; then
@@ -509,7 +541,10 @@ rm -rf "$out/one"
     else
       printf "%s:   %.1f s wall (render), speed-up %.2f x (%.2f x N)\n", name, farm, up, up / p
   }'
-  awk -v s="$effect_seconds" -v m="$out/farm.mov ($movie_frames)" 'BEGIN { printf "effector pass: %.1f s, movie %s\n", s, m }'
+  over=""
+  [ $resume -eq 0 ] || over=" over the $(plural "$effected_count" frame) that needed it"
+  awk -v s="$effect_seconds" -v over="$over" -v m="$out/farm.mov ($movie_frames)" \
+    'BEGIN { printf "effector pass: %.1f s%s, movie %s\n", s, over, m }'
   echo "frames: all $frames whole in $work/, the same bytes as the single process's"
   [ -z "$capped" ] || echo "note: $capped"
   [ "$engine" != xargs ] || [ "$processes" -le "$cores" ] || echo "warning: $processes processes on $cores cores (nproc)"

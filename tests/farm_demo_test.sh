@@ -3,7 +3,8 @@
 # folder: the summary's shape, the jobs' frame ranges covering every frame once, every kept and
 # effected frame whole, the movie of all frames; a job that cannot keep its frame fails the run,
 # and --resume renders exactly the frames "Check kept frames" lists (also one whose header only the
-# check finds wrong) and completes the movie; a job that fails after keeping its frames whole
+# check finds wrong), effects exactly the frames that need it (missing, damaged, made from another
+# kept frame) and completes the movie; a job that fails after keeping its frames whole
 # fails the run too; N above the frames is capped; an earlier output is replaced, a foreign folder
 # and bad command lines are refused with their reason. Times are never checked.
 #   farm_demo_test.sh BUILD_DIR
@@ -16,11 +17,13 @@ fail=0
 bad() { echo "FAIL: $*" >&2; fail=1; }
 tiny=(--host "$app" --frames 4 --size 32x24 --quality 1)
 
-# whole DIR STEM FRAME: a nine-line header of 32 x 24 with real colour, and binaries that fit it.
+# whole DIR STEM FRAME: a header of 32 x 24 with real colour (the nine lines, the frame's identity
+# and for an effected frame what made it), and binaries that fit it.
 whole() {
-  local stem
+  local stem lines=10
   stem=$(printf '%s/QUENBRIXEL_%s_%04d' "$1" "$2" "$3")
-  [ "$(tr -d '\r' <"$stem.txt" 2>/dev/null | wc -l)" -eq 9 ] || { bad "$stem.txt is no nine-line header"; return; }
+  [[ $2 != Eff* ]] || lines=11
+  [ "$(tr -d '\r' <"$stem.txt" 2>/dev/null | wc -l)" -eq $lines ] || { bad "$stem.txt is no header of $lines lines"; return; }
   [ "$(tr -d '\r' <"$stem.txt" | head -n 3 | tr '\n' ' ')" = "32 24 1 " ] || bad "$stem.txt does not give 32 x 24 with real colour"
   [ "$(stat -c %s "$stem.z" 2>/dev/null)" = 3072 ] || bad "$stem.z does not fit 32 x 24"
   [ "$(stat -c %s "$stem.i" 2>/dev/null)" = 3072 ] || bad "$stem.i does not fit 32 x 24"
@@ -102,23 +105,56 @@ for ext in txt z i r; do
 done
 grep -Eqx '2 processes: +[0-9]+\.[0-9] s wall \(render of 2 of 2 frame ranges, resumed\), no speed-up measured' resume.txt ||
   bad "no line for the resumed render"
+# Then the effector pass over the frames that need it: the failed run made none.
+grep -qx 'answer ok 0=4 3=off 4=off' "$dir/broken/jobs/effect.host" || bad "effect.host does not choose \"Effectoring frames that need it\""
+[ "$(grep '^farm-demo: effector pass: ' resume.txt | tr '\n' '|')" = \
+  'farm-demo: effector pass: frame 0 needs effecting: missing|farm-demo: effector pass: frame 1 needs effecting: missing|farm-demo: effector pass: frame 2 needs effecting: missing|farm-demo: effector pass: frame 3 needs effecting: missing|' ] ||
+  bad "the resumed effector pass: $(grep '^farm-demo: effector pass: ' resume.txt | tr '\n' '|')"
+grep -Eqx "effector pass: [0-9]+\.[0-9] s over the 4 frames that needed it, movie $dir/broken/farm.mov \(4 frames\)" resume.txt ||
+  bad "no line for the resumed effector pass"
 for n in 0 1 2 3; do whole "$dir/broken/work" 0 $n; whole "$dir/broken/work" Eff0 $n; done
 [ "$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 \
   "$dir/broken/farm.mov" 2>&1)" = 4 ] || bad "the resumed farm.mov has not 4 frames"
-# Resuming again renders nothing; other settings than the earlier run's, or no earlier run, are refused.
+# Resuming again renders nothing and effects nothing again, but makes the movie again.
+mkdir effected && cp -p "$dir"/broken/work/QUENBRIXEL_Eff0_* effected/
 bash "$farm" "${tiny[@]}" --resume --out "$dir/broken" 2 >again.txt 2>&1 || bad "a second --resume failed: $(tail -n 5 again.txt)"
-grep -q 'every frame range is whole; only the effector pass runs' again.txt || bad "a second --resume rendered again"
-# A header of ten lines is not whole, though the check passes it: it is removed and frame 3 alone
-# is rendered again.
+grep -q 'every frame range is whole; only the effector pass runs, over the frames that need it' again.txt || bad "a second --resume rendered again"
+grep -qx 'farm-demo: check: 4 of 4 effected frames up to date' again.txt || bad "the check does not find every effected frame up to date"
+grep -Eqx "effector pass: [0-9]+\.[0-9] s over the 0 frames that needed it, movie $dir/broken/farm.mov \(4 frames\)" again.txt ||
+  bad "a second --resume effected frames again"
+for f in effected/*; do cmp -s "$f" "$dir/broken/work/${f#effected/}" || bad "a second --resume changed ${f#effected/}"; done
+# Effected frame 1 missing, frame 2's image cut short, frame 3's header with a line this version
+# does not write (which the pass would not see, so the farm takes its header away): exactly these
+# are effected again, each for its reason, frame 0 stays as it was.
+rm "$dir/broken/work/QUENBRIXEL_Eff0_0001.txt"
+truncate -s 100 "$dir/broken/work/QUENBRIXEL_Eff0_0002.i"
+echo extra >>"$dir/broken/work/QUENBRIXEL_Eff0_0003.txt"
+bash "$farm" "${tiny[@]}" --resume --out "$dir/broken" 2 >effect.txt 2>&1 || bad "--resume of effected frames failed: $(tail -n 5 effect.txt)"
+grep -q 'every frame range is whole; only the effector pass runs' effect.txt || bad "--resume of effected frames rendered"
+grep -q 'QUENBRIXEL_Eff0_0003.txt is not whole: a header of 12 lines: its header is removed, so that the effector pass makes it again' effect.txt ||
+  bad "--resume does not say it removes effected frame 3's header"
+[ "$(grep '^farm-demo: effector pass: ' effect.txt | tr '\n' '|')" = \
+  'farm-demo: effector pass: frame 1 needs effecting: missing|farm-demo: effector pass: frame 2 needs effecting: damaged (QUENBRIXEL_Eff0_0002.i)|farm-demo: effector pass: frame 3 needs effecting: missing|' ] ||
+  bad "--resume effected: $(grep '^farm-demo: effector pass: ' effect.txt | tr '\n' '|')"
+for ext in txt z i r; do
+  cmp -s "effected/QUENBRIXEL_Eff0_0000.$ext" "$dir/broken/work/QUENBRIXEL_Eff0_0000.$ext" || bad "--resume changed effected frame 0's .$ext"
+done
+for n in 0 1 2 3; do whole "$dir/broken/work" Eff0 $n; done
+# Other settings than the earlier run's, or no earlier run, are refused.
+# A kept header with a line this version does not write is not whole, though the check passes it:
+# it is removed, frame 3 alone is rendered again, and then effected again.
 echo extra >>"$dir/broken/work/QUENBRIXEL_0_0003.txt"
-bash "$farm" "${tiny[@]}" --resume --out "$dir/broken" 2 >ten.txt 2>&1 || bad "--resume of a ten-line header failed: $(tail -n 5 ten.txt)"
-grep -q 'QUENBRIXEL_0_0003.txt is not whole: a header of 10 lines, which "Check kept frames" passes: its header is removed' ten.txt ||
-  bad "--resume does not say it removes the ten-line header"
-grep -q '^farm-demo: job-01 (frames 2 to 3) is rendered again: frame 3 needs rendering: missing; .*QUENBRIXEL_0_0003.txt is not whole: a header of 10 lines$' ten.txt ||
-  bad "--resume does not render the frame of the ten-line header again"
+bash "$farm" "${tiny[@]}" --resume --out "$dir/broken" 2 >ten.txt 2>&1 || bad "--resume of an eleven-line header failed: $(tail -n 5 ten.txt)"
+grep -q 'QUENBRIXEL_0_0003.txt is not whole: a header of 11 lines, which "Check kept frames" passes: its header is removed' ten.txt ||
+  bad "--resume does not say it removes the eleven-line header"
+grep -q '^farm-demo: job-01 (frames 2 to 3) is rendered again: frame 3 needs rendering: missing; .*QUENBRIXEL_0_0003.txt is not whole: a header of 11 lines$' ten.txt ||
+  bad "--resume does not render the frame of the eleven-line header again"
 grep -qx 'farm-demo: one process renders the 1 frame that needs rendering (1 of 2 frame ranges)' ten.txt ||
   bad "--resume renders other frames than frame 3"
+[ "$(grep '^farm-demo: effector pass: ' ten.txt | tr '\n' '|')" = 'farm-demo: effector pass: frame 3 needs effecting: made from another kept frame|' ] ||
+  bad "--resume after frame 3 was rendered again effected: $(grep '^farm-demo: effector pass: ' ten.txt | tr '\n' '|')"
 whole "$dir/broken/work" 0 3
+whole "$dir/broken/work" Eff0 3
 bash "$farm" --host "$app" --frames 5 --resume --out "$dir/broken" 2 >other.txt 2>&1
 [ $? -eq 2 ] && grep -q "^farm-demo: --frames 5: the earlier run in $dir/broken had 4" other.txt || bad "--resume with other frames: $(cat other.txt)"
 bash "$farm" "${tiny[@]}" --resume --out "$dir/nothing" 2 >nothing.txt 2>&1

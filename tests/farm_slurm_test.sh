@@ -4,9 +4,10 @@
 # one process (an xargs run of 1), the movie's frames, the tasks spread over the nodes (Slurm's
 # jobcomp record), 8 ranges of 1 frame 2 at a time (--chunk); a task whose host exits 1 fails the run naming the task and its range, and the
 # movie job never runs; --resume renders that range's frames, which "Check kept frames" lists, in
-# one task and completes the movie. The daemons listen on the loopback address only. The cluster is
-# stopped at the end, also after a failure, and no process of it may be left; down leaves alone a
-# job step of another cluster and a process that a stale pid file names. Times are never checked.
+# one task, then effects exactly the frames that need it and completes the movie. The daemons
+# listen on the loopback address only. The cluster is stopped at the end, also after a failure, and
+# no process of it may be left; down leaves alone a job step of another cluster and a process that
+# a stale pid file names. Times are never checked.
 #   farm_slurm_test.sh BUILD_DIR
 set -uo pipefail
 scripts=$(cd "$(dirname "$0")/.." && pwd)/scripts
@@ -199,7 +200,8 @@ grep -q 'speed-up' broken.txt && bad "a failed farm printed a speed-up"
 [ -z "$(squeue -h -o %A)" ] || bad "jobs left in the queue: $(squeue -h -o '%A %T')"
 for n in 0 1 2 3 6 7; do [ -f "$(printf '%s/work/QUENBRIXEL_0_%04d.txt' "$broken" $n)" ] || bad "the kept frame $n is gone"; done
 
-# --resume with a sound host: the failed range alone, then the movie.
+# --resume with a sound host: the failed range alone, then the effector pass over the frames that
+# need it and the movie.
 touch -d '2000-01-01' "$broken"/jobs/job-0[013].ran
 run resume --engine slurm --resume --host "$app" --out "$broken" 4
 [ $status -eq 0 ] || bad "--resume ended with status $status"
@@ -217,6 +219,17 @@ grep -Eqx '4 tasks: +[0-9]+\.[0-9] s wall \(render of 1 of 4 frame ranges, resum
   bad "no line for the resumed render"
 same_frames "$broken/work" "$dir/one/work"
 [ "$(movie_frames "$broken/farm.mov")" = 8 ] || bad "the resumed farm.mov: not 8 frames: $(movie_frames "$broken/farm.mov")"
+# The movie job resumed the effecting too: the failed run made no effected frame, so it made all 8,
+# each named as missing, and every one records the kept frame beside it.
+[ "$(grep -c '^farm-demo: effector pass: frame [0-7] needs effecting: missing$' resume.txt)" -eq 8 ] ||
+  bad "the resumed movie job did not effect the 8 frames that needed it: $(grep '^farm-demo: effector pass' resume.txt | tr '\n' '|')"
+grep -Eqx "effector pass: [0-9]+\.[0-9] s over the 8 frames that needed it, movie $broken/farm.mov \(8 frames\)" <<<"$summary" ||
+  bad "no line for the resumed effector pass"
+for ((n = 0; n < 8; n++)); do
+  identity=$(sed -n 's/^TOLVEX identity //p' "$(printf '%s/work/QUENBRIXEL_0_%04d.txt' "$broken" $n)")
+  grep -q "^TOLVEX made-from $identity " "$(printf '%s/work/QUENBRIXEL_Eff0_%04d.txt' "$broken" $n)" ||
+    bad "effected frame $n does not record its kept frame $identity"
+done
 
 # No cluster, no run: the farm demo says so before it makes anything (a configuration whose
 # controller port nobody listens on, and one that is not there).

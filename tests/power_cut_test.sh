@@ -139,11 +139,30 @@ for stem in QUENBRIXEL_0_000{0..7} QUENBRIXEL_Eff0_000{0..7}; do
     320) ref=$work/ref-app/TOLVEXTemp; new_frames=$((new_frames + 1)) ;;
     *) echo "FAIL: frame $n: header width \"$width\"" >&2; fail=1; continue ;;
   esac
-  [ "$(wc -l <"$header")" -eq 9 ] || { echo "FAIL: frame $n: header of $(wc -l <"$header") lines" >&2; fail=1; }
+  # The nine lines, the frame's identity, and for an effected frame what it was made from.
+  lines=10
+  case $stem in QUENBRIXEL_Eff*) lines=11 ;; esac
+  [ "$(wc -l <"$header")" -eq $lines ] || { echo "FAIL: frame $n: header of $(wc -l <"$header") lines" >&2; fail=1; }
   for ext in .z .i .shdcmr _c.bmp; do
     cmp -s "$app/TOLVEXTemp/$stem$ext" "$ref/$stem$ext" ||
       { echo "FAIL: frame $n: $stem$ext is not the $width-pixel run's ($(stat -c %s "$app/TOLVEXTemp/$stem$ext" 2>/dev/null || echo no) bytes)" >&2; fail=1; }
   done
+done
+# An effected frame records the identity of its kept frame exactly when both are the same run's.
+for f in 0 1 2 3 4 5 6 7; do
+  kept=$app/TOLVEXTemp/QUENBRIXEL_0_000$f.txt effected=$app/TOLVEXTemp/QUENBRIXEL_Eff0_000$f.txt
+  identity=$(sed -n 's/^TOLVEX identity \([0-9a-f]\{16\}\)$/\1/p' "$kept" 2>/dev/null)
+  made_from=$(sed -n 's/^TOLVEX made-from \([0-9a-f]\{16\}\) chain [0-9a-f]\{16\} settings [0-9a-f]\{16\}$/\1/p' "$effected" 2>/dev/null)
+  [ -n "$identity" ] && [ -n "$made_from" ] || { echo "FAIL: frame $f: no identity (\"$identity\") or origin (\"$made_from\")" >&2; fail=1; continue; }
+  same_run=0
+  [ "$(sed -n 1p "$kept")" = "$(sed -n 1p "$effected")" ] && same_run=1
+  if [ $same_run -eq 1 ] && [ "$made_from" != "$identity" ]; then
+    echo "FAIL: frame $f: the effected frame of the same run records another kept frame ($made_from, not $identity)" >&2
+    fail=1
+  elif [ $same_run -eq 0 ] && [ "$made_from" = "$identity" ]; then
+    echo "FAIL: frame $f: the effected frame of the other run records this kept frame ($identity)" >&2
+    fail=1
+  fi
 done
 echo "power-cut test: after the cut, $old_frames kept and effected frames of the first run and $new_frames of the second, each whole"
 if [ $at_once -eq 1 ] && [ $new_frames -ne 16 ]; then

@@ -45,6 +45,8 @@ const char* const comparison_movie_name = "QUENBRIXEL_Cmp0_1_SideBySide.mov";
 // Control ids of the TOLVEX window: section s row starts at 16 + 9s.
 constexpr int layout_button = 7;
 constexpr int slot_popup = 11, effector_popup = 12, effector_setting_button = 13;
+// Depth fog's density after the demo changes it (the sample effector's own is 0.08).
+const char* const new_fog_density = "0.12";
 constexpr int section_button(int s) { return 16 + 9 * s; }
 constexpr int render_button(int s) { return 17 + 9 * s; }
 constexpr int exe_button(int s) { return 20 + 9 * s; }
@@ -117,6 +119,13 @@ std::vector<int> interrupted_frames(int frame_count) {
     return frames;
 }
 
+// A text of one or more lines, each indented by two blanks.
+std::string indented(const std::string& text) {
+    std::string s = "  ";
+    for (char c : text) s += c == '\n' ? std::string("\n  ") : std::string(1, c);
+    return s;
+}
+
 std::string frame_list(const std::vector<int>& frames) {
     std::string s;
     for (int f : frames) s += (s.empty() ? "" : ", ") + std::to_string(f);
@@ -168,6 +177,7 @@ private:
     void expect_results(int section, bool effected, const char* what);
     void expect_movie(const fs::path& movie, const char* what);
     void render_what_needs_it(const fs::path& movie0);
+    std::vector<int> frames_effected_again(size_t from, std::vector<std::string>* reasons) const;
     void compare_sections();
     std::string difference_text() const;
     void write_contact_sheet(const fs::path& path);
@@ -447,7 +457,7 @@ void demo_run::render_what_needs_it(const fs::path& movie0) {
     if (listed != frames || io.boxes().size() != boxes + 1)
         failed("check kept frames: it listed frames " + frame_list(listed) + ", not " + frame_list(frames) +
                host_lines_since(messages, boxes));
-    say("  " + io.boxes().back());
+    say(indented(io.boxes().back()));
     passes_.push_back({"check kept frames", n, check_seconds});
 
     rendered_.clear();
@@ -460,24 +470,56 @@ void demo_run::render_what_needs_it(const fs::path& movie0) {
     passes_.push_back({"render, needing it", static_cast<int>(frames.size()), render_seconds});
     say("  frames " + frame_list(rendered_) + " rendered and kept in " + fixed(render_seconds, 3) + " s");
 
-    // The system's file times (std::filesystem's on win32 go by whole seconds).
-    std::vector<long long> written(static_cast<size_t>(n));
-    const auto write_time = [&](int f) { return tolvex::platform::file_write_time(utf8_to_plugin(header(0, true, f)).c_str()); };
-    for (int f = 0; f < n; ++f) written[static_cast<size_t>(f)] = write_time(f);
-    const double fog_seconds = timed_step("Depth fog over the frames that need it",
-                                          "answer ok 0=\"Effectoring frames that need it\" 3=0 4=1\npress " +
-                                              std::to_string(exe_button(0)) + "\n");
-    std::vector<int> effected;
-    for (int f = 0; f < n; ++f)
-        if (write_time(f) != written[static_cast<size_t>(f)]) effected.push_back(f);
+    // The pass names every frame it effects again, with the reason, and sums them up in a box.
+    const std::string effect_needing =
+        "answer ok 0=\"Effectoring frames that need it\" 3=0 4=1\npress " + std::to_string(exe_button(0)) + "\n";
+    size_t before = io.messages().size();
+    const double fog_seconds = timed_step("Depth fog over the frames that need it", effect_needing);
+    std::vector<int> effected = frames_effected_again(before, nullptr);
     if (effected != frames)
         failed("Depth fog over the frames that need it: it effected frames " + frame_list(effected) + ", not " +
                frame_list(frames));
     expect_results(0, true, "Depth fog over the frames that need it");
     expect_movie(movie0, "Depth fog over the frames that need it");
     passes_.push_back({"Depth fog, needing it", static_cast<int>(frames.size()), fog_seconds});
+    say(indented(io.boxes().back()));
     say("  frames " + frame_list(effected) + " in " + fixed(fog_seconds, 3) + " s, the movie made again of all " +
         std::to_string(n) + " frames");
+
+    // The fog's density changed once: every frame's effected result was made with other settings.
+    step("Depth fog's density", "answer ok 0=" + std::string(new_fog_density) + "\npress " +
+                                    std::to_string(effector_setting_button) + "\n");
+    before = io.messages().size();
+    const size_t before_boxes = io.boxes().size();
+    const double density_seconds = timed_step("Depth fog with the new density over the frames that need it", effect_needing);
+    std::vector<std::string> reasons;
+    effected = frames_effected_again(before, &reasons);
+    std::vector<int> all(static_cast<size_t>(n));
+    for (int f = 0; f < n; ++f) all[static_cast<size_t>(f)] = f;
+    if (effected != all || std::any_of(reasons.begin(), reasons.end(), [](const std::string& r) { return r != "made with other settings"; }))
+        failed("Depth fog with the new density: it effected frames " + frame_list(effected) + ", not every frame" +
+               host_lines_since(before, before_boxes));
+    expect_results(0, true, "Depth fog with the new density");
+    expect_movie(movie0, "Depth fog with the new density");
+    passes_.push_back({"Depth fog, new density", n, density_seconds});
+    say(indented("the fog's density set to " + std::string(new_fog_density) + ": " + io.boxes().back()));
+    say("  every frame redone in " + fixed(density_seconds, 3) + " s (frame 0 needs effecting: " + reasons.front() +
+        "), the movie made again of all " + std::to_string(n) + " frames");
+}
+
+// The frames that the pass's lines since the message at from name as needing effecting, in order,
+// with their reasons.
+std::vector<int> demo_run::frames_effected_again(size_t from, std::vector<std::string>* reasons) const {
+    const interaction& io = host_.io();
+    std::vector<int> frames;
+    for (size_t i = from; i < io.messages().size(); ++i) {
+        const std::string& line = io.messages()[i];
+        int frame = 0, length = 0;
+        if (std::sscanf(line.c_str(), "frame %d needs effecting: %n", &frame, &length) != 1 || length == 0) continue;
+        frames.push_back(frame);
+        if (reasons) reasons->push_back(line.substr(static_cast<size_t>(length)));
+    }
+    return frames;
 }
 
 // Section 0's menu item "Compare with section 1": both sides' effected frames, side by side, every
@@ -585,7 +627,7 @@ std::string demo_run::summary() const {
     }
     s += "ratio: the rendering's time over the pass's time; ms/frame: the pass's time over its frames.\n";
     s += "The passes \"needing it\" work only on the frames that \"check kept frames\" listed after two kept frames "
-         "were removed and one cut short.\n";
+         "were removed and one cut short; \"new density\" redoes every frame once the fog's density changed.\n";
     s += "The rendering is the reference host's ray tracer at quality " + quality +
          "; the effector passes render nothing, so with another renderer at this frame size a pass's ratio is that "
          "renderer's ms per frame over the pass's ms/frame.\n\n";

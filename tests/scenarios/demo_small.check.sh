@@ -26,7 +26,7 @@ cat demo.txt demo.err
 grep -Eq '^  host rendering frame 0 1 2 3$' demo.txt || bad "no rendering progress for frames 0 to 3"
 grep -Eq '^pass +frames +seconds +ms/frame +ratio$' demo.txt || bad "no table heading"
 for pass in "rendering:4" "Depth fog:4" "check kept frames:4" "render, needing it:3" "Depth fog, needing it:3" \
-  "Glow \+ Colour grade:4" "Compare 0 with 1:4"; do
+  "Depth fog, new density:4" "Glow \+ Colour grade:4" "Compare 0 with 1:4"; do
   grep -Eq "^${pass%:*} +${pass##*:} +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9] +([0-9]+\.[0-9]{2}|-)$" demo.txt ||
     bad "no table row for ${pass%:*} with ${pass##*:} frames"
 done
@@ -35,6 +35,20 @@ done
 grep -qxF '  1 of 4 frames up to date; need rendering: 1-2 (missing), 3 (damaged)' demo.txt || bad "no check of the kept frames"
 grep -qxF '  frames 1, 2, 3 rendered and kept in ' <(sed -E 's/in [0-9.]+ s$/in /' demo.txt) ||
   bad "the frames that need rendering were not rendered"
+# The check also sums up the effected frames: those of the missing kept frames were made from
+# frames no longer there; frame 3's kept frame is damaged, but its effected frame is the one made
+# from it. The pass redoes the three frames rendered again, and after the fog's density changed
+# every frame, each for its reason.
+grep -qxF '  2 of 4 effected frames up to date; need effecting: 1-2 (made from another kept frame)' demo.txt ||
+  bad "the check does not sum up the effected frames"
+grep -qxF '  1 of 4 effected frames up to date; need effecting: 1-3 (made from another kept frame)' demo.txt ||
+  bad "the pass over the frames that need it does not say which and why"
+grep -qxF '  frames 1, 2, 3 in ' <(sed -E 's/in [0-9.]+ s, the movie made again of all 4 frames$/in /' demo.txt) ||
+  bad "the frames that need effecting were not effected"
+grep -qxF "  the fog's density set to 0.12: 0 of 4 effected frames up to date; need effecting: 0-3 (made with other settings)" demo.txt ||
+  bad "the pass after the fog's density changed does not redo every frame with its reason"
+grep -qxF '  every frame redone in  s (frame 0 needs effecting: made with other settings), the movie made again of all 4 frames' \
+  <(sed -E 's/in [0-9.]+ s \(/in  s (/' demo.txt) || bad "no line for every frame redone"
 grep -qF "rendered once at quality 4 (4 x 4 rays per pixel)" demo.txt || bad "the summary does not say the rendering quality"
 # Each row's ratio is the rendering's seconds over that row's seconds and its ms/frame the seconds
 # over the frames, as printed (within the printed digits).
@@ -57,7 +71,7 @@ awk '
     }
     rows++
   }
-  END { if (rows != 7) { print rows " table rows"; bad = 1 } exit bad }
+  END { if (rows != 8) { print rows " table rows"; bad = 1 } exit bad }
 ' demo.txt || bad "the table does not follow from its seconds"
 [ ! -e "$out.partial" ] || bad "out.partial is left behind"
 # The comparison movie shows both frames side by side: 2 x 64 + 1 wide.

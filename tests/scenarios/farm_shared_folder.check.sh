@@ -22,12 +22,14 @@ run_hosts() {
     k=$((k + 1))
   done
 }
-# whole SECTION FRAME WIDTH HEIGHT: a nine-line header of that size and binaries that fit it.
+# whole SECTION FRAME WIDTH HEIGHT: a header of that size (the nine lines and the frame's identity,
+# an effected frame's also what made it) and binaries that fit it.
 whole() {
-  local header
+  local header lines=10
   header=$(f "$1" "$2" .txt)
+  case $1 in Eff*) lines=11 ;; esac
   [ -f "$header" ] || { echo "FAIL: section $1 frame $2 has no header" >&2; fail=1; return; }
-  [ "$(tr -d '\r' <"$header" | wc -l)" -eq 9 ] || { echo "FAIL: section $1 frame $2: header of $(wc -l <"$header") lines" >&2; fail=1; }
+  [ "$(tr -d '\r' <"$header" | wc -l)" -eq $lines ] || { echo "FAIL: section $1 frame $2: header of $(wc -l <"$header") lines" >&2; fail=1; }
   for ext in .z .i; do
     [ "$(stat -c %s "$(f "$1" "$2" $ext)" 2>/dev/null)" = $(($3 * $4 * 4)) ] ||
       { echo "FAIL: section $1 frame $2: $ext does not fit $3 x $4" >&2; fail=1; }

@@ -7,7 +7,7 @@ for f in 0 1 2; do
   for ext in z i; do
     [ "$(stat -c %s "$APP/QUENBRIXEL_1_$n.$ext" 2>/dev/null)" = 768 ] || { echo "FAIL: section 1 frame $f .$ext" >&2; fail=1; }
   done
-  [ "$(tr -d '\r' <"$APP/QUENBRIXEL_1_$n.txt" | wc -l)" -eq 9 ] || { echo "FAIL: section 1 header $f" >&2; fail=1; }
+  [ "$(tr -d '\r' <"$APP/QUENBRIXEL_1_$n.txt" | wc -l)" -eq 10 ] || { echo "FAIL: section 1 header $f" >&2; fail=1; }
 done
 cmp -s "$APP/section1_before.png" "$APP/section1_after.png" || { echo "FAIL: section 1 changed" >&2; fail=1; }
 [ "$(grep -c '^\[message\] rendering result saving error = 40$' "$OUTPUT")" -eq 1 ] ||

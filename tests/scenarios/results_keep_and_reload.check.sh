@@ -3,8 +3,10 @@
 set -euo pipefail
 fail=0
 header="$APP/TOLVEXTemp/QUENBRIXEL_0_0000.txt"
+# The nine lines as earlier versions read them, then the frame's identity.
 lines=$(tr -d '\r' < "$header" | wc -l)
-[ "$lines" -eq 9 ] || { echo "FAIL: header has $lines lines" >&2; fail=1; }
+[ "$lines" -eq 10 ] || { echo "FAIL: header has $lines lines" >&2; fail=1; }
+tr -d '\r' < "$header" | sed -n 10p | grep -Eqx 'TOLVEX identity [0-9a-f]{16}' || { echo "FAIL: identity line" >&2; fail=1; }
 [ "$(tr -d '\r' < "$header" | sed -n 1,3p | tr '\n' ' ')" = "64 48 0 " ] ||
   { echo "FAIL: header sizes: $(sed -n 1,3p "$header" | tr '\n' ' ')" >&2; fail=1; }
 tr -d '\r' < "$header" | sed -n 4p | grep -Eqx '[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}' ||

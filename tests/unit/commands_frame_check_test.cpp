@@ -219,54 +219,46 @@ TEST_F(FrameCheck, japanese_lines) {
     }
 }
 
-// An effected result against its kept one, written by hand with the stamps and file times given.
-class EffectedFrames : public fixture {
-protected:
-    void write(const std::string& name, const char* stamp, int image_bytes = 4 * 6) {
-        std::ofstream(path(name + ".txt")) << "2\n3\n0\n" << stamp << "\ncastle\n";
-        std::ofstream(path(name + ".z"), std::ios::binary) << std::string(4 * 6, 'z');
-        std::ofstream(path(name + ".i"), std::ios::binary) << std::string(static_cast<size_t>(image_bytes), 'i');
-    }
-    // The header file of name written seconds after the kept one.
-    void written_after_kept(const std::string& name, int seconds) {
-        fs::last_write_time(path(name + ".txt"), fs::last_write_time(path("kept.txt")) + std::chrono::seconds(seconds));
-    }
-    bool outdated() const { return effected_frame_outdated(path("kept.txt"), path("eff.txt")); }
-};
-
-TEST_F(EffectedFrames, missing_damaged_or_older_than_the_kept_result) {
+TEST(EffectedFrames, lines_and_summary_name_every_kind_in_its_order) {
     struct row {
-        const char* name;
-        const char* kept_stamp;
-        const char* effected_stamp; // nullptr: no effected result
-        int effected_image_bytes;
-        int file_seconds_after_kept; // the effected header's file time against the kept one's
-        bool outdated;
+        effected_state state;
+        const char* english;
+        const char* japanese;
     };
     const row rows[] = {
-        {"newer", "2024/05/01 10:00:00", "2024/05/01 10:00:05", 24, 5, false},
-        {"older", "2024/05/01 10:00:05", "2024/05/01 10:00:00", 24, 5, true},
-        {"older by a year, written later", "2025/01/01 00:00:00", "2024/12/31 23:59:59", 24, 5, true},
-        {"same second, written later", "2024/05/01 10:00:00", "2024/05/01 10:00:00", 24, 1, false},
-        {"same second, written earlier", "2024/05/01 10:00:00", "2024/05/01 10:00:00", 24, -1, true},
-        {"missing", "2024/05/01 10:00:00", nullptr, 24, 0, true},
-        {"image cut short", "2024/05/01 10:00:00", "2024/05/01 10:00:05", 7, 5, true},
+        {effected_state::missing, "missing", "欠落"},
+        {effected_state::damaged, "damaged (QUENBRIXEL_Eff0_0007.i)", "破損 (QUENBRIXEL_Eff0_0007.i)"},
+        {effected_state::unrecorded, "made without a record", "作成元の記録なし"},
+        {effected_state::kept_unidentified, "kept without an identity", "レンダリング結果に識別子なし"},
+        {effected_state::other_kept_frame, "made from another kept frame", "別のレンダリング結果から作成"},
+        {effected_state::other_chain, "made by another chain", "別のエフェクタ構成で作成"},
+        {effected_state::other_settings, "made with other settings", "別のエフェクタ設定で作成"},
     };
+    effected_frames_report report;
+    report.frame_count = 12;
+    int frame = 10;
     for (const row& r : rows) {
-        SCOPED_TRACE(r.name);
-        for (const char* suffix : {".txt", ".z", ".i"}) fs::remove(path(std::string("eff") + suffix));
-        write("kept", r.kept_stamp);
-        if (r.effected_stamp) {
-            write("eff", r.effected_stamp, r.effected_image_bytes);
-            written_after_kept("eff", r.file_seconds_after_kept);
-        }
-        EXPECT_EQ(outdated(), r.outdated);
+        effected_finding finding;
+        finding.frame = 7;
+        finding.verdict.state = r.state;
+        finding.verdict.damaged_file = "QUENBRIXEL_Eff0_0007.i";
+        EXPECT_EQ(effected_finding_line(finding, false), std::string("frame 7 needs effecting: ") + r.english);
+        EXPECT_EQ(effected_finding_line(finding, true), std::string("フレーム 7 はエフェクタ処理が必要です: ") + r.japanese);
+        // In the report the kinds come in the other order, frames 10 down to 4, two of them 0 and 1.
+        finding.frame = frame--;
+        report.needing.insert(report.needing.begin(), finding);
     }
-}
-
-TEST_F(EffectedFrames, without_a_kept_result_nothing_is_older) {
-    write("eff", "2024/05/01 10:00:00");
-    EXPECT_FALSE(outdated());
+    report.needing.front().verdict.state = effected_state::missing; // frame 4
+    report.needing.insert(report.needing.begin(), effected_finding{1, {effected_state::other_settings, ""}});
+    report.needing.insert(report.needing.begin(), effected_finding{0, {effected_state::other_settings, ""}});
+    EXPECT_EQ(effected_summary(report, false),
+              "3 of 12 effected frames up to date; need effecting: 4, 10 (missing), 9 (damaged), 8 (made without a record), "
+              "7 (kept without an identity), 6 (made from another kept frame), 5 (made by another chain), 0-1 (made with "
+              "other settings)");
+    EXPECT_EQ(effected_summary(report, true),
+              "12 フレーム中 3 フレームのエフェクタ処理結果が最新です。エフェクタ処理が必要: 4, 10 (欠落), 9 (破損), 8 (作成元の記録なし), "
+              "7 (レンダリング結果に識別子なし), 6 (別のレンダリング結果から作成), 5 (別のエフェクタ構成で作成), 0-1 (別のエフェクタ設定で作成)");
+    EXPECT_EQ(effected_summary(effected_frames_report{1, {}}, false), "1 of 1 effected frame up to date");
 }
 
 TEST(FrameSelection, needing_only_works_on_the_frames_it_lists) {

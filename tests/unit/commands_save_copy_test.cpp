@@ -265,12 +265,24 @@ TEST_F(ResultsSaveCopy, copy_section_copies_frames_and_the_camera_record) {
     for (int f = 0; f < 3; ++f) keep(1, f, false, uint8_t(f));
     char help[path_size];
     ASSERT_EQ(test_support::keep_result(&h, (folder + effected_name_pattern[1]).c_str(), help, 1, false, true), kept_written);
+    // Section 4's own frames, effected: where section 1 has no effected frame, none may stay.
+    for (int f = 0; f < 3; ++f) {
+        keep(4, f, false, uint8_t(10 + f));
+        ASSERT_EQ(test_support::keep_result(&h, (folder + effected_name_pattern[4]).c_str(), help, f, false, true),
+                  kept_written);
+    }
     h.out() = {};
     copy_section(&h, 1, 4);
     ASSERT_FALSE(h.out().messages.empty());
     EXPECT_EQ(h.out().messages[0], "copy_setting_and_files  sec 1 to sec 4");
     for (int f = 0; f < 3; ++f) EXPECT_EQ(contents(name(4, f, ".i")), contents(name(1, f, ".i"))) << f;
+    // Copied with both identities as they were.
+    for (int f = 0; f < 3; ++f) EXPECT_EQ(contents(name(4, f, ".txt")), contents(name(1, f, ".txt"))) << f;
+    EXPECT_EQ(contents(name(4, 1, ".txt", true)), contents(name(1, 1, ".txt", true)));
     EXPECT_EQ(contents(name(4, 1, ".i", true)), contents(name(1, 1, ".i", true)));
+    for (int f : {0, 2})
+        for (const char* suffix : {".txt", ".z", ".i", ".r", ".shdcmr", "_c.bmp"})
+            EXPECT_FALSE(exists(name(4, f, suffix, true))) << f << suffix;
     for (int f = 0; f < 3; ++f) EXPECT_EQ(contents(name(4, f, ".shdcmr")), contents(name(1, f, ".shdcmr"))) << f;
     EXPECT_EQ(std::string(result_help_buffers[4]).rfind("Reload rendering result", 0), 0u);
     EXPECT_STREQ(result_help_buffers[effected_index_base + 4], "Display effected result on rendering image");

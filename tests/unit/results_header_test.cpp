@@ -140,6 +140,74 @@ TEST_F(ResultsHeader, long_text_lines_are_cut_to_254_and_do_not_spill_into_the_n
     EXPECT_FLOAT_EQ(p.h.camera[5], 1.0f);
 }
 
+// What the lines after the camera's say; the nine lines read the same with them as without.
+TEST_F(ResultsHeader, the_lines_after_the_nine) {
+    const std::string nine = std::string("640\n480\n1\n2004/03/07 18:05:09\ncastle\n") + identity_lines;
+    const std::string own = "TOLVEX identity 0123456789abcdef\n";
+    const std::string origin = "TOLVEX made-from 00000000000000a1 chain 0000000000000c01 settings 0000000000005e01\n";
+    struct row {
+        const char* what;
+        std::string text;
+        bool whole, has_own, has_origin, unreadable;
+    };
+    auto crlf = [](std::string text) {
+        for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, "\r");
+        return text;
+    };
+    const row rows[] = {
+        {"nine lines (an earlier version)", nine, true, false, false, false},
+        {"a kept frame", nine + own, true, true, false, false},
+        {"an effected frame", nine + own + origin, true, true, true, false},
+        {"an effected frame, carriage returns", crlf(nine + own + origin), true, true, true, false},
+        {"lines of a later version or of another tool", nine + "notes\n" + own + "TOLVEX later 1\n" + origin, true, true,
+         true, false},
+        {"the camera on one line", "640\n480\n1\nt\ncastle\n1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\n" + own, true, true, false, false},
+        {"fifteen digits", nine + "TOLVEX identity 0123456789abcde\n", true, false, false, true},
+        {"seventeen digits", nine + "TOLVEX identity 0123456789abcdef0\n", true, false, false, true},
+        {"capital digits", nine + "TOLVEX identity 0123456789ABCDEF\n", true, false, false, true},
+        {"given twice", nine + own + own, true, true, false, true},
+        {"origin without settings", nine + own + "TOLVEX made-from 00000000000000a1 chain 0000000000000c01\n", true, true,
+         false, true},
+        {"the last line cut short", nine + own + origin.substr(0, 30), false, true, false, false},
+        {"cut inside the camera's last line", nine.substr(0, nine.size() - 3), false, false, false, false},
+        {"the identity without its line feed", nine + own.substr(0, own.size() - 1), false, false, false, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        parsed p = read(file("h.txt", r.text));
+        ASSERT_TRUE(p.ok);
+        EXPECT_EQ(p.h.width, 640);
+        EXPECT_EQ(p.h.height, 480);
+        EXPECT_EQ(p.h.real_color, 1);
+        EXPECT_STREQ(p.h.scene_name, "castle");
+        EXPECT_FLOAT_EQ(p.h.camera[15], 1.0f);
+        EXPECT_EQ(p.h.lines_whole, r.whole);
+        EXPECT_EQ(p.h.identity.has_own, r.has_own);
+        EXPECT_EQ(p.h.identity.has_origin, r.has_origin);
+        EXPECT_EQ(p.h.identity.unreadable, r.unreadable);
+        if (r.has_own) {
+            EXPECT_EQ(p.h.identity.own, 0x0123456789abcdefull);
+        }
+        if (r.has_origin) {
+            EXPECT_EQ(p.h.identity.kept, 0xa1u);
+            EXPECT_EQ(p.h.identity.chain.chain, 0xc01u);
+            EXPECT_EQ(p.h.identity.chain.settings, 0x5e01u);
+        }
+    }
+    // The lines come back as they are written.
+    result_identity written;
+    written.has_own = written.has_origin = true;
+    written.own = 0xfedcba9876543210ull;
+    written.kept = 1;
+    written.chain = {~0ull, 0};
+    parsed back = read(file("w.txt", nine + tolvex::identity_lines(written)));
+    EXPECT_TRUE(back.h.lines_whole);
+    EXPECT_EQ(back.h.identity.own, written.own);
+    EXPECT_EQ(back.h.identity.kept, 1u);
+    EXPECT_EQ(back.h.identity.chain.chain, ~0ull);
+    EXPECT_EQ(back.h.identity.chain.settings, 0u);
+}
+
 TEST_F(ResultsHeader, random_garbage_never_overflows) {
     std::mt19937 random(20040307);
     for (int round = 0; round < 300; ++round) {

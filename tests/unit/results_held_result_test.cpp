@@ -25,7 +25,8 @@ protected:
         platform::fail_file_steps(0, 0);
         kept_results_fixture::TearDown();
     }
-    // The frame's files by suffix (those present), the header without its time stamp.
+    // The frame's files by suffix (those present), the header without its time stamp and its
+    // identity, which every keep makes anew.
     std::map<std::string, std::string> frame_files(const std::string& stem) const {
         std::map<std::string, std::string> found;
         for (const char* suffix : {".txt", ".z", ".i", ".r", ".shdcmr", "_c.bmp"}) {
@@ -34,10 +35,18 @@ protected:
             if (std::string(suffix) == ".txt") {
                 const size_t third = bytes.find('\n', bytes.find('\n', bytes.find('\n') + 1) + 1);
                 bytes.erase(third + 1, bytes.find('\n', third + 1) - third);
+                const size_t identity = bytes.find("TOLVEX identity ");
+                if (identity != std::string::npos) bytes.erase(identity, bytes.find('\n', identity) + 1 - identity);
             }
             found[suffix] = bytes;
         }
         return found;
+    }
+    // The identity the frame's header gives (0: none).
+    static unsigned long long identity_of(const std::string& stem) {
+        result_header stored;
+        if (!read_result_header((stem + ".txt").c_str(), stored) || !stored.identity.has_own) return 0;
+        return stored.identity.own;
     }
     std::vector<std::string> temporaries(const std::string& in) const {
         std::vector<std::string> found;
@@ -83,6 +92,8 @@ TEST_F(ResultsHeld, taken_and_stored_it_leaves_the_files_the_writer_leaves) {
         ASSERT_EQ(take_and_store(held_pattern(), 3), kept_written);
         const auto written = frame_files(file(0, 3, ""));
         EXPECT_EQ(frame_files(held_stem(3)), written);
+        EXPECT_NE(identity_of(held_stem(3)), 0u);
+        EXPECT_NE(identity_of(held_stem(3)), identity_of(file(0, 3, "")));
         EXPECT_EQ(written.count(".r"), r.real_color ? 1u : 0u);
         EXPECT_EQ(temporaries(folder), std::vector<std::string>{});
     }
@@ -178,9 +189,11 @@ TEST_F(ResultsHeld, a_store_interrupted_at_any_file_step_leaves_the_frame_whole)
             ASSERT_LT(n, 1000);
             render(8, 6, false);
             ASSERT_EQ(take_and_store(held_pattern(), 0), kept_written);
+            const unsigned long long earlier_identity = identity_of(held_stem(0));
             render(5, 4, true);
             held_result held;
             ASSERT_EQ(take_result(host.get(), held_pattern().c_str(), 0, held), kept_written);
+            const unsigned long long later_identity = held.values.identity.own;
             platform::fail_file_steps(n, killed ? LONG_MAX : n);
             const int answer = store_on_worker(held);
             finished = platform::fail_file_steps(0, 0) < n;
@@ -196,6 +209,8 @@ TEST_F(ResultsHeld, a_store_interrupted_at_any_file_step_leaves_the_frame_whole)
             EXPECT_FALSE(fs::exists(folder + commit_note_name));
             const auto found = frame_files(held_stem(0));
             EXPECT_TRUE(found == earlier || found == later) << "neither whole frame";
+            // Its identity is the one of the frame whose files are there.
+            EXPECT_EQ(identity_of(held_stem(0)), found == later ? later_identity : earlier_identity);
             if (answer == kept_written) {
                 EXPECT_EQ(found, later);
             }

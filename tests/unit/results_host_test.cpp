@@ -2,6 +2,7 @@
 // questions answered as a user would, and copies between sections.
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "core/host_application.h"
@@ -60,7 +61,10 @@ TEST_F(ResultsHost, header_text) {
         camera += format_text("%f\t%f\t%f\t%f", m[row * 4], m[row * 4 + 1], m[row * 4 + 2], m[row * 4 + 3]) + eol;
     const size_t stamp = text.find(eol, text.find(eol, text.find(eol) + 1) + 1) + eol.size();
     const std::string time_stamp = text.substr(stamp, 19);
-    EXPECT_EQ(text, "6" + eol + "4" + eol + "0" + eol + time_stamp + eol + "castle" + eol + camera);
+    // The nine lines as earlier versions wrote them, then the frame's identity.
+    const std::string nine = "6" + eol + "4" + eol + "0" + eol + time_stamp + eol + "castle" + eol + camera;
+    EXPECT_EQ(text.substr(0, nine.size()), nine);
+    EXPECT_TRUE(std::regex_match(text.substr(nine.size()), std::regex("TOLVEX identity [0-9a-f]{16}" + eol))) << text;
 }
 
 TEST_F(ResultsHost, file_sizes) {

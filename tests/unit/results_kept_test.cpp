@@ -63,8 +63,9 @@ TEST_F(ResultsKept, a_frame_comes_back_bit_for_bit) {
     EXPECT_EQ(contents(file(7, ".shdcmr")), "camera record\n");
     EXPECT_TRUE(exists(file(7, "_c.bmp")));
 
+    // The nine lines, then the frame's identity.
     const auto text = lines(contents(file(7, ".txt")));
-    ASSERT_EQ(text.size(), 9u);
+    ASSERT_EQ(text.size(), 10u);
     EXPECT_EQ(text[0], "5");
     EXPECT_EQ(text[1], "3");
     EXPECT_EQ(text[2], "1");
@@ -81,6 +82,7 @@ TEST_F(ResultsKept, a_frame_comes_back_bit_for_bit) {
     EXPECT_EQ(text[4], "castle");
     EXPECT_EQ(text[5], "-3.000000\t-1.750000\t-0.500000\t0.750000");
     EXPECT_EQ(text[8], "12.000000\t13.250000\t14.500000\t15.750000");
+    EXPECT_TRUE(std::regex_match(text[9], std::regex("TOLVEX identity [0-9a-f]{16}"))) << text[9];
     EXPECT_EQ(std::string(help), "Reload rendering result(RGB and Z value) to image window\n  " + text[3] +
                                      "\n  castle\n  image size : 5 x 3\nwith real color");
 
@@ -91,6 +93,12 @@ TEST_F(ResultsKept, a_frame_comes_back_bit_for_bit) {
     EXPECT_EQ(back.real_color, 1);
     EXPECT_EQ(text[3], back.time_stamp);
     for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(back.camera[i], h.current.matrix[i]);
+    EXPECT_TRUE(back.lines_whole);
+    EXPECT_TRUE(back.identity.has_own);
+    EXPECT_FALSE(back.identity.has_origin);
+    EXPECT_EQ(format_text("TOLVEX identity %08lx%08lx", static_cast<unsigned long>(back.identity.own >> 32),
+                          static_cast<unsigned long>(back.identity.own & 0xffffffffu)),
+              text[9]);
 
     h.window().fill_pattern(9);
     ASSERT_TRUE(load(7));
@@ -233,7 +241,7 @@ TEST_F(ResultsKept, scene_name_line) {
         english_texts = c.english;
         ASSERT_EQ(write(0), kept_written);
         const auto text = lines(contents(file(0, ".txt")));
-        ASSERT_EQ(text.size(), 9u);
+        ASSERT_EQ(text.size(), 10u);
         EXPECT_EQ(text[4], c.line);
     }
 }

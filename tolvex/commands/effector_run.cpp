@@ -5,7 +5,9 @@
 #include <optional>
 #include <utility>
 
+#include "commands/frame_check.h"
 #include "core/command_lock.h"
+#include "effects/chain_digest.h"
 #include "effects/pending_movie.h"
 #include "platform/fault_guard.h"
 #include "platform/platform.h"
@@ -127,6 +129,7 @@ struct effector_run {
     char kept_pattern[path_size] = {};
     char effected_pattern[path_size] = {};
     effect_request request{};
+    chain_identity chain{}; // the chain of now, recorded by every effected result the run keeps
 
     bool animation() const { return record.settings.mode == 1; }
     // Only an animation run over all its frames makes a movie.
@@ -154,6 +157,7 @@ bool gather_run(effector_run& run, int& answer) {
         scene->show_message_box(tr(run.ja, "No selection Effector", "エフェクタが選択されていません"), false);
         return false;
     }
+    run.chain = chain_now(scene, run.effectors);
     run.record = section_record(scene, run.section);
     const std::string folder = section_folder(run.record);
     if (!platform::folder_exists(folder.c_str())) {
@@ -165,15 +169,15 @@ bool gather_run(effector_run& run, int& answer) {
     return true;
 }
 
-// "Effectoring frames that need it": the frames whose effected result is missing, damaged or older
-// than their kept result.
-void mark_outdated_effected(effector_run& run) {
-    const int total_frames = std::max(0, static_cast<int>(run.record.settings.total_frames));
-    std::vector<bool>& needing = run.request.frames.needing;
-    needing.assign(static_cast<size_t>(total_frames), false);
-    for (int f = 0; f < total_frames; ++f)
-        needing[static_cast<size_t>(f)] = effected_frame_outdated(header_path_from_pattern(run.kept_pattern, f),
-                                                                  header_path_from_pattern(run.effected_pattern, f));
+// "Effectoring frames that need it": the frames whose effected result does not stand for its kept
+// result as the chain makes it now, each named with its reason, then summed up in a box.
+void mark_frames_needing_effecting(effector_run& run) {
+    const effected_frames_report report =
+        sort_effected_frames(run.record, run.kept_pattern, run.effected_pattern, run.chain);
+    run.request.frames.needing = needing_frames(report);
+    for (const effected_finding& finding : report.needing)
+        run.scene->message(effected_finding_line(finding, run.ja).c_str());
+    run.scene->show_message_box(effected_summary(report, run.ja).c_str(), false);
 }
 
 // The frames to work on: asked in an animation, the still picture otherwise; false when cancelled.
@@ -185,7 +189,7 @@ bool ask_frames(effector_run& run) {
     run.request = ask_effect_frames(run.scene, run.record.settings.total_frames);
     if (run.request.frames.needing_only()) {
         if (!frame_count_checkable(run.scene, run.record, run.ja)) return false;
-        mark_outdated_effected(run);
+        mark_frames_needing_effecting(run);
     }
     return !run.request.frames.cancelled();
 }
@@ -233,7 +237,7 @@ int effect_chosen_frames(effector_run& run, pb_Loaded_PLUGIN& chain) {
     }
     return effect_frames(run.host, run.scene, run.rendering.get(), progress.get(), chain, run.record,
                          run.request.frames, run.kept_pattern, run.effected_pattern,
-                         result_help_buffers[effected_index_base + run.section]);
+                         result_help_buffers[effected_index_base + run.section], run.chain);
 }
 
 // Ends a begun movie: the new movie replaces the section's only when complete.
@@ -352,11 +356,14 @@ struct chain_pass {
     const char* kept_pattern;
     const char* effected_pattern;
     char* help_text;
+    const chain_identity& chain;
     pass_files& files;
     bool store_failed = false;
 
     frame_outcome effect(int frame) {
         held_result& held = files.arrive(frame);
+        // The kept result as it was read, which the effected result records it was made from.
+        const result_identity source = held.values.identity;
         // A frame whose store failed ends the run before the next frame is begun.
         if (!stores_kept(true)) return frame_outcome::failed;
         // A frame that does not need the chain goes into the movie as its effected result stands.
@@ -387,6 +394,10 @@ struct chain_pass {
         }
         const int taken = take_result(host, effected_pattern, frame, held);
         if (taken == kept_written) {
+            result_identity& made = held.values.identity;
+            made.has_origin = true;
+            made.kept = source.has_own && !source.unreadable ? source.own : 0;
+            made.chain = chain;
             files.store_later(held);
             return frame_outcome::next;
         }
@@ -532,13 +543,14 @@ bool check_kept_frames(scene_interface* scene, const char* pattern, int n) {
 int effect_frames(host_interface* host, scene_interface* scene, rendering_interface* rendering,
                   progress_dialog_interface* progress, pb_Loaded_PLUGIN& effectors,
                   const section_settings_record& section, const frame_selection& frames, const char* kept_pattern,
-                  const char* effected_pattern, char* help_text) {
+                  const char* effected_pattern, char* help_text, const chain_identity& chain) {
     const bool animation = section.settings.mode == 1;
     const std::vector<frame_step> steps = chosen_steps(frames, animation ? section.settings.total_frames : 1);
     // The effected result of a frame that does not need the chain, the kept one otherwise.
     pass_files files([&](int frame) { return frames.movie_of_effected() || !frames.needs(frame) ? effected_pattern : kept_pattern; },
                      steps);
-    chain_pass pass{host, scene, rendering, effectors, frames, animation, kept_pattern, effected_pattern, help_text, files};
+    chain_pass pass{host, scene, rendering, effectors, frames, animation, kept_pattern, effected_pattern,
+                    help_text, chain, files};
     if (!pass_over_steps(pass, progress, steps)) return -1;
     for_each_effector(effectors, [&](uint32_t r) { effectors.finish_effect(r); });
     return 0;

@@ -3,8 +3,9 @@
 #include <functional>
 #include <string>
 
-#include "registry/loaded_plugin.h"
 #include "commands/reload.h"
+#include "registry/loaded_plugin.h"
+#include "results/result_identity.h"
 
 namespace tolvex {
 
@@ -26,9 +27,10 @@ using movie_button_refresh = std::function<void(movie_button_change change, bool
 int run_effectors(host_interface* host, int section, const movie_button_refresh& refresh_movie);
 effect_request ask_effect_frames(scene_interface* scene, int total_frames);
 bool check_kept_frames(scene_interface* scene, const char* pattern, int n);
+// Every effected result it keeps records the kept result it was made from and chain.
 int effect_frames(host_interface* host, scene_interface* scene, rendering_interface* rendering,
                   progress_dialog_interface* progress, pb_Loaded_PLUGIN& effectors,
                   const section_settings_record& section, const frame_selection& frames, const char* kept_pattern,
-                  const char* effected_pattern, char* help_text);
+                  const char* effected_pattern, char* help_text, const chain_identity& chain);
 
 } // namespace tolvex

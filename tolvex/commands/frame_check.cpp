@@ -4,6 +4,7 @@
 
 #include "commands/render_command.h"
 #include "core/command_lock.h"
+#include "effects/chain_digest.h"
 #include "platform/host_boundary.h"
 #include "platform/platform.h"
 #include "settings/naming.h"
@@ -53,6 +54,20 @@ std::string state_text(const frame_verdict& verdict, const frame_expectation& ex
     case frame_state::other_scene: return format_text("%s (%s)", name, stored.scene_name);
     default: return name;
     }
+}
+
+const char* effected_state_name(effected_state state, bool ja) {
+    switch (state) {
+    case effected_state::missing: return tr(ja, "missing", "欠落");
+    case effected_state::damaged: return tr(ja, "damaged", "破損");
+    case effected_state::unrecorded: return tr(ja, "made without a record", "作成元の記録なし");
+    case effected_state::kept_unidentified: return tr(ja, "kept without an identity", "レンダリング結果に識別子なし");
+    case effected_state::other_kept_frame: return tr(ja, "made from another kept frame", "別のレンダリング結果から作成");
+    case effected_state::other_chain: return tr(ja, "made by another chain", "別のエフェクタ構成で作成");
+    case effected_state::other_settings: return tr(ja, "made with other settings", "別のエフェクタ設定で作成");
+    case effected_state::up_to_date: break;
+    }
+    return tr(ja, "up to date", "最新");
 }
 
 // "3, 5-7, 9": the frames merged into ranges.
@@ -116,23 +131,75 @@ std::string finding_line(const frame_finding& finding, const frame_expectation& 
                        state_text(finding.verdict, expected, ja).c_str());
 }
 
+// "3, 5-7 (missing), 9 (damaged)": the listed frames grouped by kind in the kinds' order.
+template <class Finding, class State>
+std::string grouped_ranges(const std::vector<Finding>& needing, std::initializer_list<State> states,
+                           const char* (*name)(State, bool), bool ja) {
+    std::string groups;
+    for (State state : states) {
+        std::vector<int> frames;
+        for (const Finding& finding : needing)
+            if (finding.verdict.state == state) frames.push_back(finding.frame);
+        if (frames.empty()) continue;
+        if (!groups.empty()) groups += ", ";
+        groups += frame_ranges(frames) + " (" + name(state, ja) + ")";
+    }
+    return groups;
+}
+
 std::string report_summary(const kept_frames_report& report, bool ja) {
     const int up_to_date = report.frame_count - static_cast<int>(report.needing.size());
     std::string text = ja ? format_text("%d フレーム中 %d フレームが最新です", report.frame_count, up_to_date)
                           : format_text("%d of %d %s up to date", up_to_date, report.frame_count,
                                         report.frame_count == 1 ? "frame" : "frames");
     if (report.needing.empty()) return text;
-    std::string groups;
-    for (frame_state state : {frame_state::missing, frame_state::damaged, frame_state::other_size,
-                              frame_state::other_real_color, frame_state::other_scene, frame_state::camera_moved}) {
-        std::vector<int> frames;
-        for (const frame_finding& finding : report.needing)
-            if (finding.verdict.state == state) frames.push_back(finding.frame);
-        if (frames.empty()) continue;
-        if (!groups.empty()) groups += ", ";
-        groups += frame_ranges(frames) + " (" + state_name(state, ja) + ")";
-    }
+    const std::string groups =
+        grouped_ranges(report.needing,
+                       {frame_state::missing, frame_state::damaged, frame_state::other_size, frame_state::other_real_color,
+                        frame_state::other_scene, frame_state::camera_moved},
+                       state_name, ja);
     return text + tr(ja, "; need rendering: ", "。レンダリングが必要: ") + groups;
+}
+
+effected_frames_report sort_effected_frames(const section_settings_record& record, const char* kept_pattern,
+                                            const char* effected_pattern, const chain_identity& chain) {
+    effected_frames_report report;
+    report.frame_count = record.settings.mode == 1 ? std::max(0, static_cast<int>(record.settings.total_frames)) : 1;
+    for (int frame = 0; frame < report.frame_count; ++frame) {
+        effected_finding finding;
+        finding.frame = frame;
+        finding.verdict = judge_effected_frame(header_path_from_pattern(kept_pattern, frame),
+                                               header_path_from_pattern(effected_pattern, frame), chain);
+        if (finding.verdict.state != effected_state::up_to_date) report.needing.push_back(std::move(finding));
+    }
+    return report;
+}
+
+std::vector<bool> needing_frames(const effected_frames_report& report) {
+    std::vector<bool> listed(static_cast<size_t>(report.frame_count), false);
+    for (const effected_finding& finding : report.needing) listed[static_cast<size_t>(finding.frame)] = true;
+    return listed;
+}
+
+std::string effected_finding_line(const effected_finding& finding, bool ja) {
+    std::string reason = effected_state_name(finding.verdict.state, ja);
+    if (finding.verdict.state == effected_state::damaged) reason += " (" + finding.verdict.damaged_file + ")";
+    return format_text(tr(ja, "frame %d needs effecting: %s", "フレーム %d はエフェクタ処理が必要です: %s"), finding.frame,
+                       reason.c_str());
+}
+
+std::string effected_summary(const effected_frames_report& report, bool ja) {
+    const int up_to_date = report.frame_count - static_cast<int>(report.needing.size());
+    std::string text = ja ? format_text("%d フレーム中 %d フレームのエフェクタ処理結果が最新です", report.frame_count, up_to_date)
+                          : format_text("%d of %d effected %s up to date", up_to_date, report.frame_count,
+                                        report.frame_count == 1 ? "frame" : "frames");
+    if (report.needing.empty()) return text;
+    const std::string groups = grouped_ranges(
+        report.needing,
+        {effected_state::missing, effected_state::damaged, effected_state::unrecorded, effected_state::kept_unidentified,
+         effected_state::other_kept_frame, effected_state::other_chain, effected_state::other_settings},
+        effected_state_name, ja);
+    return text + tr(ja, "; need effecting: ", "。エフェクタ処理が必要: ") + groups;
 }
 
 int check_section_frames(host_interface* host, int section) {
@@ -143,6 +210,8 @@ int check_section_frames(host_interface* host, int section) {
         if (folder.empty()) return -1;
         char header_pattern[path_size];
         join_pattern(header_pattern, folder.c_str(), kept_name_pattern[section]);
+        char effected_pattern[path_size];
+        join_pattern(effected_pattern, folder.c_str(), effected_name_pattern[section]);
         kept_frames_report report;
         {
             // The walk sets the scene's frame: no other command may run meanwhile.
@@ -150,8 +219,12 @@ int check_section_frames(host_interface* host, int section) {
             if (!lock) return -1;
             report = sort_kept_frames(scene, rendering, record, header_pattern);
         }
+        effector_selection_record effectors = initial_effector_record(scene);
+        read_effector_record(scene, effectors);
+        const effected_frames_report effected =
+            sort_effected_frames(record, header_pattern, effected_pattern, chain_now(scene, effectors));
         for (const frame_finding& finding : report.needing) scene->message(finding_line(finding, report.expected, ja).c_str());
-        scene->show_message_box(report_summary(report, ja).c_str(), false);
+        scene->show_message_box((report_summary(report, ja) + "\n" + effected_summary(effected, ja)).c_str(), false);
         return 0;
     });
 }

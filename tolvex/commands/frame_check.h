@@ -39,8 +39,25 @@ std::vector<bool> needing_frames(const kept_frames_report& report);
 std::string finding_line(const frame_finding& finding, const frame_expectation& expected, bool japanese);
 std::string report_summary(const kept_frames_report& report, bool japanese);
 
+// The effected results of the same frames against their kept results and the chain of now.
+struct effected_finding {
+    int frame = 0;
+    effected_verdict verdict;
+};
+struct effected_frames_report {
+    int frame_count = 0;
+    std::vector<effected_finding> needing; // in frame order
+};
+effected_frames_report sort_effected_frames(const section_settings_record& record, const char* kept_pattern,
+                                            const char* effected_pattern, const chain_identity& chain);
+std::vector<bool> needing_frames(const effected_frames_report& report);
+// "frame 7 needs effecting: made by another chain", and the report's summary.
+std::string effected_finding_line(const effected_finding& finding, bool japanese);
+std::string effected_summary(const effected_frames_report& report, bool japanese);
+
 // The section menu's "Check kept frames": a message line per frame that is not up to date, then the
-// summary in a box. 0 when done, -1 when refused.
+// summary in a box, and in its second line the summary of the effected frames. 0 when done, -1
+// when refused.
 int check_section_frames(host_interface* host, int section);
 
 } // namespace tolvex

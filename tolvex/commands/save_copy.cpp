@@ -192,6 +192,18 @@ int copy_result(host_interface* host, int source_entry, int source_frame, int ta
     return copy_done;
 }
 
+namespace {
+
+// The effected result of the target's frame copied from the source's, or removed when the source's
+// cannot be copied: none stays that was made from another kept frame than the one copied.
+void copy_effected_result(host_interface* host, scene_interface* scene, int source, int target, int frame) {
+    if (copy_result(host, effected_index_base + source, frame, effected_index_base + target, frame) == copy_done) return;
+    const section_settings_record record = section_record(scene, target);
+    remove_result(header_path(section_folder(record).c_str(), effected_name_pattern[target], frame));
+}
+
+} // namespace
+
 void copy_section(host_interface* host, int source, int target) {
     if (source < 0 || source >= section_count || target < 0 || target >= section_count) return;
     host->message(format_text("copy_setting_and_files  sec %d to sec %d", source, target).c_str());
@@ -209,11 +221,11 @@ void copy_section(host_interface* host, int source, int target) {
         for (int f = 0; f < total_frames; ++f) {
             if (progress) progress->set_position(f + 1);
             copy_result(host, source, f, target, f);
-            copy_result(host, effected_index_base + source, f, effected_index_base + target, f);
+            copy_effected_result(host, scene.get(), source, target, f);
         }
     } else {
         copy_result(host, source, 0, target, 0);
-        copy_result(host, effected_index_base + source, 0, effected_index_base + target, 0);
+        copy_effected_result(host, scene.get(), source, target, 0);
     }
 
     const std::string folder_text = section_folder(record);

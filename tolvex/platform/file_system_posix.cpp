@@ -67,12 +67,6 @@ long long regular_file_size(const char* path) {
     return static_cast<long long>(st.st_size);
 }
 
-long long file_write_time(const char* path) {
-    struct stat st;
-    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-}
-
 // The file a rename replaces is held (a path descriptor, which opens nothing) and let go by a
 // thread of its own: freeing a file's storage costs ext4 about a third of a millisecond, which
 // the renaming thread need not wait for. With worker threads off it is let go at once.

@@ -189,11 +189,6 @@ long long regular_file_size(const char* path) {
     return fs_raw::regular_file_size(path);
 }
 
-long long file_write_time(const char* path) {
-    if (!path || !path[0]) return -1;
-    return fs_raw::file_write_time(path);
-}
-
 bool write_file(FILE* file, const void* data, size_t size) {
     if (!file) return false;
     if (!file_step("write", path_of(file)) || (size != 0 && std::fwrite(data, 1, size, file) != size)) {
@@ -270,6 +265,8 @@ bool remove_file(const char* path) {
 }
 
 const char* process_token() { return fs_raw::process_token(); }
+
+unsigned long long random_bits() { return fs_raw::random_bits(); }
 
 std::string new_write_token() {
     char random[16];

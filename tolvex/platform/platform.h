@@ -71,9 +71,6 @@ FILE* open_regular_file(const char* path, const char* mode);
 bool file_exists(const char* path); // a regular file that can be opened for reading
 // The size of the regular file at path; -1 when there is none.
 long long regular_file_size(const char* path);
-// When the regular file at path was last written, in the system's units (for telling which of two
-// files was written later); -1 when there is none.
-long long file_write_time(const char* path);
 // Writing and closing with every error checked (a full disk may show only at the close). A file
 // is flushed to the disk (fsync, FlushFileBuffers) before it is closed, unless to_disk is false.
 bool write_file(FILE* file, const void* data, size_t size);
@@ -117,6 +114,8 @@ void note_file_failure(const std::string& path, const std::string& reason);
 
 // The process's part of temporary names: "p<pid>".
 const char* process_token();
+// 64 bits from the system's random source.
+unsigned long long random_bits();
 // A fresh token for one writer's temporaries: the process's part and a random one,
 // "p<pid>r<8 hex digits>".
 std::string new_write_token();

@@ -240,6 +240,10 @@ ref_ptr<stream_interface> effector_settings(scene_interface* scene, int plugin_i
 }
 } // namespace
 
+ref_ptr<stream_interface> effector_settings_stream(scene_interface* scene, int plugin_id) {
+    return effector_settings(scene, plugin_id, true);
+}
+
 static bool prepare_with(pb_Loaded_PLUGIN& list, host_interface* host, uint32_t i, bool also_scene_store) {
     if (!is_effector(list.record_at(i)) || !list.load(i)) return false;
     loaded_record* r = list.record_at(i);

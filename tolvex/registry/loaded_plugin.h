@@ -23,6 +23,10 @@ struct loaded_record {
     platform::module_handle module;
 };
 
+// The settings stream prepare_effect_any gives an effector: the rendering options' one for the
+// plug-in id, else the scene's; one reference or empty.
+ref_ptr<stream_interface> effector_settings_stream(scene_interface* scene, int plugin_id);
+
 // Looks up an export by name, then under "_name@N" for N = 0 .. max_bytes; null when none.
 void* GET_Extern_Function(platform::module_handle module, const char* name, int max_bytes = 9999);
 

@@ -51,15 +51,35 @@ frame_verdict judge_kept_frame(const std::string& header, const frame_expectatio
     return verdict;
 }
 
-bool effected_frame_outdated(const std::string& kept_header, const std::string& effected_header) {
+effected_verdict judge_effected_frame(const std::string& kept_header, const std::string& effected_header,
+                                      const chain_identity& chain) {
+    effected_verdict verdict;
     result_header effected;
-    std::string damaged;
-    if (!read_checked_header(effected_header, effected, damaged) || !damaged.empty()) return true;
+    if (!read_checked_header(effected_header, effected, verdict.damaged_file)) {
+        verdict.state = effected_state::missing;
+        return verdict;
+    }
+    if (verdict.damaged_file.empty() && (!effected.lines_whole || effected.identity.unreadable))
+        verdict.damaged_file = file_name_of(effected_header);
+    if (!verdict.damaged_file.empty()) {
+        verdict.state = effected_state::damaged;
+        return verdict;
+    }
+    const result_identity& made = effected.identity;
     result_header kept;
-    if (!read_result_header(kept_header.c_str(), kept)) return false;
-    // "YYYY/MM/DD hh:mm:ss" sorts as the times do.
-    if (const int order = std::strcmp(effected.time_stamp, kept.time_stamp); order != 0) return order < 0;
-    return platform::file_write_time(effected_header.c_str()) < platform::file_write_time(kept_header.c_str());
+    const bool kept_readable = read_result_header(kept_header.c_str(), kept) && kept.lines_whole &&
+                               !kept.identity.unreadable;
+    if (!made.has_origin)
+        verdict.state = effected_state::unrecorded;
+    else if (kept_readable && !kept.identity.has_own)
+        verdict.state = effected_state::kept_unidentified;
+    else if (!kept_readable || kept.identity.own != made.kept)
+        verdict.state = effected_state::other_kept_frame;
+    else if (made.chain.chain != chain.chain || effected.real_color != kept.real_color)
+        verdict.state = effected_state::other_chain;
+    else if (made.chain.settings != chain.settings)
+        verdict.state = effected_state::other_settings;
+    return verdict;
 }
 
 } // namespace tolvex

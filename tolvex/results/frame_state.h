@@ -1,5 +1,5 @@
-// How a kept result stands against what a rendering now would keep, and whether an effected
-// result was made before the kept result it stands for.
+// How a kept result stands against what a rendering now would keep, and an effected result against
+// its kept result and the chain that would make it now.
 #pragma once
 #include <functional>
 #include <string>
@@ -32,9 +32,27 @@ struct frame_verdict {
 frame_verdict judge_kept_frame(const std::string& header, const frame_expectation& expected,
                                const std::function<void(float* matrix)>& camera_at);
 
-// Whether the effected result at effected_header wants the chain run again: it is missing or
-// damaged, or it was written before the kept result at kept_header (its header's time stamp is
-// older, or within the same second its header file was written earlier).
-bool effected_frame_outdated(const std::string& kept_header, const std::string& effected_header);
+// An effected result's state against its kept result and the chain of now; a result that differs
+// in several ways gets the first of them in this order.
+enum class effected_state {
+    up_to_date,
+    missing,
+    damaged,           // the loader's checks, or its header cut short or its identity lines unreadable
+    unrecorded,        // no record of what made it (an earlier version, or the host's own rendering)
+    kept_unidentified, // its kept result has no identity (kept by an earlier version)
+    other_kept_frame,  // made from another kept result than the one there now (or none is there)
+    other_chain,       // made by other effectors, or with another real-colour flag
+    other_settings,    // made by the same effectors with other settings
+};
+
+struct effected_verdict {
+    effected_state state = effected_state::up_to_date;
+    std::string damaged_file; // damaged: the name of the file at fault
+};
+
+// The effected result at effected_header against the kept result at kept_header and the chain
+// that would make it now. Only what the headers record is compared, never a time.
+effected_verdict judge_effected_frame(const std::string& kept_header, const std::string& effected_header,
+                                      const chain_identity& chain);
 
 } // namespace tolvex

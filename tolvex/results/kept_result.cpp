@@ -73,10 +73,12 @@ struct bounded_input {
 };
 
 // One line of a text file into buf (at most size - 1 bytes kept, the rest of the line skipped),
-// without its line feed and a carriage return before it. false at the end of the file.
-bool read_line(bounded_input& in, char* buf, int size) {
+// without its line feed and a carriage return before it. false at the end of the file; whole
+// (when given) tells whether a line feed ended the line.
+bool read_line(bounded_input& in, char* buf, int size, bool* whole = nullptr) {
     int used = 0;
     int c = in.get();
+    if (whole) *whole = false;
     if (c == EOF) {
         buf[0] = '\0';
         return false;
@@ -90,6 +92,7 @@ bool read_line(bounded_input& in, char* buf, int size) {
         if (used + 1 < size) buf[used++] = static_cast<char>(c);
         c = in.get();
     }
+    if (whole) *whole = c == '\n';
     if (used > 0 && buf[used - 1] == '\r') --used;
     buf[used] = '\0';
     return true;
@@ -107,8 +110,9 @@ int line_number(const char* line) {
     return static_cast<int>(value);
 }
 
-// The next whitespace-separated number of the file; false when there is none.
-bool read_float(bounded_input& in, float& value) {
+// The next whitespace-separated number of the file; false when there is none. after gets the
+// character read after it (EOF at the end).
+bool read_float(bounded_input& in, float& value, int& after) {
     int c = in.get();
     while (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f') c = in.get();
     if (c == EOF) return false;
@@ -123,6 +127,7 @@ bool read_float(bounded_input& in, float& value) {
         c = in.get();
     }
     token[used] = '\0';
+    after = c;
     if (too_long) return false;
     char* end = nullptr;
     float parsed = std::strtof(token, &end);
@@ -226,6 +231,23 @@ bool put_binaries(image_interface* image, const companion_paths& files, bool rea
     return true;
 }
 
+// The rest of the camera's last line (after: the character read after its last number), then the
+// lines after it: whether every line ends with a line feed, and what the identity lines say.
+void read_after_camera(bounded_input& in, int after, result_header& header) {
+    int c = after;
+    while (c != EOF && c != '\n') c = in.get();
+    if (c != '\n') return;
+    constexpr int most_lines = 16;
+    char line[header_text_size];
+    for (int n = 0; n < most_lines; ++n) {
+        bool ended = false;
+        if (!read_line(in, line, static_cast<int>(sizeof line), &ended)) break;
+        if (!ended) return;
+        read_identity_line(line, header.identity);
+    }
+    header.lines_whole = true;
+}
+
 void replace_line_breaks(char* text) {
     for (; *text; ++text)
         if (*text == '\r' || *text == '\n') *text = ' ';
@@ -245,6 +267,9 @@ void fill_header(scene_interface* scene, int width, int height, int real_color, 
     header.real_color = real_color;
     identity_matrix(header.camera);
     scene->get_camera_matrix(header.camera);
+    header.identity = result_identity{};
+    header.identity.has_own = true;
+    header.identity.own = new_identity();
 }
 
 std::string header_text(const result_header& header) {
@@ -257,7 +282,7 @@ std::string header_text(const result_header& header) {
     for (int row = 0; row < 4; ++row)
         text += format_text("%f\t%f\t%f\t%f\n", camera[row * 4], camera[row * 4 + 1], camera[row * 4 + 2],
                             camera[row * 4 + 3]);
-    return text;
+    return text + identity_lines(header.identity);
 }
 
 namespace {
@@ -516,6 +541,8 @@ bool read_result_header(const char* path, result_header& header) {
     header.real_color = 0;
     header.time_stamp[0] = '\0';
     header.scene_name[0] = '\0';
+    header.identity = result_identity{};
+    header.lines_whole = false;
     if (!path) return false;
     platform::file_handle file(path, "r");
     if (!file) return false;
@@ -533,9 +560,12 @@ bool read_result_header(const char* path, result_header& header) {
     }
     if (more) {
         float read[16];
-        int n = 0;
-        while (n < 16 && read_float(in, read[n])) ++n;
-        if (n == 16) std::memcpy(header.camera, read, sizeof read);
+        int n = 0, after = EOF;
+        while (n < 16 && read_float(in, read[n], after)) ++n;
+        if (n == 16) {
+            std::memcpy(header.camera, read, sizeof read);
+            read_after_camera(in, after, header);
+        }
     }
     return true;
 }

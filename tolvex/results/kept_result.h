@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/state.h"
+#include "results/result_identity.h"
 
 namespace tolvex {
 
@@ -27,6 +28,11 @@ struct result_header {
     int height = 0;
     int real_color = 0;
     float camera[16];
+    // The lines after the nine (written by the writer; read: what they say).
+    result_identity identity;
+    // Read: the nine lines and every line after them end with a line feed (a header cut short
+    // does not).
+    bool lines_whole = false;
 };
 
 // The scene name as the header keeps it (cut to 254 bytes, converted on old hosts,
@@ -38,8 +44,8 @@ void header_scene_name(scene_interface* scene, char* out, int size);
 int write_kept_result(host_interface* host, const char* header_pattern, int frame, bool show_boxes,
                       result_header& written);
 // The header at path into header: the sizes and the flag 0 and the texts empty where the file ends
-// before them; the camera is left as it was unless all 16 of its numbers are there. false only when
-// no file opens.
+// before them; the camera is left as it was unless all 16 of its numbers are there; the identity
+// from the lines after the camera's. false only when no file opens.
 bool read_result_header(const char* path, result_header& header);
 // A damaged result (a binary whose size does not fit its header) is reported with a message and a
 // box naming the frame and the file, and the image window is left as it was.

@@ -281,6 +281,20 @@ result_read_lock::result_read_lock(const std::string& header) : lock_(folder_of(
     lock_.hold(false);
 }
 
+bool remove_result(const std::string& header) {
+    const std::string folder = folder_of(header);
+    if (folder.empty()) return false;
+    folder_lock lock(folder);
+    if (!lock.is_open() || !lock.hold(true)) return false;
+    finish_noted_commit(folder);
+    const bool removed = platform::remove_file(header.c_str());
+    if (removed)
+        for (const std::string& path : companions_of(header)) remove_quietly(path);
+    platform::flush_folder(folder.c_str());
+    lock.release();
+    return removed;
+}
+
 void clean_interrupted_results(const char* folder_text) {
     if (!folder_text || !folder_text[0]) return;
     const std::string folder(folder_text);

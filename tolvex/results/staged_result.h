@@ -70,6 +70,11 @@ private:
     folder_lock lock_;
 };
 
+// Removes the result whose header is at header, whole or not at all to a reader: holding the
+// folder's lock, the header goes first (from then on the result is missing), then its companions.
+// false when the lock could not be taken or the header not removed.
+bool remove_result(const std::string& header);
+
 // The folder (with its final separator) of a file's path; empty without a separator.
 std::string folder_of(const std::string& path);
 // Finishes or removes what writers of results in folder (ending with a separator) left when they
