@@ -477,8 +477,10 @@ static void close_window(void* window) {
           "every object the host made for TOLVEX is released once (%d made, %d ended, %d released too often)",
           host_object_counts.made, host_object_counts.ended, host_object_counts.over_released);
     check(host_foreign_frees() == 0, "host memory is given back only as blocks the host gave");
+    // Natively a host error cannot be raised from C: the only ones are reads past a stream's end,
+    // which TOLVEX makes when it reads an effector's settings stream to its end for its digest.
     if (!host_errors_are_raised())
-        check(host_errors_unraised() == 0 && stream_reads_past_end() == 0, "no host operation failed");
+        check(host_errors_unraised() == stream_reads_past_end(), "no host operation failed but reads past a stream's end");
 }
 
 #if defined(_WIN32)
