@@ -98,8 +98,11 @@ stopped damaged 4
 cp "$APP/kept4.i" "$dir/QUENBRIXEL_0_0004.i"
 
 # Effected frame 3's Z file cannot be written (a full disk): the failure names the file, frame 3
-# keeps its earlier files and the run ends there.
-run full_disk '' TOLVEX_FAIL_WRITES=QUENBRIXEL_Eff0_0003.z
+# keeps its earlier files and the run ends there: the chain runs on frame 4 (while frame 3's files
+# are written) and on no frame after it.
+run full_disk 'trace on' TOLVEX_FAIL_WRITES=QUENBRIXEL_Eff0_0003.z
+applied=$(sed -n '/^marker: next$/q; s/^\[message\] DepthFog: effector_apply frame //p' "$APP/full_disk.txt" | tail -n 1)
+[ "$applied" = 4 ] || bad "full_disk: the chain ran up to frame '$applied'"
 [ "$(grep -c '^\[message\] effectored result saving error = 30$' "$APP/full_disk.txt")" = 1 ] ||
   bad "full_disk: the failure was not reported once"
 grep -A1 '^\[message\] effectored result saving error = 30$' "$APP/full_disk.txt" | sed -n 2p |

@@ -68,6 +68,13 @@ TEST_F(FrameCheck, each_kind_on_one_frame) {
              h.render().width = 4;
          },
          frame_state::other_size, "frame 1 needs rendering: other size (2 x 3, now 4 x 3)"},
+        {"other height",
+         [this] {
+             h.render().height = 2;
+             keep({1});
+             h.render().height = 3;
+         },
+         frame_state::other_size, "frame 1 needs rendering: other size (4 x 2, now 4 x 3)"},
         {"kept with real colour",
          [this] {
              h.render().real_color = true;

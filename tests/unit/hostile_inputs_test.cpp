@@ -20,6 +20,8 @@
 #include "core/image_files.h"
 #include "core/scene_impl.h"
 #include "effects/pending_movie.h"
+#include "results/frame_state.h"
+#include "results/held_result.h"
 #include "results/staged_result.h"
 #include "unit/support/kept_results_fixture.h"
 #include "registry/plugin_scan.h"
@@ -135,6 +137,42 @@ TEST_F(HostileInputs, truncated_and_oversized_binaries) {
             EXPECT_EQ(std::memcmp(host->image_window().pixels().data(), before.data(), before.size() * 4), 0);
         }
         put(file(0, 5, suffix), whole);
+    }
+    expect_earlier_intact();
+}
+
+// A link in place of a kept binary, to a private file of the right size, is no file of the frame:
+// the load, the pass's read, the pixels' read and the frame check count the frame damaged and
+// name the link.
+TEST_F(HostileInputs, links_in_place_of_kept_binaries_are_damaged_frames) {
+    if (platform::path_separator != '/') GTEST_SKIP() << "symbolic links: native only";
+    kept_results_fixture::render(8, 6, true);
+    ASSERT_EQ(write(0, 9), kept_written);
+    const frame_expectation expected{8, 6, 1, {}};
+    for (const char* suffix : {".z", ".i", ".r"}) {
+        SCOPED_TRACE(suffix);
+        const std::string link = file(0, 9, suffix);
+        const std::string secret = folder + "private" + suffix;
+        fs::rename(link, secret);
+        fs::create_symlink(secret, link);
+
+        clear_boxes();
+        EXPECT_FALSE(load(0, 9));
+        ASSERT_EQ(boxes().size(), 1u);
+        EXPECT_NE(boxes()[0].find(link + " "), std::string::npos) << boxes()[0];
+        held_result held;
+        read_result(pattern(0).c_str(), 9, held);
+        EXPECT_EQ(held.state, stored_state::damaged);
+        EXPECT_EQ(held.damaged, link);
+        kept_pixels pixels;
+        EXPECT_FALSE(read_kept_pixels(host.get(), pattern(0).c_str(), 9, true, pixels));
+        const frame_verdict verdict = judge_kept_frame(file(0, 9, ".txt"), expected, [](float*) {});
+        EXPECT_EQ(verdict.state, frame_state::damaged);
+        EXPECT_EQ(verdict.damaged_file, fs::path(link).filename().string());
+
+        fs::remove(link);
+        fs::rename(secret, link);
+        EXPECT_TRUE(load(0, 9));
     }
     expect_earlier_intact();
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <fstream>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -186,15 +187,21 @@ TEST_F(ResultsCrashSafety, a_keep_flushes_every_file_before_it_renames_and_the_f
 }
 
 // A keep killed among its renames leaves the new frame's files half in place beside the old
-// header: the start-up pass, or else the next load, puts the rest in place, so the frame loads as
-// the new one and no temporary stays.
+// header: the start-up pass, the next load or the next keep in the folder (of another frame) puts
+// the rest in place and removes the files the new frame does not have (the old real-colour
+// file), so the frame loads as the new one and no temporary stays.
 TEST_F(ResultsCrashSafety, a_keep_killed_among_its_renames_is_finished) {
-    for (const bool by_startup_pass : {true, false}) {
-        SCOPED_TRACE(by_startup_pass ? "start-up pass" : "next load");
-        render(6, 5, false);
+    const std::pair<const char*, std::function<void()>> finishers[] = {
+        {"start-up pass", [this] { clean_interrupted_results(folder.c_str()); }},
+        {"next load", [] {}},
+        {"next keep", [this] { EXPECT_EQ(write(0, 5), kept_written); }},
+    };
+    for (const auto& [name, finish] : finishers) {
+        SCOPED_TRACE(name);
+        render(6, 5, true);
         ASSERT_EQ(write(0, 3), kept_written);
         const frame_bytes earlier = bytes_of(0, 3);
-        render(6, 5, true);
+        render(6, 5, false);
         std::vector<std::string> log;
         platform::log_file_steps(&log);
         platform::fail_file_steps(0, 0);
@@ -215,10 +222,11 @@ TEST_F(ResultsCrashSafety, a_keep_killed_among_its_renames_is_finished) {
         EXPECT_FALSE(temporaries().empty());
         EXPECT_TRUE(fs::exists(folder + commit_note_name));
 
-        if (by_startup_pass) clean_interrupted_results(folder.c_str());
+        finish();
         ASSERT_TRUE(load(0, 3));
         EXPECT_EQ(temporaries(), std::vector<std::string>{});
         EXPECT_FALSE(fs::exists(folder + commit_note_name));
+        EXPECT_FALSE(fs::exists(file(0, 3, ".r")));
         frame_bytes now = bytes_of(0, 3);
         EXPECT_EQ(now, later);
         EXPECT_NE(now, earlier);

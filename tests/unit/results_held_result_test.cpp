@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "platform/worker_thread.h"
+#include "results/folder_lock.h"
 #include "results/held_result.h"
 #include "results/staged_result.h"
 #include "unit/support/kept_results_fixture.h"
@@ -154,21 +155,29 @@ TEST_F(ResultsHeld, read_and_put_it_loads_what_the_loader_loads) {
     }
 }
 
-// Nothing of the folder is open meanwhile: it can be removed (on Windows too), and the store
-// then fails without leaving anything.
-TEST_F(ResultsHeld, between_take_and_store_nothing_of_its_folder_is_open) {
-    const std::string work = folder + "work" + platform::path_separator;
-    fs::create_directories(work);
+// The host's camera record and bitmap, written at the take under the take's token, are a live
+// writer's until the store: a start-up pass meanwhile (another process's, or this one's through
+// a lock file handle of its own) leaves them, and the store keeps them. A take given up leaves
+// nothing, and its token is no longer alive.
+TEST_F(ResultsHeld, a_taken_results_host_files_are_a_live_writers_until_it_is_stored) {
     render(8, 6, true);
-    const std::string in_work = work + "QUENBRIXEL_Eff0_%04d.txt";
-    ASSERT_EQ(take_and_store(in_work, 0), kept_written);
+    ASSERT_EQ(write(0, 0), kept_written);
+    const auto written = frame_files(file(0, 0, ""));
     held_result held;
-    ASSERT_EQ(take_result(host.get(), in_work.c_str(), 1, held), kept_written);
-    std::error_code ec;
-    fs::remove_all(work, ec);
-    EXPECT_FALSE(ec) << ec.message();
-    EXPECT_NE(store_on_worker(held), kept_written);
-    EXPECT_FALSE(fs::exists(work));
+    ASSERT_EQ(take_result(host.get(), held_pattern().c_str(), 0, held), kept_written);
+    ASSERT_EQ(temporaries(folder).size(), 2u);
+    clean_interrupted_results(folder.c_str());
+    EXPECT_EQ(temporaries(folder).size(), 2u);
+    EXPECT_EQ(store_on_worker(held), kept_written) << held.cause;
+    EXPECT_EQ(frame_files(held_stem(0)), written);
+    EXPECT_EQ(temporaries(folder), std::vector<std::string>{});
+
+    ASSERT_EQ(take_result(host.get(), held_pattern().c_str(), 1, held), kept_written);
+    const std::string token = platform::temporary_token(temporaries(folder).at(0));
+    discard_taken(held);
+    EXPECT_EQ(temporaries(folder), std::vector<std::string>{});
+    folder_lock lock(folder);
+    EXPECT_FALSE(lock.alive(token));
 }
 
 // Every file step of a store fails in turn, alone (a full disk) and with every step after it (a

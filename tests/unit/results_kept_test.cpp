@@ -1,9 +1,13 @@
 // Writing a kept result and loading it back into the image window, with the loader's checks.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <ctime>
 #include <regex>
 
+#include "platform/file_handle.h"
+#include "platform/platform.h"
+#include "results/held_result.h"
 #include "results/kept_result.h"
 #include "unit/support/keep_result.h"
 #include "unit/support/results_fakes.h"
@@ -194,29 +198,73 @@ TEST_F(ResultsKept, files_that_cannot_be_created) {
     }
 }
 
-// A bitmap the host did not write whole fails the keep like any other file: the earlier frame
-// stays, and the report is in the host's language, followed by the file and the host's reason.
-TEST_F(ResultsKept, bitmap_failure_fails_the_keep_and_is_reported_in_the_host_language) {
-    h.window().make(2, 2, false);
-    ASSERT_EQ(write(0), kept_written);
-    const std::string earlier = contents(file(0, ".i"));
-    for (const bool english : {true, false}) {
-        SCOPED_TRACE(english ? "English" : "Japanese");
-        tolvex::english_texts = english;
-        h.out() = {};
-        h.window().make(3, 2, false);
-        h.window().fail_save = true;
-        EXPECT_EQ(write(0), kept_header_failed);
-        h.window().fail_save = false;
-        ASSERT_EQ(h.out().messages.size(), 1u);
-        EXPECT_EQ(h.out().messages[0], english ? "color information saving error" : "カラー情報保存 error");
-        const std::string cause = saving_cause_line();
-        EXPECT_EQ(cause.rfind(file(0, "_c.bmp"), 0), 0u) << cause;
-        EXPECT_NE(cause.find(english ? " could not be written: " : " を書き込めませんでした: "), std::string::npos) << cause;
-        EXPECT_EQ(contents(file(0, ".i")), earlier);
-        for (const auto& e : fs::directory_iterator(dir))
-            EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
-    }
+// The bitmap is the host's copy, which nothing reads back, and the camera record comes from the
+// host too: a frame whose host gives neither, or cannot write the bitmap, is kept all the same by
+// the writer and by a take and store (the effector pass, the own effector), and no older camera
+// record or bitmap stays beside it. A bitmap the host cannot write is reported in the host's
+// language with the file and the reason: the system's when a file of its size cannot be written
+// there (a full disk), else the host's own text.
+TEST_F(ResultsKept, a_frame_whose_host_gives_no_camera_record_or_bitmap_is_kept_without_them) {
+    using keep_fn = std::function<int()>;
+    const std::pair<const char*, keep_fn> writers[] = {
+        {"writer", [this] { return write(0); }},
+        {"take and store", [this] {
+             held_result held;
+             const int taken = take_result(&h, kept_pattern(0).c_str(), 0, held);
+             return taken == kept_written ? store_result(held) : taken;
+         }}};
+    // The system's text for a full disk, as a failed write of the controller's own gives it.
+    set_fail_writes("_c.");
+    { platform::file_handle probe(file(9, "_c.bmp").c_str(), "wb"); }
+    const std::string full_disk = platform::last_file_failure().reason;
+    set_fail_writes("");
+    ASSERT_FALSE(full_disk.empty());
+    struct row {
+        const char* name;
+        bool no_camera, no_bitmap, fail_save;
+        const char* fail_writes;
+        std::string reason; // of the bitmap's line; empty: no bitmap line
+    };
+    const row rows[] = {{"no camera record", true, false, false, "", ""},
+                        {"no bitmap", false, true, false, "", ""},
+                        {"bitmap not written", false, false, true, "", "cannot save"},
+                        {"bitmap on a full disk", false, false, true, "_c.", full_disk}};
+    for (const auto& [writer, keep] : writers)
+        for (const bool english : {true, false})
+            for (const row& r : rows) {
+                SCOPED_TRACE(std::string(writer) + ", " + r.name + (english ? ", English" : ", Japanese"));
+                tolvex::english_texts = english;
+                h.window().make(2, 2, false);
+                ASSERT_EQ(keep(), kept_written);
+                ASSERT_TRUE(exists(file(0, ".shdcmr")) && exists(file(0, "_c.bmp")));
+                h.out() = {};
+                h.window().make(3, 2, false);
+                h.window().fill_pattern(4);
+                h.current.has_camera = !r.no_camera;
+                h.window().no_duplicate = r.no_bitmap;
+                h.window().fail_save = r.fail_save;
+                set_fail_writes(r.fail_writes);
+                EXPECT_EQ(keep(), kept_written);
+                set_fail_writes("");
+                h.current.has_camera = true;
+                h.window().no_duplicate = h.window().fail_save = false;
+
+                result_header stored;
+                ASSERT_TRUE(read_result_header(file(0, ".txt").c_str(), stored));
+                EXPECT_EQ(stored.width, 3);
+                EXPECT_EQ(size_of(file(0, ".i")), 3u * 2u * 4u);
+                EXPECT_EQ(exists(file(0, ".shdcmr")), !r.no_camera);
+                EXPECT_EQ(exists(file(0, "_c.bmp")), !r.no_bitmap && !r.fail_save);
+                if (!r.reason.empty()) {
+                    ASSERT_EQ(h.out().messages.size(), 2u);
+                    EXPECT_EQ(h.out().messages[0], english ? "color information saving error" : "カラー情報保存 error");
+                    EXPECT_EQ(h.out().messages[1], file(0, "_c.bmp") +
+                                                       (english ? " could not be written: " : " を書き込めませんでした: ") +
+                                                       r.reason);
+                }
+                for (const auto& e : fs::directory_iterator(dir))
+                    EXPECT_TRUE(platform::temporary_token(e.path().filename().string()).empty()) << e.path();
+            }
     tolvex::english_texts = true;
 }
 

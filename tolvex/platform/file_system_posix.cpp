@@ -61,9 +61,10 @@ FILE* create_for_writing(const char* path, const char* mode, bool exclusive) {
     return file;
 }
 
+// A link is no regular file: nothing of a result is reached through one.
 long long regular_file_size(const char* path) {
     struct stat st;
-    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    if (::lstat(path, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     return static_cast<long long>(st.st_size);
 }
 

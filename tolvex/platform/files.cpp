@@ -1,4 +1,5 @@
 // Opening, writing and replacing files, with the failure injection the tests use.
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <mutex>
@@ -182,7 +183,7 @@ FILE* open_regular_file(const char* path, const char* mode) {
     return fs_raw::open_regular_for_reading(path, mode, false);
 }
 
-bool file_exists(const char* path) { return static_cast<bool>(file_handle(path, "rb")); }
+bool file_exists(const char* path) { return static_cast<bool>(file_handle::adopt(open_regular_file(path, "rb"))); }
 
 long long regular_file_size(const char* path) {
     if (!path || !path[0]) return -1;
@@ -300,6 +301,26 @@ std::string temporary_token(const std::string& name, std::string* final_name) {
         return name.substr(at + 1, tmp - at - 1);
     }
     return {};
+}
+
+std::string write_refusal(const std::string& path, long long bytes) {
+    const file_failure before = last_file_failure();
+    clear_file_failure();
+    const std::string probe = temporary_name(path, new_write_token());
+    bool written = false;
+    {
+        file_handle file(probe.c_str(), "wbx");
+        written = static_cast<bool>(file);
+        const std::vector<char> block(size_t(1) << 16);
+        for (long long left = bytes; written && left > 0; left -= static_cast<long long>(block.size()))
+            written = write_file(file.get(), block.data(), static_cast<size_t>(std::min<long long>(left, static_cast<long long>(block.size()))));
+        written = file.close(false) && written;
+    }
+    std::string reason = written ? std::string() : last_file_failure().reason;
+    if (!written && reason.empty()) reason = fs_raw::system_reason();
+    remove_file(probe.c_str());
+    thread_failure() = before;
+    return reason;
 }
 
 namespace {

@@ -68,9 +68,15 @@ FILE* open_file(const char* path, const char* mode);
 // Reading a regular file that is not reached through a link (result files read to be copied or
 // shown: a link to another file is no result of the controller's).
 FILE* open_regular_file(const char* path, const char* mode);
-bool file_exists(const char* path); // a regular file that can be opened for reading
-// The size of the regular file at path; -1 when there is none.
+// A regular file that can be opened for reading, not reached through a link.
+bool file_exists(const char* path);
+// The size of the regular file at path; -1 when there is none (a link to one included).
 long long regular_file_size(const char* path);
+// Why a file of bytes bytes cannot be written beside path now: the system's reason of the first
+// step that fails writing one under a temporary name of its own (removed again); empty when none
+// fails. For a file another program could not write (the host), whose reason it does not give.
+// The thread's last file failure is left as it was.
+std::string write_refusal(const std::string& path, long long bytes);
 // Writing and closing with every error checked (a full disk may show only at the close). A file
 // is flushed to the disk (fsync, FlushFileBuffers) before it is closed, unless to_disk is false.
 bool write_file(FILE* file, const void* data, size_t size);

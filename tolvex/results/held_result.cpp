@@ -4,6 +4,7 @@
 
 #include "platform/file_handle.h"
 #include "platform/platform.h"
+#include "results/folder_lock.h"
 #include "results/staged_result.h"
 #include "settings/naming.h"
 
@@ -69,6 +70,10 @@ int take_files(host_interface* host, held_result& held) {
     if (take_window_image(host, false, taken) != kept_written) return kept_nothing;
     if (!staged_result(held.header).fits()) return kept_header_failed;
     const std::string token = platform::new_write_token();
+    // Announced before the host writes anything under the token.
+    held.presence = std::make_shared<folder_lock>(folder_of(held.header));
+    if (!announce_writer(*held.presence, token)) return kept_header_failed;
+    held.presence_token = token;
     fill_header(taken.scene.get(), taken.width, taken.height, taken.real_color, held.values);
 
     if (ref_ptr<camera_interface> camera{taken.scene->get_camera()}) {
@@ -93,7 +98,12 @@ int take_files(host_interface* host, held_result& held) {
         return kept_written;
     }
     held.bitmap_written = platform::temporary_name(files.bitmap_file, token);
-    return save_color_bitmap(host, taken, held.bitmap_written, files.bitmap_file);
+    // Without its bitmap the result is stored all the same (an older bitmap does not stay).
+    if (!save_color_bitmap(host, taken, held.bitmap_written, files.bitmap_file)) {
+        platform::remove_file(held.bitmap_written.c_str());
+        held.bitmap_written.clear();
+    }
+    return kept_written;
 }
 
 } // namespace
@@ -146,6 +156,9 @@ void discard_taken(held_result& held) {
         if (!written->empty()) platform::remove_file(written->c_str());
         written->clear();
     }
+    if (held.presence) held.presence->withdraw(held.presence_token);
+    held.presence.reset();
+    held.presence_token.clear();
 }
 
 void read_result(const char* header_pattern, int frame, held_result& held) {
@@ -159,10 +172,10 @@ void read_result(const char* header_pattern, int frame, held_result& held) {
 
     const companion_paths files = companion_names(held.header.c_str());
     const bool real_color = held.values.real_color == 1;
-    platform::file_handle z_file(files.z_file.c_str(), "rb");
-    platform::file_handle image_file(files.image_file.c_str(), "rb");
+    platform::file_handle z_file = platform::file_handle::adopt(platform::open_regular_file(files.z_file.c_str(), "rb"));
+    platform::file_handle image_file = platform::file_handle::adopt(platform::open_regular_file(files.image_file.c_str(), "rb"));
     platform::file_handle real_color_file;
-    if (real_color) real_color_file = platform::file_handle(files.real_color_file.c_str(), "rb");
+    if (real_color) real_color_file = platform::file_handle::adopt(platform::open_regular_file(files.real_color_file.c_str(), "rb"));
     if (!z_file || !image_file || (real_color && !real_color_file)) return;
 
     const size_t count = pixel_count(held.values.width, held.values.height);

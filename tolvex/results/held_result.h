@@ -2,11 +2,13 @@
 // the file work can run on a thread of its own: take_result and put_result make every call into
 // the host and run on the host's thread; store_result and read_result only touch files and may
 // run on any thread. Together they do what write_kept_result and load_kept_result do, with the
-// same answers, messages and files. Between take_result and store_result no file of the result's
-// folder is open: the host's camera record and bitmap wait under temporary names of their own,
-// and the folder's lock is taken only to store.
+// same answers, messages and files. Between take_result and store_result the host's camera record
+// and bitmap wait under temporary names of their own, whose token is announced in the folder's
+// lock file (no start-up pass takes them for a dead writer's); the folder's lock itself is taken
+// only to store.
 #pragma once
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 namespace tolvex {
 
 class staged_result;
+class folder_lock;
 
 struct held_result {
     int frame = 0;
@@ -30,6 +33,9 @@ struct held_result {
     // Writing: what the host wrote for the result (empty: it has none), until stored.
     std::string camera_written;
     std::string bitmap_written;
+    // The folder's lock file, holding their writer's presence while they exist.
+    std::shared_ptr<folder_lock> presence;
+    std::string presence_token;
     // What the file work threw (it is thrown again on the host's thread), and the file and the
     // system's reason of a store that failed.
     std::exception_ptr error;
@@ -49,7 +55,8 @@ int store_result(held_result& held);
 // failure in cause). held's buffers are free again after the first step.
 int write_held_files(held_result& held, staged_result& staged);
 int put_staged_in_place(staged_result& staged, const result_header& values, std::string& cause);
-// Removes what the host wrote for a result that is not stored.
+// Removes what the host wrote for a result that is not stored (or was moved to be stored), and
+// withdraws its writer's presence.
 void discard_taken(held_result& held);
 // The stored frame's header and binaries into held, under the folder's lock for readers.
 void read_result(const char* header_pattern, int frame, held_result& held);

@@ -213,10 +213,10 @@ bool render_fitting_image(scene_interface* scene, rendering_interface* rendering
 // Puts a result's binaries into the image; false, the image untouched, when one does not open.
 // Every file must open before the image is touched; their sizes were checked before.
 bool put_binaries(image_interface* image, const companion_paths& files, bool real_color, int width, int height) {
-    platform::file_handle z_file(files.z_file.c_str(), "rb");
-    platform::file_handle image_file(files.image_file.c_str(), "rb");
+    platform::file_handle z_file = platform::file_handle::adopt(platform::open_regular_file(files.z_file.c_str(), "rb"));
+    platform::file_handle image_file = platform::file_handle::adopt(platform::open_regular_file(files.image_file.c_str(), "rb"));
     platform::file_handle real_color_file;
-    if (real_color) real_color_file = platform::file_handle(files.real_color_file.c_str(), "rb");
+    if (real_color) real_color_file = platform::file_handle::adopt(platform::open_regular_file(files.real_color_file.c_str(), "rb"));
     if (!z_file || !image_file || (real_color && !real_color_file)) return false;
 
     read_blocks<z_value>(z_file.get(), width, height,
@@ -375,6 +375,16 @@ int take_window_image(host_interface* host, bool show_boxes, window_image& taken
     return kept_written;
 }
 
+namespace {
+// Why the host could not write a file of about bytes bytes at path: the system's reason when a
+// file of that size cannot be written there now, else the host's own text.
+std::string host_write_reason(const std::string& path, long long bytes, const char* host_text) {
+    const std::string reason = platform::write_refusal(path, bytes);
+    return reason.empty() ? std::string(host_text) : reason;
+}
+constexpr long long camera_record_bytes = 4096; // more than a camera record of a host holds
+} // namespace
+
 int save_camera_record(host_interface* host, camera_interface* camera, const std::string& path,
                        const std::string& camera_file) {
     try {
@@ -382,20 +392,22 @@ int save_camera_record(host_interface* host, camera_interface* camera, const std
         return kept_written;
     } catch (const host_error& e) {
         host->message("error camera record not saved");
-        platform::note_file_failure(camera_file, e.what());
+        platform::note_file_failure(camera_file, host_write_reason(path, camera_record_bytes, e.what()));
         return kept_header_failed;
     }
 }
 
-int save_color_bitmap(host_interface* host, const window_image& taken, const std::string& path,
-                      const std::string& bitmap_file) {
+bool save_color_bitmap(host_interface* host, const window_image& taken, const std::string& path,
+                       const std::string& bitmap_file) {
     try {
         platform::host_call([&] { taken.bitmap->save_image(path.c_str()); });
-        return kept_written;
+        return true;
     } catch (const host_error& e) {
+        // A 32-bit bitmap: its pixels and a header of 54 bytes.
+        const long long bytes = static_cast<long long>(taken.width) * taken.height * 4 + 54;
         host->message(bitmap_error_text());
-        platform::note_file_failure(bitmap_file, e.what());
-        return kept_header_failed;
+        host->message(cause_line(bitmap_file, host_write_reason(path, bytes, e.what())).c_str());
+        return false;
     }
 }
 
@@ -496,16 +508,13 @@ int write_kept_result(host_interface* host, const char* header_pattern, int fram
         code != kept_written)
         return code;
 
-    if (taken.bitmap) {
-        // A bitmap the host did not write whole fails the keep like any other file.
-        if (save_color_bitmap(host, taken, staged.stage(files.bitmap_file, kept_header_failed, true),
-                              files.bitmap_file) != kept_written)
-            return kept_header_failed;
-    } else {
-        // The host has no bitmap of this image: none stays beside it.
-        report_no_bitmap(host);
-        staged.drop(files.bitmap_file);
-    }
+    // The bitmap is the host's copy, which nothing reads back: without it the frame is kept all
+    // the same, and no older bitmap stays beside it.
+    const bool bitmap_saved =
+        taken.bitmap && save_color_bitmap(host, taken, staged.stage(files.bitmap_file, kept_header_failed, true),
+                                          files.bitmap_file);
+    if (!taken.bitmap) report_no_bitmap(host);
+    if (!bitmap_saved) staged.drop(files.bitmap_file);
     return staged.commit(header_text(written), kept_header_failed);
 }
 
@@ -528,11 +537,15 @@ std::string saving_error_line(int written, bool is_effected) {
                        written);
 }
 
+std::string cause_line(const std::string& file, const std::string& reason) {
+    return format_text(tr(japanese_texts(), "%s could not be written: %s", "%s を書き込めませんでした: %s"),
+                       file.c_str(), reason.c_str());
+}
+
 std::string saving_cause_line() {
     const platform::file_failure& failure = platform::last_file_failure();
     if (failure.path.empty()) return {};
-    return format_text(tr(japanese_texts(), "%s could not be written: %s", "%s を書き込めませんでした: %s"),
-                       failure.path.c_str(), failure.reason.c_str());
+    return cause_line(failure.path, failure.reason);
 }
 
 bool read_result_header(const char* path, result_header& header) {
@@ -544,7 +557,8 @@ bool read_result_header(const char* path, result_header& header) {
     header.identity = result_identity{};
     header.lines_whole = false;
     if (!path) return false;
-    platform::file_handle file(path, "r");
+    // Not through a link: a result's files are its own.
+    platform::file_handle file = platform::file_handle::adopt(platform::open_regular_file(path, "r"));
     if (!file) return false;
     bounded_input in{file.get()};
 

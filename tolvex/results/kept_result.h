@@ -55,6 +55,8 @@ std::string saving_error_line(int written, bool is_effected);
 // The line that follows it: the file that could not be written and the system's reason; empty
 // when no file step failed.
 std::string saving_cause_line();
+// That line for file and reason.
+std::string cause_line(const std::string& file, const std::string& reason);
 // Both lines into a message output (a host's or a scene's).
 template <class Output>
 void report_saving_error(Output* output, int written, bool is_effected) {

@@ -23,12 +23,15 @@ int take_window_image(host_interface* host, bool show_boxes, window_image& taken
 void fill_header(scene_interface* scene, int width, int height, int real_color, result_header& header);
 // The header file's lines.
 std::string header_text(const result_header& header);
-// The host writes the camera record or the colour bitmap (file) at path: kept_written, or
-// kept_header_failed after the message, the failure noted for file.
+// The host writes the camera record at path: kept_written, or kept_header_failed after the
+// message, the failure noted for camera_file (the system's reason when a file cannot be written
+// there now, else the host's text).
 int save_camera_record(host_interface* host, camera_interface* camera, const std::string& path,
                        const std::string& camera_file);
-int save_color_bitmap(host_interface* host, const window_image& taken, const std::string& path,
-                      const std::string& bitmap_file);
+// The host writes the colour bitmap at path; false after the bitmap's message and a line naming
+// bitmap_file and the reason as above (the result is kept without a bitmap).
+bool save_color_bitmap(host_interface* host, const window_image& taken, const std::string& path,
+                       const std::string& bitmap_file);
 // The message of an image the host made no bitmap of (the result is kept without one).
 void report_no_bitmap(host_interface* host);
 

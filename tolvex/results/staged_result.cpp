@@ -194,20 +194,25 @@ bool staged_result::fits() const {
     return fit;
 }
 
-bool staged_result::begin() {
-    if (!fits()) return false;
-    lock_ = std::make_unique<folder_lock>(folder_);
-    if (!lock_->is_open()) {
-        platform::note_file_failure(folder_ + folder_lock_name,
+bool announce_writer(folder_lock& lock, const std::string& token) {
+    if (!lock.is_open()) {
+        platform::note_file_failure(lock.folder() + folder_lock_name,
                                     tr(japanese_texts(), "no lock file of its own can be made there",
                                        "専用のロックファイルを作成できません"));
         return false;
     }
-    const std::string token = platform::new_write_token();
-    if (!lock_->announce(token)) {
-        platform::note_file_failure(folder_ + folder_lock_name, "lock not taken");
+    if (!lock.announce(token)) {
+        platform::note_file_failure(lock.folder() + folder_lock_name, "lock not taken");
         return false;
     }
+    return true;
+}
+
+bool staged_result::begin() {
+    if (!fits()) return false;
+    lock_ = std::make_unique<folder_lock>(folder_);
+    const std::string token = platform::new_write_token();
+    if (!announce_writer(*lock_, token)) return false;
     token_ = token;
     return true;
 }
@@ -217,7 +222,14 @@ std::string staged_result::stage(const std::string& final_path, int failure_code
     return files_.back().temporary;
 }
 
-void staged_result::drop(const std::string& final_path) { dropped_.push_back(name_of(final_path)); }
+void staged_result::drop(const std::string& final_path) {
+    std::erase_if(files_, [&](const file& f) {
+        if (f.final_path != final_path) return false;
+        remove_quietly(f.temporary);
+        return true;
+    });
+    dropped_.push_back(name_of(final_path));
+}
 
 int staged_result::commit(const std::string& header_text, int header_failure_code) {
     if (token_.empty()) return header_failure_code;

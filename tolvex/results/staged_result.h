@@ -34,7 +34,8 @@ public:
     // The temporary name of one companion file (not the header), which the caller creates
     // exclusively; by_host: the host writes it, and it is flushed to the disk at commit.
     std::string stage(const std::string& final_path, int failure_code, bool by_host = false);
-    // A companion this result does not have: its old file goes when the result is put in place.
+    // A companion this result does not have: its old file goes when the result is put in place
+    // (one staged already is given up, its temporary removed).
     void drop(const std::string& final_path);
     // Writes the header's text (text mode) under its temporary name, then puts the files in
     // place, the header last; 0, or the failure code of the first step that failed (the file and
@@ -57,6 +58,10 @@ private:
     bool header_staged_ = false;
     bool keep_temporaries_ = false;
 };
+
+// Opens lock's file and announces token's presence in it; false, the failure noted for the lock
+// file, when it cannot.
+bool announce_writer(folder_lock& lock, const std::string& token);
 
 // Held while one result of the folder is read: the commit byte shared, after any commit a killed
 // writer left was finished.

@@ -24,7 +24,7 @@ struct image : counted<image_interface> {
     std::vector<pixel_rgba> pixels;
     std::vector<z_value> zs;
     std::vector<real_color_value> reals;
-    bool fail_save = false;
+    bool fail_save = false, no_duplicate = false;
     std::vector<std::string> saved;
     std::vector<std::unique_ptr<image>> duplicates;
 
@@ -74,6 +74,7 @@ struct image : counted<image_interface> {
         copy_in(r, reals, b);
     }
     image_interface* duplicate_image(int) override {
+        if (no_duplicate) throw host_error("no duplicate");
         auto copy = std::make_unique<image>();
         copy->make(width, height, false);
         copy->pixels = pixels;
@@ -258,7 +259,7 @@ struct scene : counted<scene_interface> {
     std::vector<float> frames_set;
     std::map<int, std::vector<float>> matrix_at;
     rendering render;
-    bool has_rendering = true;
+    bool has_rendering = true, has_camera = true;
     camera cam;
     int view_updates = 0;
     explicit scene(services* s) : host_services(s) {}
@@ -290,6 +291,7 @@ struct scene : counted<scene_interface> {
     int get_frame_count() override { return 30; }
     void set_frame_count(int, bool) override {}
     camera_interface* get_camera() override {
+        if (!has_camera) return nullptr;
         cam.AddRef();
         return &cam;
     }
