@@ -422,7 +422,9 @@ void rendering_impl::end_movie() {
     if (!closed || !tolvex::platform::replace_file(movie_temporary_.c_str(), movie_path_.c_str())) {
         tolvex::platform::remove_file(movie_temporary_.c_str());
         host_.io().message("host: cannot finish the movie " + plugin_to_utf8(movie_path_.c_str()));
+        return;
     }
+    if (host_.on_movie_finished) host_.on_movie_finished(movie_path_, movie_frames_);
 }
 
 } // namespace reference_host

@@ -13,6 +13,7 @@
 #include "core/renderer.h"
 #include "core/section_record.h"
 #include "core/text_codec.h"
+#include "front/command_progress.h"
 #include "front/svg_snapshot.h"
 #include "front/terminal.h"
 #include "tolvex/platform/host_boundary.h"
@@ -646,7 +647,13 @@ void script_runner::do_window(const command& a, bool run) {
 void script_runner::do_press(const command& a, bool run) {
     a.need(1, 1, "press ID");
     int id = a.integer(0, "the control id");
-    if (run) need_window().press(id);
+    if (!run) return;
+    window_services_impl& w = need_window();
+    const control_record* c = w.find(id);
+    command_progress progress(host_, "press " + std::to_string(id) +
+                                         (c ? " " + in_quotes(plugin_to_utf8(c->shown_text().c_str())) : std::string()));
+    w.press(id);
+    progress.finish();
 }
 
 void script_runner::do_choose(const command& a, bool run) {
@@ -666,8 +673,10 @@ void script_runner::do_choose(const command& a, bool run) {
         fail(command + ": control " + std::to_string(id) + " has no item " + in_quotes(a[1]) + " (items: " +
              in_quotes(list) + ")");
     }
+    command_progress progress(host_, command + " " + std::to_string(id) + " " + in_quotes(items[static_cast<size_t>(item)]));
     if (command == "choose") w.choose(id, item);
     else w.choose_menu(id, item);
+    progress.finish();
 }
 
 void script_runner::do_at_frame(const command& a, bool run) {
