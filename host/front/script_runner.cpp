@@ -137,6 +137,24 @@ bool contains_line(const std::vector<std::string>& lines, const std::string& tex
     return false;
 }
 
+// The line TOLVEX writes when a command's frame faulted, in either language.
+bool is_aborted_line(const std::string& text) {
+    return text.find("Aborted(TOLVEX)") != std::string::npos || text.find("強制終了(TOLVEX)") != std::string::npos;
+}
+
+// A script that expects the aborted line (expect message "Aborted(TOLVEX)") lets a command end so.
+bool expects_aborted_line(const std::vector<script_line>& lines) {
+    for (const script_line& line : lines) {
+        std::vector<std::string> words = line.words;
+        while (words.size() > 2 && (words[0] == "at-frame" || words[0] == "at-update")) words.erase(words.begin(), words.begin() + 2);
+        if (words.size() < 3 || words[0] != "expect" || words[1] != "message") continue;
+        std::string text;
+        for (size_t i = 2; i < words.size(); ++i) text += (i > 2 ? " " : "") + words[i];
+        if (is_aborted_line(text)) return true;
+    }
+    return false;
+}
+
 std::string last_lines(const std::vector<std::string>& lines, const char* what) {
     if (lines.empty()) return std::string("no ") + what + " so far";
     std::string s = std::string("the last ") + what + ":";
@@ -280,7 +298,9 @@ int script_runner::run_lines(const std::vector<script_line>& lines, const std::s
             return status_failed;
         }
     }
+    expects_abort_ = expects_aborted_line(lines);
     for (const script_line& line : lines) {
+        const size_t messages_before = io.messages().size();
         try {
             execute(line, true);
         } catch (const missing_answer& m) {
@@ -309,6 +329,15 @@ int script_runner::run_lines(const std::vector<script_line>& lines, const std::s
         if (deferred_) {
             report(line.number, deferred_->text);
             return deferred_->status;
+        }
+        if (!expects_abort_) {
+            const auto& m = io.messages();
+            for (size_t i = messages_before; i < m.size(); ++i)
+                if (is_aborted_line(m[i])) {
+                    report(line.number, "the command ended with " + in_quotes(m[i]) +
+                                            (i + 1 < m.size() ? ": " + m[i + 1] : std::string()));
+                    return status_aborted;
+                }
         }
     }
     if (!io.pending().empty()) {

@@ -5,6 +5,7 @@
 
 #include "core/command_lock.h"
 #include "effects/pending_movie.h"
+#include "platform/call_fault.h"
 #include "platform/host_boundary.h"
 #include "platform/platform.h"
 #include "commands/compare_pixels.h"
@@ -348,7 +349,7 @@ int compare_sections(host_interface* host, int section, int other) {
         // are outside and let go on the way out.
         platform::host_call([&] { run.walk(); });
     } catch (...) {
-        scene->message(aborted_text(ja));
+        platform::report_aborted(scene.get(), aborted_text(ja));
         run.failed = true;
     }
     run.finish_movie();
