@@ -100,6 +100,10 @@ public:
     // Called after every update of the image window by a plug-in (update_image_window), with the
     // number of updates so far.
     std::function<void(int updates)> on_image_update;
+    // Called when a plug-in makes a frame the scene's current one (set_scene_frame).
+    std::function<void(float frame)> on_scene_frame;
+    // Called when a movie is finished and in its place, with its file and its frame count.
+    std::function<void(const std::string& path, int frames)> on_movie_finished;
 
     // Progress dialogs created so far, in order.
     std::vector<progress_record>& progress_log() { return progress_log_; }

@@ -315,7 +315,17 @@ void rendering_impl::run(int first, int last, bool set_frames) {
         for (auto& m : members) {
             chain_calls_.push_back(chain_call{m->plugin_id, operation, frame});
             effector_interface* e = m->effector;
-            foreign_call(host_.io(), [&] { call(e, m.get()); });
+            try {
+                foreign_call(host_.io(), [&] { call(e, m.get()); });
+            } catch (const host_error& error) {
+                // Whose the fault is: the effector by name, the call and the frame.
+                std::string name = host_.component_name(effector_iid, m->plugin_id);
+                std::string reason = error.what();
+                const std::string guard = "fault in plug-in: ";
+                if (reason.compare(0, guard.size(), guard) == 0) reason.erase(0, guard.size());
+                throw host_error((name.empty() ? hex_id(m->plugin_id) : name) + ": effector_" + operation +
+                                 " at frame " + std::to_string(frame) + ": " + reason);
+            }
         }
     };
     each("begin", first, [&](effector_interface* e, chain_member* m) {
@@ -422,7 +432,9 @@ void rendering_impl::end_movie() {
     if (!closed || !tolvex::platform::replace_file(movie_temporary_.c_str(), movie_path_.c_str())) {
         tolvex::platform::remove_file(movie_temporary_.c_str());
         host_.io().message("host: cannot finish the movie " + plugin_to_utf8(movie_path_.c_str()));
+        return;
     }
+    if (host_.on_movie_finished) host_.on_movie_finished(movie_path_, movie_frames_);
 }
 
 } // namespace reference_host

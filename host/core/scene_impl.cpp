@@ -338,6 +338,7 @@ void scene_impl::set_scene_frame(float frame) {
         if (!std::isfinite(frame)) throw host_error("set_scene_frame: not a number");
         frame_ = frame;
     });
+    if (host_.on_scene_frame) host_.on_scene_frame(frame);
 }
 
 int scene_impl::current_frame_number() const {

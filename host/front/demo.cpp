@@ -194,6 +194,7 @@ private:
     double differing_percent_ = 0;
     int largest_difference_ = 0;
     int frames_rendered_ = 0;
+    int renders_needed_ = 0;    // the frames "check kept frames" listed
     std::vector<int> rendered_; // the frames the host rendered, in order
     bool showing_progress_ = false;
     int step_number_ = 0;
@@ -368,6 +369,7 @@ void demo_run::run() {
     heading("Section 0 as an interrupted render leaves it: only the frames that need it rendered and effected again");
     render_what_needs_it(movie0);
     const int renders = n + static_cast<int>(interrupted.size());
+    renders_needed_ = static_cast<int>(interrupted.size());
 
     heading("Section 1: copied from section 0, with a movie file of its own");
     // The copy takes section 0's whole record, its movie file too: section 1's record then names
@@ -618,16 +620,23 @@ std::string demo_run::summary() const {
          " x " + quality + " rays per pixel)\n\n";
     s += padded("pass", 22, false) + padded("frames", 8, true) + padded("seconds", 10, true) +
          padded("ms/frame", 10, true) + padded("ratio", 9, true) + "\n";
-    const double render_seconds = passes_.empty() ? 0 : passes_.front().seconds;
+    // The rendering's time per frame: the passes that worked on fewer frames compare per frame.
+    const double render_per_frame =
+        passes_.empty() || passes_.front().frames <= 0 ? 0 : passes_.front().seconds / passes_.front().frames;
     for (const pass_record& p : passes_) {
-        std::string ratio = p.seconds > 0 ? fixed(render_seconds / p.seconds, 2) : "-";
+        // A check reads the kept frames and renders or effects none: no saving to give.
+        const bool is_check = p.name == "check kept frames";
+        std::string ratio =
+            !is_check && p.seconds > 0 && p.frames > 0 ? fixed(render_per_frame / (p.seconds / p.frames), 2) : "-";
         std::string per_frame = p.frames > 0 ? fixed(p.seconds * 1000.0 / p.frames, 1) : "-";
         s += padded(p.name, 22, false) + padded(std::to_string(p.frames), 8, true) + padded(fixed(p.seconds, 3), 10, true) +
              padded(per_frame, 10, true) + padded(ratio, 9, true) + "\n";
     }
-    s += "ratio: the rendering's time over the pass's time; ms/frame: the pass's time over its frames.\n";
-    s += "The passes \"needing it\" work only on the frames that \"check kept frames\" listed after two kept frames "
-         "were removed and one cut short; \"new density\" redoes every frame once the fog's density changed.\n";
+    s += "ratio: the rendering's ms/frame over the pass's ms/frame; ms/frame: the pass's time over its frames.\n";
+    s += "The passes \"needing it\" did only the " + std::to_string(renders_needed_) + " frames instead of " +
+         std::to_string(options_.frames) + " that \"check kept frames\" listed after two kept frames were removed and "
+         "one cut short; \"check kept frames\" renders and effects nothing, so it has no ratio; \"new density\" "
+         "redoes every frame once the fog's density changed.\n";
     s += "The rendering is the reference host's ray tracer at quality " + quality +
          "; the effector passes render nothing, so with another renderer at this frame size a pass's ratio is that "
          "renderer's ms per frame over the pass's ms/frame.\n\n";

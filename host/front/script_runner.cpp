@@ -13,6 +13,7 @@
 #include "core/renderer.h"
 #include "core/section_record.h"
 #include "core/text_codec.h"
+#include "front/command_progress.h"
 #include "front/svg_snapshot.h"
 #include "front/terminal.h"
 #include "tolvex/platform/host_boundary.h"
@@ -133,6 +134,24 @@ bool split_option(const std::string& word, std::string& key, std::string& value)
 bool contains_line(const std::vector<std::string>& lines, const std::string& text) {
     for (auto& l : lines)
         if (l.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// The line TOLVEX writes when a command's frame faulted, in either language.
+bool is_aborted_line(const std::string& text) {
+    return text.find("Aborted(TOLVEX)") != std::string::npos || text.find("強制終了(TOLVEX)") != std::string::npos;
+}
+
+// A script that expects the aborted line (expect message "Aborted(TOLVEX)") lets a command end so.
+bool expects_aborted_line(const std::vector<script_line>& lines) {
+    for (const script_line& line : lines) {
+        std::vector<std::string> words = line.words;
+        while (words.size() > 2 && (words[0] == "at-frame" || words[0] == "at-update")) words.erase(words.begin(), words.begin() + 2);
+        if (words.size() < 3 || words[0] != "expect" || words[1] != "message") continue;
+        std::string text;
+        for (size_t i = 2; i < words.size(); ++i) text += (i > 2 ? " " : "") + words[i];
+        if (is_aborted_line(text)) return true;
+    }
     return false;
 }
 
@@ -279,7 +298,9 @@ int script_runner::run_lines(const std::vector<script_line>& lines, const std::s
             return status_failed;
         }
     }
+    expects_abort_ = expects_aborted_line(lines);
     for (const script_line& line : lines) {
+        const size_t messages_before = io.messages().size();
         try {
             execute(line, true);
         } catch (const missing_answer& m) {
@@ -308,6 +329,15 @@ int script_runner::run_lines(const std::vector<script_line>& lines, const std::s
         if (deferred_) {
             report(line.number, deferred_->text);
             return deferred_->status;
+        }
+        if (!expects_abort_) {
+            const auto& m = io.messages();
+            for (size_t i = messages_before; i < m.size(); ++i)
+                if (is_aborted_line(m[i])) {
+                    report(line.number, "the command ended with " + in_quotes(m[i]) +
+                                            (i + 1 < m.size() ? ": " + m[i + 1] : std::string()));
+                    return status_aborted;
+                }
         }
     }
     if (!io.pending().empty()) {
@@ -646,7 +676,13 @@ void script_runner::do_window(const command& a, bool run) {
 void script_runner::do_press(const command& a, bool run) {
     a.need(1, 1, "press ID");
     int id = a.integer(0, "the control id");
-    if (run) need_window().press(id);
+    if (!run) return;
+    window_services_impl& w = need_window();
+    const control_record* c = w.find(id);
+    command_progress progress(host_, "press " + std::to_string(id) +
+                                         (c ? " " + in_quotes(plugin_to_utf8(c->shown_text().c_str())) : std::string()));
+    w.press(id);
+    progress.finish();
 }
 
 void script_runner::do_choose(const command& a, bool run) {
@@ -666,8 +702,10 @@ void script_runner::do_choose(const command& a, bool run) {
         fail(command + ": control " + std::to_string(id) + " has no item " + in_quotes(a[1]) + " (items: " +
              in_quotes(list) + ")");
     }
+    command_progress progress(host_, command + " " + std::to_string(id) + " " + in_quotes(items[static_cast<size_t>(item)]));
     if (command == "choose") w.choose(id, item);
     else w.choose_menu(id, item);
+    progress.finish();
 }
 
 void script_runner::do_at_frame(const command& a, bool run) {

@@ -19,6 +19,7 @@ enum run_status : int {
     status_failed = 1,       // a failed expect, a script error or a failed command
     status_unanswered = 2,   // a question, dialog or picker without a fitting answer
     status_answers_left = 3, // answers queued but never used
+    status_aborted = 4,      // a command ended with TOLVEX's "Aborted(TOLVEX)" that the script did not expect
     status_usage = 2,        // tolvex-host's own command line not understood; no script ran
 };
 
@@ -114,6 +115,7 @@ private:
     // Commands of at-update, by the image window update count at which they run.
     std::vector<frame_command> at_update_;
     std::optional<failure> deferred_;
+    bool expects_abort_ = false; // the script has an expect message for "Aborted(TOLVEX)"
 };
 
 } // namespace reference_host

@@ -14,7 +14,8 @@ endif()
 
 # What every plug-in library of the host needs on its target: the name NAME.dll, and entry points
 # under their plain names (standard-call names are decorated on 32-bit Windows: "_name@bytes"), or
-# exactly those of DEF; on win32 a C++ runtime of its own (no runtime DLL beside the host), elsewhere
+# exactly those of DEF; on win32 a C++ runtime of its own (no runtime DLL beside the host), whose
+# unhandled exception leaves the library as an MSVC C++ throw (support/escaping_throw_win32.cpp); elsewhere
 # only the marked extern "C" exports visible: hidden visibility, no GNU-unique symbols (they keep a
 # library loaded for good) and no C++ symbol in the dynamic table (TolvexPlugin.map).
 #   tolvex_plugin_module(TARGET [DEF file.def])
@@ -24,6 +25,8 @@ function(tolvex_plugin_module target)
   target_compile_features(${target} PRIVATE cxx_std_17)
   if(WIN32)
     target_link_options(${target} PRIVATE -static)
+    # A C++ exception leaving the library's code goes to the caller as an MSVC throw, not to std::terminate.
+    target_sources(${target} PRIVATE ${_tolvex_sdk_cmake_dir}/../support/escaping_throw_win32.cpp)
     if(ARG_DEF)
       target_sources(${target} PRIVATE ${ARG_DEF})
     else()

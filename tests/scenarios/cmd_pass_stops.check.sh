@@ -71,13 +71,15 @@ stopped() {
   grep -q 'Already execute' "$APP/$name.txt" && bad "$name: the next run was refused"
   grep -q '^marker: end' "$APP/$name.txt" || bad "$name: the host did not reach the end"
 }
-# run NAME LINES [NAME=VALUE ...]: a run over all frames into the movie after LINES.
+# run NAME LINES [NAME=VALUE ...]: a run over all frames into the movie after LINES, then the
+# lines of $after.
+after=''
 run() {
   local name=$1 lines=$2
   shift 2
   restore
-  printf 'scene open $APP/stops.scene\nwindow open\n%s\nanswer ok 0=1\npress 20\necho "marker: next"\nanswer ok 0=0 1=7\npress 20\necho "marker: end"\n' \
-    "$lines" >"$APP/$name.host"
+  printf 'scene open $APP/stops.scene\nwindow open\n%s\nanswer ok 0=1\npress 20\n%secho "marker: next"\nanswer ok 0=0 1=7\npress 20\necho "marker: end"\n' \
+    "$lines" "$after" >"$APP/$name.host"
   run_host "$APP/$name.host" "$APP/$name.txt" "$@" >/dev/null || bad "$name: the host ended with status $?"
   # The run after the stopped one effects frame 7 alone: put it back for the comparison.
   cp "$APP/earlier/QUENBRIXEL_Eff0_0007."* "$dir/"
@@ -111,6 +113,8 @@ stopped full_disk 4 3
 
 # A plug-in second in the chain that faults at its fourth apply (the host's rendering of an image
 # for the window counts too): the frame it faults on is the last Depth fog applied before.
+after='expect message "Aborted(TOLVEX)"
+'
 run fault 'choose 11 1
 choose 12 tp_apply_faults_late
 answer yes

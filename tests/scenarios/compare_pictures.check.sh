@@ -110,14 +110,17 @@ for name, first, second, kind in [('QUENBRIXEL_Cmp0_1_SideBySide.mov', (0, False
 text = open(output, encoding='utf-8').read().splitlines()
 def between(start, end):
     return text[text.index(f'marker: {start}') + 1:text.index(f'marker: {end}')]
-for start, end, first, second, frames, movie in [
-        ('side by side', 'wipe 25', (0, False), (1, True), [1], None),
-        ('difference of 3 levels', 'alike', (1, True), (2, True), [2], None),
-        ('alike', 'side by side movie', (0, False), (1, False), [2], None),
-        ('side by side movie', 'replace no', (0, False), (1, True), [0, 1, 2, 3], 'QUENBRIXEL_Cmp0_1_SideBySide.mov'),
-        ('replace no', 'difference movie', (0, False), (1, True), [0, 1, 2, 3], None),
-        ('difference movie', 'replace yes', (1, True), (2, True), [0, 1, 2, 3], 'QUENBRIXEL_Cmp1_2_Difference.mov'),
-        ('replace yes', 'end', (1, True), (2, True), [0, 1, 2, 3], 'QUENBRIXEL_Cmp1_2_Difference.mov')]:
+def side_name(side):
+    return f'section {side[0]} {"effected" if side[1] else "kept"} results'
+for start, end, first, second, kind, frames, movie in [
+        ('side by side', 'wipe 25', (0, False), (1, True), 'side', [1], None),
+        ('wipe 25', 'wipe 100', (0, False), (1, True), 'wipe 25', [0], None),
+        ('difference of 3 levels', 'alike', (1, True), (2, True), 'difference', [2], None),
+        ('alike', 'side by side movie', (0, False), (1, False), 'difference', [2], None),
+        ('side by side movie', 'replace no', (0, False), (1, True), 'side', [0, 1, 2, 3], 'QUENBRIXEL_Cmp0_1_SideBySide.mov'),
+        ('replace no', 'difference movie', (0, False), (1, True), 'side', [0, 1, 2, 3], None),
+        ('difference movie', 'replace yes', (1, True), (2, True), 'difference', [0, 1, 2, 3], 'QUENBRIXEL_Cmp1_2_Difference.mov'),
+        ('replace yes', 'end', (1, True), (2, True), 'difference', [0, 1, 2, 3], 'QUENBRIXEL_Cmp1_2_Difference.mov')]:
     counts, largest = [], 0
     for f in frames:
         a, b = pixels(*first, f), pixels(*second, f)
@@ -126,6 +129,10 @@ for start, end, first, second, frames, movie in [
     most = counts.index(max(counts))
     line = (f'[message] Frames compared: {len(frames)}, {100 * sum(counts) / (len(frames) * W * H):.1f}% of the pixels '
             f'differ, the most in frame {frames[most]} ({counts[most]} pixels), largest difference {largest}')
+    # Which side is which: the pictures carry no label.
+    if kind == 'side': line += f'; left: {side_name(first)}, right: {side_name(second)}'
+    elif kind == 'difference': line += f'; the difference of {side_name(first)} and {side_name(second)}'
+    else: line += f'; left of the line at {kind.split()[1]}%: {side_name(first)}, right: {side_name(second)}'
     if movie: line += f'; movie: {shown_folder}{movie}'
     lines = [l for l in between(start, end) if l.startswith('[message] Frames compared:')]
     check(f'after "{start}": {lines}, not "{line}"', lines == [line])

@@ -22,7 +22,7 @@ reset=$(between reset "step no")
 printf '%s\n' "$reset" | grep -q Aborted && bad "the reset was reported as an abort"
 for run in reset:2 damaged:2 missing:1; do
   case ${run%:*} in reset) text=$reset ;; damaged) text=$(between damaged missing) ;; *) text=$(between missing sizes) ;; esac
-  [ "$(summary "$text" | grep -c "^${run#*:}, .*largest difference [0-9]*\$")" -eq 1 ] ||
+  [ "$(summary "$text" | grep -c "^${run#*:}, .*largest difference [0-9]*; [^;]*\$")" -eq 1 ] ||
     bad "the ${run%:*} run's summary, of ${run#*:} frames without a movie: $(summary "$text")"
 done
 step=$(between "step no" "earlier movie")

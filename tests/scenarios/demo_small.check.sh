@@ -50,20 +50,23 @@ grep -qxF "  the fog's density set to 0.12: 0 of 4 effected frames up to date; n
 grep -qxF '  every frame redone in  s (frame 0 needs effecting: made with other settings), the movie made again of all 4 frames' \
   <(sed -E 's/in [0-9.]+ s \(/in  s (/' demo.txt) || bad "no line for every frame redone"
 grep -qF "rendered once at quality 4 (4 x 4 rays per pixel)" demo.txt || bad "the summary does not say the rendering quality"
-# Each row's ratio is the rendering's seconds over that row's seconds and its ms/frame the seconds
-# over the frames, as printed (within the printed digits).
+# Each row's ratio is the rendering's ms/frame over that row's ms/frame ("check kept frames", which
+# renders and effects nothing, has none) and its ms/frame the seconds over the frames, as printed
+# (within the printed digits).
 awk '
   /^pass +frames/ { table = 1; next }
   table && /^ratio:/ { exit }
   table {
     frames = $(NF-3); seconds = $(NF-2); per_frame = $(NF-1); ratio = $NF
-    if (!rendering_seen) { rendering = seconds; rendering_seen = 1 }
+    if (!rendering_seen) { rendering = seconds; rendering_frames = frames; rendering_seen = 1 }
     d = 0.0005
-    lo = (rendering - d) / (seconds + d)
-    hi = seconds > d ? (rendering + d) / (seconds - d) : 1e300
-    if (ratio == "-") { if (seconds > 0) { print "ratio \"-\" for " seconds " s"; bad = 1 } }
+    lo = (rendering - d) / rendering_frames / ((seconds + d) / frames)
+    hi = seconds > d ? (rendering + d) / rendering_frames / ((seconds - d) / frames) : 1e300
+    check = $0 ~ /^check kept frames /
+    if (check) { if (ratio != "-") { print "a ratio " ratio " for the check"; bad = 1 } }
+    else if (ratio == "-") { if (seconds > 0) { print "ratio \"-\" for " seconds " s"; bad = 1 } }
     else if (ratio + 0 < lo - 0.005 || ratio + 0 > hi + 0.005) {
-      print "ratio " ratio " is not " rendering " s over " seconds " s"; bad = 1
+      print "ratio " ratio " is not " rendering " s over " rendering_frames " frames per " seconds " s over " frames; bad = 1
     }
     want = seconds * 1000 / frames
     if (per_frame + 0 < want - 0.05 - d * 1000 / frames || per_frame + 0 > want + 0.05 + d * 1000 / frames) {
@@ -73,6 +76,8 @@ awk '
   }
   END { if (rows != 8) { print rows " table rows"; bad = 1 } exit bad }
 ' demo.txt || bad "the table does not follow from its seconds"
+grep -qF 'The passes "needing it" did only the 3 frames instead of 4 that "check kept frames" listed' demo.txt ||
+  bad "the summary does not say the passes needing it did 3 frames instead of 4"
 [ ! -e "$out.partial" ] || bad "out.partial is left behind"
 # The comparison movie shows both frames side by side: 2 x 64 + 1 wide.
 for movie in section0-depth-fog.mov:64 section1-glow-colour-grade.mov:64 work/QUENBRIXEL_Cmp0_1_SideBySide.mov:129; do

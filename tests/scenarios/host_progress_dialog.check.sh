@@ -1,6 +1,7 @@
 set -u
-# One [progress] line per position the dialog was set to, in the order set, each within its range.
-lines=$(grep '^\[progress\] ' "$OUTPUT")
+# One [progress] line per position the dialog was set to, in the order set, each within its range
+# (the host's own lines of the command's frames are checked by host_command_progress).
+lines=$(grep '^\[progress\] Creating Animation...(TOLVEX): ' "$OUTPUT")
 [ -n "$lines" ] || { echo "FAIL: the progress dialog printed nothing" >&2; exit 1; }
 echo "$lines"
 bad=$(grep -vE '^\[progress\] .+: -?[0-9]+ \(-?[0-9]+ to -?[0-9]+\)$' <<<"$lines")

@@ -4,7 +4,9 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "platform/call_fault.h"
 #include "platform/fault_guard.h"
 
 #if defined(_WIN32)
@@ -27,6 +29,7 @@ volatile int zero = 0;
 volatile int numerator = 7;
 volatile int stop_depth = -1;
 int* volatile null_pointer = nullptr;
+int* volatile low_pointer = reinterpret_cast<int*>(0x10);
 
 // The faults are raised outside the sanitizers' checks, as in a plug-in built without them.
 #define RAW_FAULT __attribute__((noinline, no_sanitize("address", "undefined")))
@@ -38,6 +41,10 @@ RAW_FAULT int recurse(int depth) {
     return recurse(depth + 1) + pad[0];
 }
 RAW_FAULT void null_dereference() { *null_pointer = 1; }
+RAW_FAULT void low_address_read() {
+    volatile int v = *low_pointer;
+    (void)v;
+}
 RAW_FAULT void trap_instruction() { __builtin_trap(); }
 RAW_FAULT void divide_by_zero() {
     volatile int r = numerator / zero;
@@ -53,7 +60,9 @@ struct fault_case {
 };
 
 const fault_case fault_cases[] = {
-    {"null dereference", null_dereference, fault_kind::access_violation, ""},
+    // The access and its address, as the system gives them.
+    {"null dereference", null_dereference, fault_kind::access_violation, "writing 0x00000000"},
+    {"low address read", low_address_read, fault_kind::access_violation, "reading 0x00000010"},
     {"trap instruction", trap_instruction, fault_kind::illegal_instruction, ""},
     {"integer division by zero", divide_by_zero, fault_kind::arithmetic, ""},
     {"stack overflow", overflow_stack, fault_kind::stack_overflow, ""},
@@ -188,7 +197,7 @@ TEST(PlatformFaultGuard, call_foreign_turns_a_fault_into_host_error) {
         tolvex::platform::call_foreign([] { null_dereference(); });
         FAIL() << "no host_error";
     } catch (const host_error& e) {
-        EXPECT_EQ(std::string(e.what()), "fault in plug-in: access violation");
+        EXPECT_EQ(std::string(e.what()), "fault in plug-in: access violation writing 0x00000000");
     }
     try {
         tolvex::platform::call_foreign([] { throw std::runtime_error("bad settings"); });
@@ -279,3 +288,42 @@ TEST(PlatformFaultGuard, restores_handlers_mask_and_alternate_stack) {
 #endif
 
 } // namespace
+
+// Whose a fault is: the line after "Aborted(TOLVEX)" names the code, the call, the frame and the reason.
+TEST(PlatformCallFault, the_line_names_whose_fault_it_is) {
+    using tolvex::platform::at_frame;
+    using tolvex::platform::call_foreign_as;
+    using tolvex::platform::host_step;
+    struct line_case {
+        const char* name;
+        void (*run)();
+        const char* line;
+    };
+    const line_case cases[] = {
+        {"an effector's fault in a frame",
+         [] { at_frame(7, [] { call_foreign_as("Glow", "effector_apply", [] { null_dereference(); }); }); },
+         "Glow: effector_apply at frame 7: access violation writing 0x00000000"},
+        {"an effector's throw outside a frame",
+         [] { call_foreign_as("Tag", "effector_begin", [] { throw std::runtime_error("no settings"); }); },
+         "Tag: effector_begin: C++ exception: no settings"},
+        {"a host operation in a frame",
+         [] { at_frame(3, [] { host_step("render", [] { throw host_error("out of memory"); }); }); },
+         "host: render at frame 3: out of memory"},
+        {"a host error of no named call", [] { at_frame(2, [] { throw host_error("gone"); }); }, "host at frame 2: gone"},
+        {"the innermost frame stays",
+         [] { at_frame(1, [] { at_frame(4, [] { throw host_error("x"); }); }); }, "host at frame 4: x"},
+    };
+    for (const line_case& c : cases) {
+        struct messages {
+            std::vector<std::string> lines;
+            void message(const char* text) { lines.push_back(text); }
+        } out;
+        try {
+            c.run();
+            ADD_FAILURE() << c.name << ": nothing thrown";
+        } catch (...) {
+            tolvex::platform::report_aborted(&out, "Aborted(TOLVEX)");
+        }
+        EXPECT_EQ(out.lines, (std::vector<std::string>{"Aborted(TOLVEX)", c.line})) << c.name;
+    }
+}

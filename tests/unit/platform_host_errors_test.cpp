@@ -135,8 +135,8 @@ const guard_case guard_cases[] = {
     {"std exception", [] { throws::throw_std("plug-in gave up"); }, false, fault_kind::cxx_exception, "plug-in gave up", 1, 1},
     {"other type", [] { throws::throw_other(true); }, false, fault_kind::cxx_exception, "", 1, 1},
     {"reference host", [] { tolvex::platform::raise_host_error("the scene is closed"); }, false, fault_kind::cxx_exception, "the scene is closed", 1, 0},
-    {"access violation", null_dereference, false, fault_kind::access_violation, "", 0, 0},
-    {"access violation inside host_call", null_dereference, true, fault_kind::access_violation, "", 0, 0},
+    {"access violation", null_dereference, false, fault_kind::access_violation, "writing 0x00000000", 0, 0},
+    {"access violation inside host_call", null_dereference, true, fault_kind::access_violation, "writing 0x00000000", 0, 0},
     {"other exception code inside host_call", [] { RaiseException(0xE0001234, 0, 0, nullptr); }, true, fault_kind::other, "", 0, 0},
 };
 

@@ -461,8 +461,10 @@ TEST_F(SettingsButton, NoSceneNoDialog) {
 TEST_F(SettingsButton, HostErrorsStayInTheHandler) {
     host.failing_sets = {d_rows};
     EXPECT_NO_THROW(press(section_record_id_base + 1, 1, 0));
-    ASSERT_FALSE(host.messages.empty());
-    EXPECT_EQ(host.messages.back(), "Aborted(TOLVEX)");
+    // "Aborted(TOLVEX)", then the host's error as the host's.
+    ASSERT_GE(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[host.messages.size() - 2], "Aborted(TOLVEX)");
+    EXPECT_EQ(host.messages.back(), "host: set failure");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "core/command_lock.h"
 #include "effects/pending_movie.h"
+#include "platform/call_fault.h"
 #include "platform/host_boundary.h"
 #include "platform/platform.h"
 #include "commands/compare_pixels.h"
@@ -150,12 +151,33 @@ std::string replace_movie_question(const std::string& path, bool ja) {
                        path.c_str());
 }
 
-// The figures of the whole run, and the movie when it was made.
-std::string summary_line(const comparison_totals& totals, const char* movie, bool ja) {
+// Which side of the picture is which: the pictures carry no label of their own.
+std::string sides_text(const int sections[2], const comparison_request& request, bool ja) {
+    const char* kind[2];
+    for (int side = 0; side < 2; ++side)
+        kind[side] = request.effected[side] ? tr(ja, "effected results", "エフェクタ結果") : tr(ja, "kept results", "退避結果");
+    switch (request.view.picture) {
+    case comparison_picture::wipe:
+        return format_text(tr(ja, "; left of the line at %d%%: section %d %s, right: section %d %s",
+                              "。%d%% の線の左: セクション %d の%s、右: セクション %d の%s"),
+                           request.view.wipe_percent, sections[0], kind[0], sections[1], kind[1]);
+    case comparison_picture::difference:
+        return format_text(tr(ja, "; the difference of section %d %s and section %d %s",
+                              "。セクション %d の%sとセクション %d の%sの差"),
+                           sections[0], kind[0], sections[1], kind[1]);
+    case comparison_picture::side_by_side: break;
+    }
+    return format_text(tr(ja, "; left: section %d %s, right: section %d %s", "。左: セクション %d の%s、右: セクション %d の%s"),
+                       sections[0], kind[0], sections[1], kind[1]);
+}
+
+// The figures of the whole run, which side is which, and the movie when it was made.
+std::string summary_line(const comparison_totals& totals, const std::string& sides, const char* movie, bool ja) {
     std::string line = format_text(
         tr(ja, "Frames compared: %d, %.1f%% of the pixels differ, the most in frame %d (%d pixels), largest difference %d",
            "比較したフレーム: %d、%.1f%% のピクセルが異なります。最も多いのはフレーム %d (%d ピクセル)、最大差 %d"),
         totals.frames, totals.differing_percent(), totals.most_frame, totals.most_differing, totals.largest);
+    line += sides;
     if (movie) line += format_text(tr(ja, "; movie: %s", "。ムービー: %s"), movie);
     return line;
 }
@@ -295,7 +317,8 @@ struct comparison {
 
     void write_summary() {
         if (totals.frames > 0)
-            scene->message(summary_line(totals, movie_made ? movie_path.c_str() : nullptr, ja).c_str());
+            scene->message(
+                summary_line(totals, sides_text(sections, request, ja), movie_made ? movie_path.c_str() : nullptr, ja).c_str());
     }
 };
 
@@ -348,7 +371,7 @@ int compare_sections(host_interface* host, int section, int other) {
         // are outside and let go on the way out.
         platform::host_call([&] { run.walk(); });
     } catch (...) {
-        scene->message(aborted_text(ja));
+        platform::report_aborted(scene.get(), aborted_text(ja));
         run.failed = true;
     }
     run.finish_movie();

@@ -9,6 +9,7 @@
 #include "core/command_lock.h"
 #include "effects/chain_digest.h"
 #include "effects/pending_movie.h"
+#include "platform/call_fault.h"
 #include "platform/fault_guard.h"
 #include "platform/platform.h"
 #include "registry/effector_slot.h"
@@ -272,7 +273,7 @@ int effect_checked_frames(effector_run& run) {
             close_movie(run, movie, pending, looped == 0 && command_lock::running());
         }
     } catch (...) {
-        run.scene->message(aborted_text(run.ja));
+        platform::report_aborted(run.scene, aborted_text(run.ja));
     }
     keep_picked_movie_file(run, movie);
     return (looped != 0 || movie.failed) ? -1 : 0;
@@ -427,7 +428,9 @@ struct chain_pass {
         for_each_effector(effectors, [&](uint32_t r) {
             auto hand_over = reinterpret_cast<set_current_frame_TOLVEX_fn>(
                 effectors.get_function(r, "set_current_frame_TOLVEX"));
-            if (hand_over) platform::call_foreign([&] { hand_over(frame, 0); });
+            if (hand_over)
+                platform::call_foreign_as(effectors.record_at(r)->name, "set_current_frame_TOLVEX",
+                                          [&] { hand_over(frame, 0); });
         });
         for_each_effector(effectors, [&](uint32_t r) { effectors.frame_ready(r); });
     }
@@ -451,7 +454,7 @@ bool pass_over_steps(chain_pass& pass, progress_dialog_interface* progress, cons
             if (!command_lock::running()) break;
             if (progress) progress->set_position(step.index + 1);
             if (step.frame < 0) continue;
-            const frame_outcome outcome = pass.effect(step.frame);
+            const frame_outcome outcome = platform::at_frame(step.frame, [&] { return pass.effect(step.frame); });
             if (outcome == frame_outcome::next) continue;
             failed = outcome == frame_outcome::failed;
             break;
@@ -568,7 +571,7 @@ int run_effectors(host_interface* host, int section, const movie_button_refresh&
     } catch (...) {
         // A host error outside the frame loop: the lock is released (a begun movie was ended and
         // its temporary removed on the way out).
-        scene->message(aborted_text(run.ja));
+        platform::report_aborted(scene.get(), aborted_text(run.ja));
         return -1;
     }
 }

@@ -8,6 +8,7 @@
 #include "effects/consistency.h"
 #include "commands/effector_run.h"
 #include "commands/frame_check.h"
+#include "platform/call_fault.h"
 #include "platform/fault_guard.h"
 #include "platform/host_boundary.h"
 #include "platform/platform.h"
@@ -89,7 +90,8 @@ void hand_over_rendering(host_interface* host, const effector_selection_record& 
     for (uint32_t r = 0; r < chain.get_count(); ++r) {
         auto hand_over =
             reinterpret_cast<set_with_effector_TOLVEX_fn>(chain.get_function(r, "set_with_effector_TOLVEX"));
-        if (hand_over) platform::call_foreign([&] { hand_over(0, 0); });
+        if (hand_over)
+            platform::call_foreign_as(chain.record_at(r)->name, "set_with_effector_TOLVEX", [&] { hand_over(0, 0); });
     }
 }
 
@@ -104,11 +106,11 @@ int render_frames(host_interface* host, scene_interface* scene, rendering_interf
         for_each_chosen_frame(frames, frame_count, [](int) { return command_lock::running(); }, [&](int frame) {
             if (!frames.needs(frame)) return true;
             if (settings.mode == 1) scene->set_scene_frame(static_cast<float>(frame));
-            hand_over_rendering(host, effectors);
-            {
+            platform::at_frame(frame, [&] {
+                hand_over_rendering(host, effectors);
                 own_effector_hand_over own_effector;
-                platform::host_call([&] { rendering->render(); });
-            }
+                platform::host_step("render", [&] { rendering->render(); });
+            });
             result_header header;
             const int written = write_kept_result(host, header_pattern, frame, false, header);
             result_help_text(result_help_buffers[section], header, false);
@@ -121,7 +123,7 @@ int render_frames(host_interface* host, scene_interface* scene, rendering_interf
             return true;
         });
     } catch (...) {
-        scene->message(aborted_text(ja));
+        platform::report_aborted(scene, aborted_text(ja));
     }
     return answer;
 }

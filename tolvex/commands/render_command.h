@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands/reload.h"
+#include "platform/call_fault.h"
 #include "platform/host_boundary.h"
 
 namespace tolvex {
@@ -28,7 +29,7 @@ int run_section_command(host_interface* host, int section, Steps&& steps) {
             return steps(scene.get(), rendering.get(), ja);
         });
     } catch (const host_error&) {
-        scene->message(aborted_text(ja));
+        platform::report_aborted(scene.get(), aborted_text(ja));
         return -1;
     }
 }

@@ -1,5 +1,6 @@
 // The settings buttons: "Default Action" and each section's "Action".
 #include "controller/controls.h"
+#include "platform/call_fault.h"
 #include "platform/host_boundary.h"
 #include "settings/settings_dialogs.h"
 
@@ -33,7 +34,7 @@ void but_TOLVEX_pref_button_class::handle() {
                 edit_section_settings(scene.get(), settings_id, section);
         });
     } catch (const host_error&) {
-        scene->message(aborted_text(h->is_japanese_mode()));
+        platform::report_aborted(scene.get(), aborted_text(h->is_japanese_mode()));
     }
 }
 

@@ -1,6 +1,7 @@
 // Runs a call into foreign code so that a thrown exception or a processor fault inside it
 // comes back as a report instead of ending the process.
 #pragma once
+#include <string>
 #include <utility>
 
 namespace tolvex::platform {
@@ -18,10 +19,14 @@ enum class fault_kind {
 
 struct fault_report {
     fault_kind kind = fault_kind::none;
+    // An exception's text; for an access violation, where the platform gives it, the access and
+    // its address ("writing 0x00000000").
     char what[200] = {};
 };
 
 const char* fault_kind_name(fault_kind kind);
+// The fault in words: "access violation writing 0x00000000", "C++ exception: TEXT".
+std::string fault_reason(const fault_report& report);
 
 // Calls fn(context). true when it returned normally; false after a fault, described in report.
 // Guards nest: a fault is reported by the innermost guard. Signal handlers (native) are in place
@@ -51,7 +56,5 @@ void call_foreign(F&& f);
 template <class F>
 void tolvex::platform::call_foreign(F&& f) {
     fault_report report;
-    if (!guarded(std::forward<F>(f), &report))
-        throw host_error(std::string("fault in plug-in: ") + fault_kind_name(report.kind) +
-                         (report.what[0] ? std::string(": ") + report.what : std::string()));
+    if (!guarded(std::forward<F>(f), &report)) throw host_error("fault in plug-in: " + fault_reason(report));
 }

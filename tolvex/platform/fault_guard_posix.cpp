@@ -24,6 +24,7 @@ constexpr int signal_count = sizeof guarded_signals / sizeof guarded_signals[0];
 struct guard_frame {
     sigjmp_buf env;
     guard_frame* outer;
+    fault_report* report;
     uintptr_t stack_mark; // an address in run_guarded's frame: the stack above the guarded call
     volatile fault_kind kind;
 };
@@ -45,6 +46,31 @@ struct thread_guard_state {
 };
 
 thread_local thread_guard_state state;
+
+// "writing 0x0000002A" into what, without library calls (a signal handler's text). The access
+// comes from the x86 page fault's error code; without it only the address is given.
+void note_access(char* what, size_t size, uintptr_t address, void* context) {
+    const char* access = "at";
+#if defined(__x86_64__) || defined(__i386__)
+    const auto error = static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_ERR];
+    access = (error & 2) ? "writing" : "reading";
+#else
+    (void)context;
+#endif
+    char digits[2 * sizeof address];
+    int n = 0;
+    for (uintptr_t a = address; a != 0 || n < 8; a >>= 4) digits[n++] = "0123456789ABCDEF"[a & 15];
+    size_t at = 0;
+    auto put = [&](char c) {
+        if (at + 1 < size) what[at++] = c;
+    };
+    for (const char* p = access; *p; ++p) put(*p);
+    put(' ');
+    put('0');
+    put('x');
+    while (n > 0) put(digits[--n]);
+    what[at] = '\0';
+}
 
 bool near_stack_limit(uintptr_t address, uintptr_t stack_pointer, uintptr_t mark) {
     if (address >= mark) return false;
@@ -82,6 +108,8 @@ void on_fault(int signal, siginfo_t* info, void* context) {
 #endif
         if (signal == SIGSEGV && near_stack_limit(reinterpret_cast<uintptr_t>(info->si_addr), sp, frame->stack_mark))
             kind = fault_kind::stack_overflow;
+        else if (frame->report)
+            note_access(frame->report->what, sizeof frame->report->what, reinterpret_cast<uintptr_t>(info->si_addr), context);
         break;
     }
     case SIGILL: kind = fault_kind::illegal_instruction; break;
@@ -170,6 +198,7 @@ bool run_guarded(void (*fn)(void* context), void* context, fault_report* report)
     frame.outer = state.innermost;
     frame.kind = fault_kind::none;
     frame.stack_mark = reinterpret_cast<uintptr_t>(&frame);
+    frame.report = report;
     const bool outermost = frame.outer == nullptr;
     if (outermost) install();
     state.innermost = &frame;

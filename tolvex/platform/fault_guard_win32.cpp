@@ -9,6 +9,7 @@
 // guard page back.
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 
 #include "platform/bounded_text.h"
@@ -56,6 +57,14 @@ fault_kind kind_of(DWORD code) {
     }
 }
 
+// An access violation's access and address, as the system gives them: "writing 0x00000000".
+void note_access(const EXCEPTION_RECORD* exception, char* what, size_t size) {
+    if (exception->ExceptionCode != EXCEPTION_ACCESS_VIOLATION || exception->NumberParameters < 2) return;
+    const ULONG_PTR access = exception->ExceptionInformation[0];
+    const char* word = access == 0 ? "reading" : access == 1 ? "writing" : access == 8 ? "executing" : "at";
+    std::snprintf(what, size, "%s 0x%08lX", word, static_cast<unsigned long>(exception->ExceptionInformation[1]));
+}
+
 // Back to the guard: the chain as it was when the guard began, then the jump.
 [[noreturn]] void leave_to(guard_frame* frame, fault_kind kind) {
     frame->kind = kind;
@@ -71,6 +80,8 @@ EXCEPTION_DISPOSITION __cdecl on_exception(EXCEPTION_RECORD* exception, void* es
         copy_bounded(frame->report->what, msvc::std_what(thrown));
         chain::unwind_to(frame->record, exception);
         msvc::destroy(thrown);
+    } else {
+        note_access(exception, frame->report->what, sizeof frame->report->what);
     }
     leave_to(frame, kind_of(exception->ExceptionCode));
 }

@@ -17,4 +17,10 @@ const char* fault_kind_name(fault_kind kind) {
     return "processor fault";
 }
 
+std::string fault_reason(const fault_report& report) {
+    std::string reason = fault_kind_name(report.kind);
+    if (report.what[0]) reason += (report.kind == fault_kind::access_violation ? " " : ": ") + std::string(report.what);
+    return reason;
+}
+
 } // namespace tolvex::platform

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/call_fault.h"
 #include "platform/fault_guard.h"
 #include "core/texts.h"
 
@@ -35,12 +36,12 @@ bool is_effector(const loaded_record* r) { return r->iid == effector_iid; }
 
 // The calls into a plug-in's objects run under the guard with nothing of ours between the guard and
 // the plug-in's code; a fault comes out as host_error, so the references held here are released.
-void ask_settings(effector_interface* e, stream_interface* stream) {
-    platform::call_foreign([&] { e->effector_ask_settings(stream); });
+void ask_settings(const char* name, effector_interface* e, stream_interface* stream) {
+    platform::call_foreign_as(name, "effector_ask_settings", [&] { e->effector_ask_settings(stream); });
 }
 
-void begin(effector_interface* e, render_object_interface* image, stream_interface* stream) {
-    platform::call_foreign([&] { e->effector_begin(image, stream); });
+void begin(const char* name, effector_interface* e, render_object_interface* image, stream_interface* stream) {
+    platform::call_foreign_as(name, "effector_begin", [&] { e->effector_begin(image, stream); });
 }
 
 } // namespace
@@ -170,20 +171,20 @@ void pb_Loaded_PLUGIN::effector_ask(uint32_t i) {
         return;
     }
     int plugin_id = 0;
-    platform::call_foreign([&] { plugin_id = effector->get_plugin_id(); });
+    platform::call_foreign_as(r->name, "get_plugin_id", [&] { plugin_id = effector->get_plugin_id(); });
     ref_ptr<rendering_interface> rendering(scene->get_rendering_interface());
     if (!rendering) {
         host_app->message("fail to get_rendering_interface at effector_ask");
         return;
     }
     if (ref_ptr<stream_interface> stream(rendering->get_effector_stream(plugin_id)); stream) {
-        ask_settings(effector, stream.get());
+        ask_settings(r->name, effector, stream.get());
         return;
     }
     ref_ptr<effector_stream_store_interface> store(scene->get_effector_stream_store());
     if (store) {
         if (ref_ptr<stream_interface> stream(store->find_effector_stream(plugin_id)); stream) {
-            ask_settings(effector, stream.get());
+            ask_settings(r->name, effector, stream.get());
             return;
         }
     }
@@ -194,7 +195,7 @@ void pb_Loaded_PLUGIN::effector_ask(uint32_t i) {
     if (!host_app->show_message_box(question.c_str(), true)) return;
     if (!store) return;
     ref_ptr<stream_interface> created(store->create_effector_stream(plugin_id, plugin_id, plugin_id));
-    if (created) ask_settings(effector, created.get());
+    if (created) ask_settings(r->name, effector, created.get());
 }
 
 void pb_Loaded_PLUGIN::attribute_ask_shape(uint32_t i) {
@@ -204,14 +205,14 @@ void pb_Loaded_PLUGIN::attribute_ask_shape(uint32_t i) {
     if (!scene) return;
     shape_interface* shape = scene->get_active_shape(); // borrowed
     if (auto* attribute = static_cast<attribute_interface*>(r->interface))
-        platform::call_foreign([&] { attribute->ask_shape(shape); });
+        platform::call_foreign_as(r->name, "ask_shape", [&] { attribute->ask_shape(shape); });
     else
         host_app->message("fail to conv to attribute_interface at attribute_ask_shape");
 }
 
 void pb_Loaded_PLUGIN::begin_effect(uint32_t i, render_object_interface* image, stream_interface* stream) {
     if (!is_effector(record_at(i)) || !load(i)) return;
-    if (effector_interface* e = as_effector(record_at(i))) begin(e, image, stream);
+    if (effector_interface* e = as_effector(record_at(i))) begin(record_at(i)->name, e, image, stream);
 }
 
 void pb_Loaded_PLUGIN::begin_effect_with_settings(uint32_t i, render_object_interface* image) {
@@ -224,7 +225,7 @@ void pb_Loaded_PLUGIN::begin_effect_with_settings(uint32_t i, render_object_inte
     ref_ptr<rendering_interface> rendering(scene->get_rendering_interface());
     if (!rendering) return;
     ref_ptr<stream_interface> stream(rendering->get_effector_stream(r->plugin_id));
-    if (stream) begin(e, image, stream.get());
+    if (stream) begin(r->name, e, image, stream.get());
 }
 
 namespace {
@@ -257,7 +258,7 @@ static bool prepare_with(pb_Loaded_PLUGIN& list, host_interface* host, uint32_t 
     stream_interface* previous = r->settings_stream;
     r->settings_stream = stream.release_ownership();
     if (previous) previous->Release();
-    begin(e, nullptr, r->settings_stream);
+    begin(r->name, e, nullptr, r->settings_stream);
     return true;
 }
 
@@ -267,23 +268,27 @@ bool pb_Loaded_PLUGIN::prepare_effect_any(uint32_t i) { return prepare_with(*thi
 
 void pb_Loaded_PLUGIN::frame_begin(uint32_t i) {
     if (!is_effector(record_at(i)) || !load(i)) return;
-    if (effector_interface* e = as_effector(record_at(i))) platform::call_foreign([e] { e->effector_frame_begin(); });
+    if (effector_interface* e = as_effector(record_at(i)))
+        platform::call_foreign_as(record_at(i)->name, "effector_frame_begin", [e] { e->effector_frame_begin(); });
 }
 
 void pb_Loaded_PLUGIN::frame_ready(uint32_t i) {
     if (!is_effector(record_at(i)) || !load(i)) return;
-    if (effector_interface* e = as_effector(record_at(i))) platform::call_foreign([e] { e->effector_frame_ready(); });
+    if (effector_interface* e = as_effector(record_at(i)))
+        platform::call_foreign_as(record_at(i)->name, "effector_frame_ready", [e] { e->effector_frame_ready(); });
 }
 
 void pb_Loaded_PLUGIN::apply_effect(uint32_t i) {
     if (!is_effector(record_at(i)) || !load(i)) return;
-    if (effector_interface* e = as_effector(record_at(i))) platform::call_foreign([e] { e->effector_apply(); });
+    if (effector_interface* e = as_effector(record_at(i)))
+        platform::call_foreign_as(record_at(i)->name, "effector_apply", [e] { e->effector_apply(); });
 }
 
 int pb_Loaded_PLUGIN::finish_effect(uint32_t i) {
     if (!is_effector(record_at(i)) || !load(i)) return 0;
     int value = 0;
-    if (effector_interface* e = as_effector(record_at(i))) platform::call_foreign([&] { value = e->effector_finish(); });
+    if (effector_interface* e = as_effector(record_at(i)))
+        platform::call_foreign_as(record_at(i)->name, "effector_finish", [&] { value = e->effector_finish(); });
     return value;
 }
 

@@ -9,8 +9,8 @@
 #ifndef TP_ID
 #define TP_ID 0x51000000
 #endif
-#ifndef TP_VERSION
-#define TP_VERSION 25
+#ifndef TP_INTERFACE_VERSION
+#define TP_INTERFACE_VERSION 25
 #endif
 #ifndef TP_NAME
 #define TP_NAME "test plug-in"
@@ -117,7 +117,7 @@ TP_EXPORT int HOST_STDCALL get_interface_version(void*) {
     volatile int numerator = 25;
     return numerator / zero;
 #endif
-    return TP_VERSION;
+    return TP_INTERFACE_VERSION;
 }
 #endif
 
