@@ -4,6 +4,7 @@
 // ...". Instead the exception leaves as an MSVC C++ throw of std::runtime_error with its text, as
 // a plug-in built with MSVC throws it: the caller's handlers take it (the host's, TOLVEX's fault
 // guard) and the caller's process goes on.
+#include <cstdio>
 #include <exception>
 
 #include "msvc_runtime_error_win32.h"
@@ -11,11 +12,12 @@
 namespace {
 
 [[noreturn]] void leave_as_msvc_throw() {
-    const char* text = "C++ exception of a plug-in";
+    // The text is copied while the exception lives: it ends with its catch.
+    char text[200] = "C++ exception of a plug-in";
     try {
         throw; // the exception that found no handler, when there is one
     } catch (const std::exception& e) {
-        text = e.what();
+        std::snprintf(text, sizeof text, "%s", e.what());
     } catch (...) {
     }
     tolvex_sdk::msvc::raise_runtime_error(text);
