@@ -10,7 +10,7 @@
 #        mounts the share again with that version
 #   scripts/farm-machines.sh down DIR              stops them, nothing when they are down
 #   scripts/farm-machines.sh run DIR [--machines K] [--nfs 4.2|3] -- COMMAND [ARG...]
-#        runs COMMAND on m1, in this working directory, with SLURM_CONF set; on the machines of
+#        runs COMMAND on m1, in this working directory (/ where m1 does not see it), with SLURM_CONF set; on the machines of
 #        DIR when they are up, else on machines it starts and stops again afterwards
 #   scripts/farm-machines.sh on DIR MACHINE -- COMMAND [ARG...]    runs COMMAND on one machine
 #   scripts/farm-machines.sh kill DIR MACHINE      ends one machine at once, as a power cut does
@@ -20,7 +20,8 @@
 # `make deps` (user-mode-linux, nfs-kernel-server, kmod, slurm-wlm). The server's NFSv4 lease and
 # grace period and lockd's grace period are 15 s instead of 90, so that a fresh server serves at
 # once. DIR holds the machines' consoles (log/), the export image, Slurm's configuration and state
-# (slurm/) and the pid file of each machine (run/). It needs root, network namespaces and /dev/net/tun:
+# (slurm/), the pid file of each machine (run/), and files/, which every machine and this computer
+# see read-write under the same path (for what they hand over; kept across up and down). It needs root, network namespaces and /dev/net/tun:
 # where one is missing it says so and exits with 77. It stops only the machines it started, by
 # their pid files, and what runs in its own namespace; it refuses a DIR that holds anything else.
 # Exit status: 0 done, 1 failed, 2 bad command line, 77 this computer cannot run the machines.
@@ -322,7 +323,7 @@ up() {
 
   rm -rf "$dir/cmd" "$dir/log" "$dir/uml" "$dir/run" "$dir/modroot" "$dir/export.img" "$slurm"
   printf 'machines=%s\n' "$machines" >"$marker"
-  mkdir -p "$dir/cmd" "$dir/log" "$dir/uml" "$dir/run" "$dir/modroot/lib/modules" || fail "cannot make the farm's folders in $dir"
+  mkdir -p "$dir/cmd" "$dir/log" "$dir/uml" "$dir/run" "$dir/files" "$dir/modroot/lib/modules" || fail "cannot make the farm's folders in $dir"
   ln -sfn "${modules%/}" "$dir/modroot/lib/modules/"
   write_init
   truncate -s 1G "$dir/export.img" && mkfs.ext4 -q -F "$dir/export.img" || fail "cannot make the export image"
@@ -360,7 +361,7 @@ up() {
 command_script() {
   local where=$1
   shift
-  printf 'cd %q || exit 1\nexport SLURM_CONF=%q FARM_SHARE=%q\n' "$where" "$slurm/slurm.conf" "$share"
+  printf 'cd %q 2>/dev/null || cd /\nexport SLURM_CONF=%q FARM_SHARE=%q\n' "$where" "$slurm/slurm.conf" "$share"
   printf 'exec'
   printf ' %q' "$@"
   printf '\n'

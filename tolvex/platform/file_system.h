@@ -31,6 +31,7 @@ void set_disk_full();
 lock_handle open_lock(const char* path);
 void close_lock(lock_handle lock);
 bool lock_range(lock_handle lock, unsigned long long offset, bool exclusive, bool wait);
+bool lock_was_busy();
 void unlock_range(lock_handle lock, unsigned long long offset);
 
 } // namespace tolvex::platform::fs_raw

@@ -369,6 +369,7 @@ void close_lock_file(lock_handle lock) {
 bool lock_range(lock_handle lock, unsigned long long offset, bool exclusive, bool wait) {
     return lock != no_lock && fs_raw::lock_range(lock, offset, exclusive, wait);
 }
+bool lock_was_busy() { return fs_raw::lock_was_busy(); }
 void unlock_range(lock_handle lock, unsigned long long offset) {
     if (lock != no_lock) fs_raw::unlock_range(lock, offset);
 }

@@ -162,6 +162,9 @@ lock_handle open_lock_file(const char* path);
 void close_lock_file(lock_handle lock);
 // wait false: answers false at once when another holds a lock on the byte that conflicts.
 bool lock_range(lock_handle lock, unsigned long long offset, bool exclusive, bool wait);
+// Right after lock_range answered false on the same thread: whether a conflicting holder was the
+// reason (not an error of the lock file or of its file system).
+bool lock_was_busy();
 void unlock_range(lock_handle lock, unsigned long long offset);
 
 // Libraries.
