@@ -146,8 +146,11 @@ dead_row() { # NFS
   {
     echo "scene new dead frames=4 rate=24 size=32x24 real-color=on"
     echo "scene section-record 0 folder=$(word "$work/")"
-    echo "scene save $(word "$work/../dead.scene")"
     echo "window open"
+    echo "answer ok 0=1 7=4 12=24"
+    echo "press 13"
+    echo "menu 22 0"
+    echo "scene save $(word "$work/../dead.scene")"
     echo "answer ok 0=0 1=3 2=off"
     echo "press 17"
     echo 'expect not-message "error"'
@@ -179,6 +182,7 @@ dead_row() { # NFS
   for m in m2 m3; do grep -qF "$waiting" render-$m-v$v.txt || bad "NFS $v: $m gave no waiting line: $(cat render-$m-v$v.txt)"; done
   machines kill "$farm" m1 >kill.txt 2>&1 || bad "NFS $v: m1 could not be ended: $(cat kill.txt)"
   wait
+  for m in m2 m3; do grep '^\[message\]' render-$m-v$v.txt | sed "s/^/  NFS $v, $m: /"; done
   mkdir -p "$got" && on m2 cp -a "$work/." "$got/" || { bad "NFS $v: cannot copy the work folder"; return; }
   ! ls "$got" | grep -q '\.tmp' || bad "NFS $v: temporaries left: $(ls "$got" | grep '\.tmp')"
   for m in m2 m3; do
