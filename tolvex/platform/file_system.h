@@ -23,6 +23,8 @@ void start_writeback_path(const char* path);
 bool flush_folder(const char* folder);
 const char* process_token();
 unsigned long long random_bits();
+// Whether the last failed call's error was a stale handle of a network file system.
+bool last_error_stale();
 // The system's own text for the error of the last failed call.
 std::string system_reason();
 // Makes the next system_reason() a full disk's (the failure injection).

@@ -174,6 +174,8 @@ bool lock_range(lock_handle lock, unsigned long long offset, bool exclusive, boo
     return rc == 0;
 }
 
+bool last_error_stale() { return errno == ESTALE; }
+
 bool lock_was_busy() { return errno == EAGAIN || errno == EACCES; }
 
 void unlock_range(lock_handle lock, unsigned long long offset) {

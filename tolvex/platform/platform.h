@@ -74,6 +74,14 @@ long long regular_file_size(const char* path);
 // When the regular file at path was last written, in the system's units (for telling which of two
 // files was written later); -1 when there is none.
 long long file_write_time(const char* path);
+// Reading count elements of size bytes; what fread answers. On a network file system a file that
+// another machine replaced since it was opened can give "Stale file handle" (ESTALE) instead:
+// read_went_stale then answers true on this thread until the next read, and the reader opens the
+// file again by name, once, and reads it from its start.
+size_t read_elements(FILE* file, void* data, size_t size, size_t count);
+bool read_went_stale();
+// Test hook: the next count reads through read_elements, on any thread, fail as on a stale handle.
+void fail_reads_as_stale(int count);
 // Writing and closing with every error checked (a full disk may show only at the close). A file
 // is flushed to the disk (fsync, FlushFileBuffers) before it is closed, unless to_disk is false.
 bool write_file(FILE* file, const void* data, size_t size);
