@@ -37,6 +37,11 @@ fail() { echo "farm-machines: $*" >&2; exit 1; }
 say() { echo "farm-machines: $*" >&2; }
 cannot() { echo "farm-machines: cannot run the machines here: $*" >&2; exit 77; }
 
+# --help: the comment at the top of this script.
+if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
+  sed -n '2,/^set -uo/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//'
+  exit 0
+fi
 verb=${1:-} dir=${2:-}
 case "$verb" in up | down | run | on | kill) ;; "") usage "no verb given" ;; *) usage "unknown verb \"$verb\"" ;; esac
 [ -n "$dir" ] || usage "no DIR given"

@@ -49,7 +49,7 @@ bool wait_for_byte(platform::lock_handle lock, unsigned long long byte, bool exc
     unsigned pause = 10;
     for (;;) {
         platform::pause_for(pause);
-        if (pause < 200) pause *= 2;
+        pause = pause * 2 > 200 ? 200 : pause * 2;
         if (platform::lock_range(lock, byte, exclusive, false)) return true;
         if (!platform::lock_was_busy()) {
             platform::note_file_failure(folder + folder_lock_name, "lock not taken");
