@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <fstream>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -267,6 +268,25 @@ TEST_F(ResultsCrashSafety, the_startup_pass_finishes_dead_sets_and_leaves_live_o
     EXPECT_EQ(contents(folder + "build.lock"), "release42\n");
     EXPECT_EQ(contents(folder + "notes.p1r0badf00d.tmp.txt"), "mine\n");
     EXPECT_TRUE(fs::exists(folder + folder_lock_name));
+}
+
+// The host's camera record and bitmap that an effector pass's take wrote under a token it has not
+// announced yet (its store comes later, perhaps in another process than the start-up pass's): left
+// while they are younger than ten minutes, removed as a dead writer's once they are older.
+TEST_F(ResultsCrashSafety, the_startup_pass_leaves_a_fresh_take_of_another_process_alone) {
+    const std::string token = "p4r0feedbee";
+    const std::string camera = platform::temporary_name(file(10, 3, ".shdcmr"), token);
+    const std::string bitmap = platform::temporary_name(file(10, 3, "_c.bmp"), token);
+    for (const bool old : {false, true}) {
+        SCOPED_TRACE(old ? "eleven minutes old" : "just written");
+        for (const std::string& path : {camera, bitmap}) {
+            std::ofstream(path) << "host";
+            if (old) fs::last_write_time(path, fs::last_write_time(path) - std::chrono::minutes(11));
+        }
+        clean_interrupted_results(folder.c_str());
+        EXPECT_EQ(fs::exists(camera), !old);
+        EXPECT_EQ(fs::exists(bitmap), !old);
+    }
 }
 
 } // namespace

@@ -116,6 +116,16 @@ long long file_write_time(const char* path) {
                                   data.ftLastWriteTime.dwLowDateTime);
 }
 
+long long seconds_since_written(const char* path) {
+    const long long written = file_write_time(path);
+    if (written < 0) return -1;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const long long current =
+        static_cast<long long>((static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+    return (current - written) / 10000000LL;
+}
+
 bool rename_over(const char* from, const char* to) {
     const std::wstring wide_from = wide(from), wide_to = wide(to);
     if (wide_from.empty() || wide_to.empty()) return false;

@@ -178,6 +178,11 @@ FILE* open_file(const char* path, const char* mode) {
     return file;
 }
 
+long long seconds_since_written(const char* path) {
+    if (!path || !path[0]) return -1;
+    return fs_raw::seconds_since_written(path);
+}
+
 namespace {
 std::atomic<int> stale_reads_to_fail{0};
 thread_local bool last_read_stale = false;

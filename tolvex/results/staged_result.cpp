@@ -163,6 +163,26 @@ bool earlier_leftover(const std::string& folder, const std::string& name) {
     return false;
 }
 
+// Another process's host camera record and bitmap alone, written within the last ten minutes:
+// what an effector pass's take leaves before its store announces the token (that process may be
+// between the two); left until they are older. This process's own takes are never in progress
+// during its start-up pass.
+bool host_files_of_a_take(const std::string& folder, const std::string& token, const std::vector<std::string>& names) {
+    constexpr long long take_seconds = 600;
+    const std::string own = std::string(platform::process_token()) + "r";
+    if (token.rfind(own, 0) == 0) return false;
+    for (const std::string& name : names) {
+        std::string final_name;
+        platform::temporary_token(name, &final_name);
+        if (!ends_with(final_name, ".shdcmr") && !ends_with(final_name, "_c.bmp")) return false;
+    }
+    for (const std::string& name : names) {
+        const long long age = platform::seconds_since_written((folder + name).c_str());
+        if (age >= 0 && age < take_seconds) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::string folder_of(const std::string& path) {
@@ -309,6 +329,7 @@ void clean_interrupted_results(const char* folder_text) {
     bool renamed = false;
     for (const auto& [token, set] : sets) {
         if (lock.alive(token)) continue;
+        if (host_files_of_a_take(folder, token, set.names)) continue;
         if (!set.header.empty() && complete_set(folder + set.header, token))
             renamed = finish_set(folder + set.header, token, {}) || renamed;
         for (const std::string& name : set.names)
