@@ -695,12 +695,12 @@ rm -rf "$out/one" "$out/one.mov"
       printf "%s:   %.1f s wall (render), speed-up %.2f x (%.2f x N)\n", name, farm, up, up / p
   }'
   if [ $spread -eq 1 ]; then
-    awk -v s="$effect_seconds" -v one="$one_effect_seconds" -v k=${#effect_names[@]} -v m="$out/farm.mov ($movie_frames)" \
+    awk -v s="$effect_seconds" -v one="$one_effect_seconds" -v k="$(plural ${#effect_names[@]} "effect task")" -v m="$out/farm.mov ($movie_frames)" \
       -v resumed="$resume" 'BEGIN {
       if (resumed == 1 || s <= 0)
-        printf "effector pass: %.1f s wall in %d effect tasks and the movie job, one process %.1f s, movie %s\n", s, k, one, m
+        printf "effector pass: %.1f s wall in %s and the movie job, one process %.1f s, movie %s\n", s, k, one, m
       else
-        printf "effector pass: %.1f s wall in %d effect tasks and the movie job, one process %.1f s, speed-up %.2f x, movie %s\n", s, k, one, one / s, m
+        printf "effector pass: %.1f s wall in %s and the movie job, one process %.1f s, speed-up %.2f x, movie %s\n", s, k, one, one / s, m
     }'
   else
     awk -v s="$effect_seconds" -v m="$out/farm.mov ($movie_frames)" 'BEGIN { printf "effector pass: %.1f s, movie %s\n", s, m }'
