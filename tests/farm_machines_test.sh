@@ -2,11 +2,11 @@
 # The farm across separate machines (scripts/farm-machines.sh: 3 client machines and an NFS server,
 # each a kernel of its own), as one table over NFSv4.2 and NFSv3.
 #
-# Without --dead-machine: scripts/farm-demo.sh --engine slurm runs on m1 over one slurmd per
-# machine, 6 frames of 32 x 24 in 3 tasks, into a work folder on the share; every kept and effected
-# frame (each file; the headers but for their time) and the movie must be byte for byte those of a
-# single process on this computer's own disk, from the same scene, and the tasks must have run on
-# all three machines.
+# Without --dead-machine: scripts/farm-demo.sh --engine slurm --spread-effect runs on m1 over one
+# slurmd per machine, 6 frames of 32 x 24 in 3 render and 3 effect tasks, into a work folder on the
+# share; every kept and effected frame (each file; the headers but for their time) and the movie
+# must be byte for byte those of a single process on this computer's own disk, from the same scene,
+# and the render and the effect tasks must each have run on all three machines.
 #
 # With --dead-machine: m1 holds the shared work folder's lock (tests/programs/hold_folder_lock) and
 # m2 and m3 each render a frame over an earlier one, with TOLVEX_LOCK_WAIT=40; once both say they
@@ -110,12 +110,12 @@ frames=6
 farm_row() { # NFS
   local v=$1 out=/mnt/farm/farm-v$1 got=$x/got-v$1 base=$x/base-v$1
   up "$v"
-  on m1 bash "$scripts/farm-demo.sh" --engine slurm --frames $frames --size 32x24 --quality 1 \
+  on m1 bash "$scripts/farm-demo.sh" --engine slurm --spread-effect --frames $frames --size 32x24 --quality 1 \
     --out "$out" --host "$app" 3 >farm-v$v.txt 2>&1
   local status=$?
   [ $status -eq 0 ] || bad "NFS $v: the farm demo on the machines ended with status $status: $(tail -n 12 farm-v$v.txt)"
-  grep -q '^engine: slurm, array job [0-9]*: 3 tasks on m1 m2 m3; movie job [0-9]* on m[1-3]$' farm-v$v.txt ||
-    bad "NFS $v: the tasks did not run on all three machines: $(grep '^engine:' farm-v$v.txt)"
+  grep -q '^engine: slurm, array job [0-9]*: 3 tasks on m1 m2 m3; effect array job [0-9]*: 3 tasks on m1 m2 m3; movie job [0-9]* on m[1-3]$' farm-v$v.txt ||
+    bad "NFS $v: the render and effect tasks did not run on all three machines: $(grep '^engine:' farm-v$v.txt)"
   mkdir -p "$got" "$base/work"
   on m1 cp -a "$out/work" "$out/farm.mov" "$out/farm.scene" "$got/" || { bad "NFS $v: cannot copy the farm's output"; return; }
   # The single process: the same scene, every frame kept and effected on this computer's disk.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <climits>
 #include <fstream>
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>

@@ -156,7 +156,9 @@ TEST_F(ResultsFrameLock, a_keep_whose_wait_for_the_lock_runs_out_fails_its_frame
                                  0),
                   0u)
             << lines[0];
-        if (!with_sink) EXPECT_EQ(told.size(), 1u); // nothing of the thread without a sink
+        if (!with_sink) {
+            EXPECT_EQ(told.size(), 1u); // nothing of the thread without a sink
+        }
         EXPECT_EQ(frame_marks(), "OOO");
         for (const auto& e : fs::directory_iterator(dir))
             EXPECT_TRUE(platform::temporary_token(e.path().filename().string()).empty()) << e.path();

@@ -13,7 +13,7 @@ FILE* open_regular_for_reading(const char* path, const char* mode, bool follow_l
 FILE* create_for_writing(const char* path, const char* mode, bool exclusive);
 long long regular_file_size(const char* path);
 long long file_write_time(const char* path);
-long long seconds_since_written(const char* path);
+bool written_within(const char* path, long long seconds);
 bool rename_over(const char* from, const char* to);
 bool unlink_file(const char* path);
 // The file's data and size on the disk.

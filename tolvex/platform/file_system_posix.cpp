@@ -74,12 +74,12 @@ long long file_write_time(const char* path) {
     return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
 }
 
-long long seconds_since_written(const char* path) {
+bool written_within(const char* path, long long seconds) {
     struct stat st;
-    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<long long>(now.tv_sec) - static_cast<long long>(st.st_mtim.tv_sec);
+    return static_cast<long long>(now.tv_sec) - static_cast<long long>(st.st_mtim.tv_sec) < seconds;
 }
 
 // The file a rename replaces is held (a path descriptor, which opens nothing) and let go by a

@@ -116,14 +116,14 @@ long long file_write_time(const char* path) {
                                   data.ftLastWriteTime.dwLowDateTime);
 }
 
-long long seconds_since_written(const char* path) {
+bool written_within(const char* path, long long seconds) {
     const long long written = file_write_time(path);
-    if (written < 0) return -1;
+    if (written < 0) return false;
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     const long long current =
         static_cast<long long>((static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
-    return (current - written) / 10000000LL;
+    return current - written < seconds * 10000000LL;
 }
 
 bool rename_over(const char* from, const char* to) {

@@ -178,9 +178,8 @@ FILE* open_file(const char* path, const char* mode) {
     return file;
 }
 
-long long seconds_since_written(const char* path) {
-    if (!path || !path[0]) return -1;
-    return fs_raw::seconds_since_written(path);
+bool written_within(const char* path, long long seconds) {
+    return path && path[0] && fs_raw::written_within(path, seconds);
 }
 
 namespace {

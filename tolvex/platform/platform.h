@@ -74,9 +74,9 @@ long long regular_file_size(const char* path);
 // When the regular file at path was last written, in the system's units (for telling which of two
 // files was written later); -1 when there is none.
 long long file_write_time(const char* path);
-// How many seconds ago the regular file at path was last written, by this machine's clock (a
-// network file system's time stamps are its server's); -1 when there is none.
-long long seconds_since_written(const char* path);
+// Whether the regular file at path was last written less than seconds ago by this machine's clock,
+// or later (a network file system's time stamps are its server's, whose clock may be ahead).
+bool written_within(const char* path, long long seconds);
 // Reading count elements of size bytes; what fread answers. On a network file system a file that
 // another machine replaced since it was opened can give "Stale file handle" (ESTALE) instead:
 // read_went_stale then answers true on this thread until the next read, and the reader opens the

@@ -176,10 +176,8 @@ bool host_files_of_a_take(const std::string& folder, const std::string& token, c
         platform::temporary_token(name, &final_name);
         if (!ends_with(final_name, ".shdcmr") && !ends_with(final_name, "_c.bmp")) return false;
     }
-    for (const std::string& name : names) {
-        const long long age = platform::seconds_since_written((folder + name).c_str());
-        if (age >= 0 && age < take_seconds) return true;
-    }
+    for (const std::string& name : names)
+        if (platform::written_within((folder + name).c_str(), take_seconds)) return true;
     return false;
 }
 
