@@ -1,4 +1,4 @@
-# Entry points: make deps | test | demo | farm [N=processes] [ENGINE=xargs|slurm] | bench | fuzz | clean
+# Entry points: make deps | test | demo | farm [N=processes] [ENGINE=xargs|slurm|machines] | bench | fuzz | clean
 SHELL := /bin/bash
 export JOBS ?= $(shell nproc)
 N ?= 2
@@ -17,9 +17,16 @@ demo: deps
 
 # ENGINE=slurm: on the cluster SLURM_CONF names when it is up, else on a local one of 3 nodes in
 # build/farm-slurm/ that is stopped again afterwards.
+# ENGINE=machines: on N machines of their own (User-Mode Linux) sharing an NFS server, one slurmd
+# each, in build/farm-machines/, stopped again afterwards; the output is on the share.
 farm: deps
 ifeq ($(ENGINE),slurm)
 	bash scripts/slurm-local.sh run build/farm-slurm --nodes 3 -- bash scripts/farm-demo.sh --engine slurm $(N)
+else ifeq ($(ENGINE),machines)
+	cmake --preset native >/dev/null && cmake --build --preset native -j $(JOBS) >/dev/null
+	rm -rf build/farm-host && cmake --install build/native --prefix build/farm-host >/dev/null
+	bash scripts/farm-machines.sh run build/farm-machines --machines $(N) -- \
+	  bash scripts/farm-demo.sh --engine slurm --out /mnt/farm/farm-out --host $(CURDIR)/build/farm-host $(N)
 else
 	bash scripts/farm-demo.sh --engine $(ENGINE) $(N)
 endif
@@ -32,4 +39,5 @@ fuzz: deps
 
 clean:
 	bash scripts/slurm-local.sh down build/farm-slurm
+	bash scripts/farm-machines.sh down build/farm-machines
 	bash scripts/clean.sh

@@ -4,8 +4,8 @@
 # "Depth fog" over all frames into the movie. The same frames are first rendered by a single
 # process, so the summary gives the speed-up measured in this run.
 #
-#   scripts/farm-demo.sh [--engine xargs|slurm] [--resume] [--frames F] [--size WxH] [--quality Q]
-#                        [--chunk K] [--out DIR] [--host DIR] N
+#   scripts/farm-demo.sh [--engine xargs|slurm] [--resume] [--spread-effect] [--effectors LIST]
+#                        [--frames F] [--size WxH] [--quality Q] [--chunk K] [--out DIR] [--host DIR] N
 #
 # --engine xargs (the default): `xargs -P N` runs the ranges on this machine.
 # --engine slurm: the cluster SLURM_CONF names (Slurm's own default when it is unset) runs them:
@@ -20,6 +20,16 @@
 #   those whose effected frame is missing, damaged, or made from another kept frame or by another
 #   chain or other settings), which makes the movie of all frames again (and the single
 #   process's frames if they are not whole).
+# --spread-effect: the effector pass is spread too: one task per range effects its frames
+#   ("Effectoring specified frame only", jobs/effect-NN.host), N at a time, and a last job makes the
+#   movie from the effected frames ("Make effectored movie file", jobs/movie.host) once every effect
+#   task ended with status 0. One process also runs the pass over the single process's frames
+#   (jobs/one-effect.host): the effected frames and the movie must be its bytes, and the summary
+#   gives the speed-up. With --resume the frames rendered again, and those whose effected frame the
+#   check finds needing effecting, are effected again (jobs/effect-again-NN.host, one task per run
+#   of them).
+# --effectors LIST: the effectors of slots 1, 2, ...: their texts in the effector popup, separated by
+#   commas ("Depth fog"; for example "Glow,Colour grade(no-support to TOLVEX)").
 #
 # Without --host it builds the native target and installs a private host folder (build/farm-host).
 # N is capped to the number of frame ranges: without --chunk the frames are cut into N ranges of
@@ -28,7 +38,8 @@
 #   farm.scene      the scene every process opens; its section 0 names work/ and farm.mov
 #   work/           the shared work folder: every kept and effected frame
 #   one/            the single process's work folder, removed once the farm's frames matched it
-#   jobs/           every host script that ran (make, one, job-NN, check, resume, effect), its output (.txt),
+#   jobs/           every host script that ran (make, one, job-NN, check, resume, effect, and with
+#                   --spread-effect effect-NN, movie, one-effect), its output (.txt),
 #                   exit status (.status) and times and node (.ran); run-job.sh that runs one;
 #                   ranges.txt, each job's frame range
 #   farm.mov        the movie of the effector pass
@@ -41,7 +52,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 
 usage() {
   [ -z "${1:-}" ] || echo "farm-demo: $1" >&2
-  echo "usage: scripts/farm-demo.sh [--engine xargs|slurm] [--resume] [--frames F] [--size WxH] [--quality 1-8] [--chunk K] [--out DIR] [--host DIR] N" >&2
+  echo "usage: scripts/farm-demo.sh [--engine xargs|slurm] [--resume] [--spread-effect] [--effectors LIST] [--frames F] [--size WxH] [--quality 1-8] [--chunk K] [--out DIR] [--host DIR] N" >&2
   exit 2
 }
 # --help: the comment at the top of this script, which says what it does.
@@ -53,19 +64,20 @@ whole_number() { [[ $1 =~ ^[1-9][0-9]*$ ]]; }
 # count WHAT VALUE: refuses the command line unless VALUE is a whole number above 0.
 count() { whole_number "$2" || usage "$1 must be a whole number above 0, not \"$2\""; }
 
-engine=xargs resume=0 frames=30 size=320x240 quality=8 chunk="" out=$repo/farm-out host="" processes=""
+engine=xargs resume=0 spread=0 effectors="Depth fog" frames=30 size=320x240 quality=8 chunk="" out=$repo/farm-out host="" processes=""
 given=" "
 while [ $# -gt 0 ]; do
   case "$1" in
-    --engine | --frames | --size | --quality | --chunk | --out | --host)
+    --engine | --frames | --size | --quality | --chunk | --out | --host | --effectors)
       [ $# -ge 2 ] || usage "$1 needs a value"
       case "$1" in
         --engine) engine=$2 ;; --frames) frames=$2 ;; --size) size=$2 ;; --quality) quality=$2 ;;
-        --chunk) chunk=$2 ;; --out) out=$2 ;; --host) host=$2 ;;
+        --chunk) chunk=$2 ;; --out) out=$2 ;; --host) host=$2 ;; --effectors) effectors=$2 ;;
       esac
       given+="${1#--} "
       shift 2 ;;
     --resume) resume=1; shift ;;
+    --spread-effect) spread=1; shift ;;
     -h | --help) help ;;
     -*) usage "unknown option \"$1\"" ;;
     *) [ -z "$processes" ] || usage "one N only, not \"$processes\" and \"$1\""; processes=$1; shift ;;
@@ -79,6 +91,8 @@ count --frames "$frames"
 [[ $quality =~ ^[1-8]$ ]] || usage "--quality takes 1 to 8, not \"$quality\""
 [ -z "$chunk" ] || count --chunk "$chunk"
 [ -n "$out" ] || usage "--out needs a folder"
+[[ $effectors =~ ^[^,]+(,[^,]+)*$ ]] && [[ $effectors != *$'\n'* ]] ||
+  usage "--effectors takes names separated by commas, such as \"Glow,Colour grade\", not \"$effectors\""
 rate=24
 cores=$(nproc)
 
@@ -97,7 +111,9 @@ if [ $resume -eq 1 ]; then
   while IFS='=' read -r key value; do was[$key]=$value; done <"$record"
   [ -n "${was[frames]:-}" ] && [ -f "$out/farm.scene" ] && [ -f "$out/jobs/ranges.txt" ] ||
     fail "the earlier run in $out cannot be resumed: it ended before its scene and ranges were made; run it again without --resume"
-  for key in frames size quality chunk; do
+  # An earlier run without the record's effectors line had "Depth fog".
+  was[effectors]=${was[effectors]:-Depth fog}
+  for key in frames size quality chunk effectors; do
     if [[ $given == *" $key "* ]]; then
       [ "${!key}" = "${was[$key]}" ] ||
         usage "--$key ${!key}: the earlier run in $out had ${was[$key]:-no --$key}; --resume continues it"
@@ -164,7 +180,7 @@ fi
 
 mkdir -p "$out/jobs" "$work" "$out/one" || fail "cannot make $out"
 if [ $resume -eq 0 ]; then
-  printf 'frames=%s\nsize=%s\nquality=%s\nchunk=%s\n' "$frames" "$size" "$quality" "$chunk" >"$record" ||
+  printf 'frames=%s\nsize=%s\nquality=%s\nchunk=%s\neffectors=%s\n' "$frames" "$size" "$quality" "$chunk" "$effectors" >"$record" ||
     fail "cannot make $out"
 fi
 rm -rf "$out/host" "$out/farm.mov" "$out/summary.txt"
@@ -174,11 +190,13 @@ cp -a "$host" "$out/host" && rm -rf "$out/host/TOLVEXTemp" || fail "cannot copy 
 # the host folder; every node runs it under the same absolute paths.
 {
   echo "#!/usr/bin/env bash"
-  echo "# Runs jobs/NAME.host (without NAME: job-NN of the Slurm array task NN) from the host folder:"
+  echo "# Runs jobs/NAME.host (without NAME: job-NN of the Slurm array task NN; NAME ending in -: NAME"
+  echo "# followed by the task's NN) from the host folder:"
   echo "# its output in NAME.txt, when it started and ended and where in NAME.ran, its status in NAME.status."
   printf 'out=%q\n' "$out"
   cat <<'SCRIPT'
-name=${1:-$(printf 'job-%02d' "${SLURM_ARRAY_TASK_ID:?no NAME and no array task}")}
+name=${1:-job-}
+[[ $name != *- ]] || name=$name$(printf '%02d' "${SLURM_ARRAY_TASK_ID:?no NAME and no array task}")
 start=$(date +%s.%N)
 (cd "$out/host" && ./tolvex-host run "$out/jobs/$name.host") >"$out/jobs/$name.txt" 2>&1
 status=$?
@@ -198,10 +216,16 @@ run_host() { forget "$1"; bash "$out/jobs/run-job.sh" "$1"; }
 # ran NAME FIELD: the start (1), end (2) or node (3) of the last run of jobs/NAME.host.
 ran() { awk -v f="$2" '{ print $f }' "$out/jobs/$1.ran" 2>/dev/null; }
 took() { awk '{ printf "%.3f", $2 - $1 }' "$out/jobs/$1.ran" 2>/dev/null; }
+# The effect tasks of --spread-effect: names, first and last frames.
+effect_names=() effect_firsts=() effect_lasts=() effect_prefix=effect-
+effect_label="\"${effectors//,/\" + \"}\""
 # job_failed NAME STATUS [HOW]: says which host run failed, its frames, with the end of its output.
 job_failed() {
   local what=$1 i
   for ((i = 0; i < ranges; i++)); do [ "${names[i]}" = "$1" ] && what="$1 (frames ${firsts[i]} to ${lasts[i]})"; done
+  for ((i = 0; i < ${#effect_names[@]}; i++)); do
+    [ "${effect_names[i]}" = "$1" ] && what="$1 (frames ${effect_firsts[i]} to ${effect_lasts[i]})"
+  done
   [ "$1" != resume ] || what="resume (frames ${needed[*]})"
   echo "farm-demo: $what ended with status $2 (jobs/$1.host${3:+, $3}); the end of its output:" >&2
   tail -n 8 "$out/jobs/$1.txt" 2>/dev/null | sed 's/^/  /' >&2
@@ -271,6 +295,34 @@ check_frames_needing() {
   tr -d '\r' <"$out/jobs/check.txt" | sed -n '/^\[box\] /{s/^\[box\] //;N;s/^/farm-demo: check: /;s/\n/\nfarm-demo: check: /;p;q}'
 }
 
+# effected_needing: "FRAME REASON" for every effected frame that the last check's box says needs
+# effecting, from its second line ("... need effecting: 3-4 (missing), 0-2, 5-29 (made by another
+# chain)").
+effected_needing() {
+  tr -d '\r' <"$out/jobs/check.txt" | sed -n 's/.*effected frames up to date; need effecting: //p' | head -n 1 |
+    grep -o '[0-9][0-9, -]* ([^)]*)' | while read -r group; do
+      local reason=${group#*(} frames=${group%% (*} part first last n
+      reason=${reason%)}
+      for part in ${frames//,/ }; do
+        first=${part%-*} last=${part#*-}
+        for ((n = first; n <= last; n++)); do echo "$n effected frame: $reason"; done
+      done
+    done
+}
+
+# effector_lines: each effector of --effectors chosen into its slot, its settings made.
+effector_lines() {
+  local slot=0 name
+  while IFS= read -r name; do
+    echo "choose 11 $slot"
+    echo "choose 12 $(word "$name")"
+    echo "answer yes"
+    echo "answer ok"
+    echo "press 13"
+    slot=$((slot + 1))
+  done < <(tr ',' '\n' <<<"$effectors")
+}
+
 if [ $resume -eq 0 ]; then
   # The scene: an animation whose section 0 keeps every frame in work/ and makes farm.mov, and whose
   # effector slot 1 holds "Depth fog" with its settings; every process opens the same scene file.
@@ -278,10 +330,7 @@ if [ $resume -eq 0 ]; then
 scene new farm frames=$frames rate=$rate size=${width}x$height real-color=on
 scene section-record 0 folder=$(word "$work/") movie=$(word "$out/farm.mov")
 window open
-choose 12 "Depth fog"
-answer yes
-answer ok
-press 13
+$(effector_lines)
 answer ok 0=1 7=$frames 12=$rate
 menu 22 0
 scene save $(word "$out/farm.scene")
@@ -310,6 +359,51 @@ if [ $one_whole -eq 0 ]; then
   run_host one || { job_failed one $?; exit 1; }
 fi
 one_seconds=$(took one)
+
+# effect_script FIRST LAST: section 0's effector pass over frames FIRST to LAST ("Effectoring
+# specified frame only"), each effected frame expected; movie_script: the movie made from the
+# effected frames ("Make effectored movie file").
+effect_script() {
+  echo "scene open $(word "$out/farm.scene")"
+  echo "window open"
+  echo "answer ok 0=0 1=$1 2=$2 4=off"
+  echo "press 20"
+  echo "expect not-message \"Aborted(TOLVEX)\""
+  echo "expect not-message \"error\""
+  for ((n = $1; n <= $2; n++)); do echo "expect file $(word "$(printf '%s/QUENBRIXEL_Eff0_%04d.txt' "$work" "$n")")"; done
+}
+movie_script() {
+  echo "scene open $(word "$out/farm.scene")"
+  echo "window open"
+  echo "answer ok 0=2 3=off 4=off"
+  echo "press 20"
+  echo "expect not-message \"Aborted(TOLVEX)\""
+  echo "expect not-message \"error\""
+  echo "expect file $(word "$out/farm.mov")"
+}
+# With --spread-effect one process also runs the pass over the single process's frames into
+# one.mov: the farm's effected frames and movie are compared with it (a resumed run keeps it).
+one_effect_seconds=""
+if [ $spread -eq 1 ]; then
+  one_effected=$one_whole
+  [ -f "$out/one.mov" ] || one_effected=0
+  for ((n = 0; n < frames && one_effected; n++)); do [ -z "$(frame_faults "$out/one" Eff0 $n)" ] || one_effected=0; done
+  if [ $one_effected -eq 0 ]; then
+    {
+      echo "scene open $(word "$out/farm.scene")"
+      echo "scene section-record 0 folder=$(word "$out/one/") movie=$(word "$out/one.mov")"
+      echo "window open"
+      echo "answer ok 0=1 3=off 4=off"
+      echo "press 20"
+      echo "expect not-message \"Aborted(TOLVEX)\""
+      echo "expect not-message \"error\""
+      echo "expect file $(word "$out/one.mov")"
+    } >"$out/jobs/one-effect.host"
+    echo "farm-demo: one process runs $effect_label over the single process's frames"
+    run_host one-effect || { job_failed one-effect $?; exit 1; }
+  fi
+  one_effect_seconds=$(took one-effect)
+fi
 
 # The ranges to render: all of them, or when resuming those with a frame that "Check kept frames"
 # lists; that check also sees what the whole-frame check cannot (another real-colour flag or scene,
@@ -373,11 +467,49 @@ else
 fi
 forget "${todo_names[@]}" effect
 
-# The effector pass into the section's movie, in one process: over all kept frames, or when
-# resuming over the frames that need it ("Effectoring frames that need it": each is named with its
-# reason in the host's message output), the movie made of all frames.
+# The effector pass: over all kept frames, or when resuming over the frames that need it
+# ("Effectoring frames that need it": each is named with its reason in the host's message output),
+# the movie made of all frames.
 action=1 pass_frames="all frames"
 [ $resume -eq 0 ] || { action=4 pass_frames="the frames that need it"; }
+# The spread effector pass: one task per range; when resuming, one per run of frames whose
+# effected frame is missing or damaged or whose kept frame is rendered again.
+if [ $spread -eq 1 ]; then
+  if [ $resume -eq 0 ]; then
+    for ((i = 0; i < ranges; i++)); do
+      effect_names+=("effect-${names[i]#job-}") effect_firsts+=("${firsts[i]}") effect_lasts+=("${lasts[i]}")
+    done
+  else
+    effect_prefix=effect-again-
+    # The frames rendered again, and those whose effected frame "Check kept frames" finds needing
+    # effecting (its box's second line: missing, damaged, made from another kept frame, by another
+    # chain or with other settings).
+    declare -A again=()
+    for n in "${needed[@]}"; do again[$n]="its kept frame is rendered again"; done
+    while read -r n reason; do
+      [ -n "${again[$n]:-}" ] || again[$n]=$reason
+    done < <(effected_needing)
+    for ((n = 0; n < frames; n++)); do
+      [ -n "${again[$n]:-}" ] || continue
+      first=$n
+      while ((n + 1 < frames)) && [ -n "${again[$((n + 1))]:-}" ]; do n=$((n + 1)); done
+      effect_names+=("$(printf 'effect-again-%02d' ${#effect_names[@]})") effect_firsts+=("$first") effect_lasts+=("$n")
+      span="frames $first to $n"
+      [ "$first" -ne "$n" ] || span="frame $n"
+      echo "farm-demo: $span effected again: frame $first: ${again[$first]}" >&2
+    done
+    [ ${#effect_names[@]} -gt 0 ] || echo "farm-demo: every effected frame is whole; only the movie is made"
+  fi
+  for ((i = 0; i < ${#effect_names[@]}; i++)); do
+    effect_script "${effect_firsts[i]}" "${effect_lasts[i]}" >"$out/jobs/${effect_names[i]}.host"
+  done
+  movie_script >"$out/jobs/movie.host"
+  forget "${effect_names[@]}" movie
+fi
+movie_name=effect
+[ $spread -eq 0 ] || movie_name=movie
+
+# The effector pass in one process.
 cat >"$out/jobs/effect.host" <<HOST
 scene open $(word "$out/farm.scene")
 window open
@@ -420,8 +552,24 @@ if [ "$engine" = xargs ]; then
     [ "$status" = 0 ] || { job_failed "$name" "$status"; failed=1; }
   done
   check_frames $failed
-  echo "farm-demo: one process runs \"Depth fog\" over $pass_frames into the movie"
-  run_host effect || { job_failed effect $?; exit 1; }
+  if [ $spread -eq 1 ]; then
+    # The effect tasks N at a time, then the movie of the effected frames.
+    if [ ${#effect_names[@]} -gt 0 ]; then
+      echo "farm-demo: $(plural ${#effect_names[@]} "effect task") run $effect_label over their frames, $processes at a time"
+      printf '%s\n' "${effect_names[@]}" | xargs -r -P "$processes" -n 1 bash "$out/jobs/run-job.sh"
+    fi
+    failed=0
+    for name in "${effect_names[@]}"; do
+      status=$(cat "$out/jobs/$name.status" 2>/dev/null || echo "none")
+      [ "$status" = 0 ] || { job_failed "$name" "$status"; failed=1; }
+    done
+    [ $failed -eq 0 ] || fail "an effect task failed; the work folder is kept: rerun with --resume"
+    echo "farm-demo: one process makes the movie from the effected frames"
+    run_host movie || { job_failed movie $?; exit 1; }
+  else
+    echo "farm-demo: one process runs $effect_label over $pass_frames into the movie"
+    run_host effect || { job_failed effect $?; exit 1; }
+  fi
   engine_line="xargs -P $processes on this machine"
 else
   # The farm: an array job, one task per range, N at a time; the movie job after all of them.
@@ -454,13 +602,33 @@ else
       echo "farm-demo: array job $array: $what, one task each$at_a_time"
     fi
   fi
+  effect_array="" effect_at_a_time=""
+  if [ $spread -eq 1 ] && [ ${#effect_names[@]} -gt 0 ]; then
+    # The effect tasks, an array job after the render's, N at a time.
+    indices="0-$((${#effect_names[@]} - 1))"
+    [ ${#effect_names[@]} -le "$processes" ] || { indices+="%$processes"; effect_at_a_time=", $processes at a time"; }
+    effect_array=$("${batch[@]}" "${movie_after[@]}" --job-name=farm-effect --array="$indices" \
+      --output="$out/jobs/slurm-%A_%a.txt" "$out/jobs/run-job.sh" "$effect_prefix") || fail "sbatch refused the effect array job"
+    effect_array=${effect_array%%;*}
+    submitted+=("$effect_array")
+    movie_after=(--dependency=afterok:"$effect_array")
+    echo "farm-demo: effect array job $effect_array: $(plural ${#effect_names[@]} "effect task") run $effect_label over their frames$effect_at_a_time${array:+, after the array}"
+  fi
   movie=$("${batch[@]}" "${movie_after[@]}" --job-name=farm-movie --output="$out/jobs/slurm-%j.txt" \
-    "$out/jobs/run-job.sh" effect) || fail "sbatch refused the movie job"
+    "$out/jobs/run-job.sh" "$movie_name") || fail "sbatch refused the movie job"
   movie=${movie%%;*}
   submitted+=("$movie")
-  echo "farm-demo: movie job $movie: one process runs \"Depth fog\" over $pass_frames into the movie${array:+, after the array}"
-  # tasks: "TASK STATE NODE" of every task of the array job.
+  if [ $spread -eq 1 ]; then
+    echo "farm-demo: movie job $movie: one process makes the movie from the effected frames${effect_array:+, after the effect tasks}"
+  else
+    echo "farm-demo: movie job $movie: one process runs $effect_label over $pass_frames into the movie${array:+, after the array}"
+  fi
+  # tasks: "TASK STATE NODE" of every task of the array job; effect_tasks: the same of the effect
+  # array job.
   tasks() { [ -z "${array:-}" ] || squeue -h --states=all -r -j "$array" -o '%K %T %N' 2>/dev/null; }
+  effect_tasks() { [ -z "${effect_array:-}" ] || squeue -h --states=all -r -j "$effect_array" -o '%K %T %N' 2>/dev/null; }
+  states() { awk '{ print $2 }' | sort | uniq -c | awk '{ printf "%s %d, ", $2, $1 }'; }
+  unfinished='$2 ~ /^(PENDING|RUNNING|CONFIGURING|COMPLETING|SUSPENDED|REQUEUED|RESIZING|SIGNALING|STAGE_OUT)$/'
   shown="" never=0 unknown=0
   while :; do
     state="" reason=""
@@ -471,10 +639,16 @@ else
       PENDING | RUNNING | CONFIGURING | COMPLETING | SUSPENDED | REQUEUED | RESIZING | SIGNALING | STAGE_OUT) ;;
       CANCELLED) fail "the movie job $movie was cancelled" ;;
       "") [ $((unknown += 1)) -lt 20 ] || fail "the cluster does not answer for the movie job $movie" ;;
-      *) job_failed effect "$(cat "$out/jobs/effect.status" 2>/dev/null || echo none)" "movie job $movie, $state"; exit 1 ;;
+      *) job_failed "$movie_name" "$(cat "$out/jobs/$movie_name.status" 2>/dev/null || echo none)" "movie job $movie, $state"; exit 1 ;;
     esac
+    # A failed task leaves the effect tasks after it waiting for ever.
+    if [ -n "$effect_array" ] &&
+      squeue -h --states=all -r -j "$effect_array" -o '%T %r' 2>/dev/null | grep -qx 'PENDING DependencyNeverSatisfied'; then
+      never=1
+      break
+    fi
     [ -z "$state" ] || unknown=0
-    now_shown="tasks: $(tasks | awk '{ print $2 }' | sort | uniq -c | awk '{ printf "%s %d, ", $2, $1 }')movie job ${state:-?}${reason:+ ($reason)}"
+    now_shown="tasks: $(tasks | states)${effect_array:+effect tasks: $(effect_tasks | states)}movie job ${state:-?}${reason:+ ($reason)}"
     [ "$now_shown" = "$shown" ] || echo "farm-demo: $now_shown"
     shown=$now_shown
     sleep 0.5
@@ -483,7 +657,9 @@ else
     # A task failed: the movie job would wait for ever. It is cancelled, and once the other tasks
     # ended, every failed task is named.
     scancel --quiet "$movie" 2>/dev/null
-    while tasks | awk '$2 ~ /^(PENDING|RUNNING|CONFIGURING|COMPLETING|SUSPENDED|REQUEUED|RESIZING|SIGNALING|STAGE_OUT)$/' | grep -q .; do
+    # Effect tasks that can no longer start are cancelled too.
+    [ -z "$effect_array" ] || ! effect_tasks | grep -q ' PENDING' || scancel --quiet --state=PENDING "$effect_array" 2>/dev/null
+    while { tasks; effect_tasks; } | awk "$unfinished" | grep -q .; do
       sleep 0.5
     done
     while read -r task state node; do
@@ -492,23 +668,39 @@ else
       [ $resume -eq 0 ] || name=resume
       job_failed "$name" "$(cat "$out/jobs/$name.status" 2>/dev/null || echo none)" "array task ${array}_$task, $state${node:+ on $node}"
     done < <(tasks | sort -n)
+    while read -r task state node; do
+      name=$effect_prefix$(printf '%02d' "$task")
+      # Not failed: done, or cancelled before it ran.
+      [ "$state" = COMPLETED ] || { [ "$state" = CANCELLED ] && [ ! -f "$out/jobs/$name.status" ]; } && continue
+      job_failed "$name" "$(cat "$out/jobs/$name.status" 2>/dev/null || echo none)" "effect array task ${effect_array}_$task, $state${node:+ on $node}"
+    done < <(effect_tasks | sort -n)
     echo "farm-demo: the movie job $movie never ran (DependencyNeverSatisfied): cancelled" >&2
   fi
   check_frames $never
   nodes=$(for name in "${todo_names[@]}"; do ran "$name" 3; done | sort -u | tr '\n' ' ')
   engine_line="slurm"
   [ -z "${array:-}" ] || engine_line+=", array job $array: $(plural ${#todo_names[@]} task)$at_a_time on ${nodes% }"
-  engine_line+="; movie job $movie on $(ran effect 3)"
+  if [ -n "$effect_array" ]; then
+    nodes=$(for name in "${effect_names[@]}"; do ran "$name" 3; done | sort -u | tr '\n' ' ')
+    engine_line+="; effect array job $effect_array: $(plural ${#effect_names[@]} task)$effect_at_a_time on ${nodes% }"
+  fi
+  engine_line+="; movie job $movie on $(ran "$movie_name" 3)"
 fi
 # The render's wall time: from the start to the end of the last range.
 farm_seconds=$(for name in "${todo_names[@]}"; do ran "$name" 2; done |
   awk -v s="$start" 'BEGIN { e = s } $1 > e { e = $1 } END { printf "%.3f", e - s }')
-effect_seconds=$(took effect)
-# The frames the pass effected again, each with its reason, as it named them.
-effected_again=$(tr -d '\r' <"$out/jobs/effect.txt" 2>/dev/null | sed -n 's/^\[message\] \(frame [0-9]* needs effecting: .*\)/\1/p')
-[ $resume -eq 0 ] || [ -z "$effected_again" ] || sed 's/^/farm-demo: effector pass: /' <<<"$effected_again"
+if [ $spread -eq 1 ]; then
+  # The spread pass's wall time: from the first effect task's start to the movie's end.
+  effect_seconds=$(for name in "${effect_names[@]}" movie; do echo "$(ran "$name" 1) $(ran movie 2)"; done |
+    awk 'NR == 1 || $1 < s { s = $1 } { e = $2 } END { printf "%.3f", e - s }')
+else
+  effect_seconds=$(took effect)
+  # The frames the pass effected again, each with its reason, as it named them.
+  effected_again=$(tr -d '\r' <"$out/jobs/effect.txt" 2>/dev/null | sed -n 's/^\[message\] \(frame [0-9]* needs effecting: .*\)/\1/p')
+  [ $resume -eq 0 ] || [ -z "$effected_again" ] || sed 's/^/farm-demo: effector pass: /' <<<"$effected_again"
+fi
 effected_count=0
-[ -z "$effected_again" ] || effected_count=$(wc -l <<<"$effected_again")
+[ -z "${effected_again:-}" ] || effected_count=$(wc -l <<<"$effected_again")
 for ((n = 0; n < frames; n++)); do whole "$work" Eff0 $n; done
 [ $broken -eq 0 ] || fail "the effector pass did not leave every frame whole"
 # Every effected frame was made from the kept frame beside it.
@@ -518,6 +710,16 @@ for ((n = 0; n < frames; n++)); do
   made_from=$(tr -d '\r' <"$effected" | sed -n 's/^TOLVEX made-from \([0-9a-f]\{16\}\) .*/\1/p')
   [ -n "$identity" ] && [ "$made_from" = "$identity" ] || fail "$effected was not made from $kept"
 done
+if [ $spread -eq 1 ]; then
+  # The spread pass gives one process's bytes.
+  for ((n = 0; n < frames; n++)); do
+    for ext in z i r; do
+      stem=$(printf 'QUENBRIXEL_Eff0_%04d.%s' $n $ext)
+      cmp -s "$work/$stem" "$out/one/$stem" || fail "work/$stem differs from the single process's effected frame"
+    done
+  done
+  cmp -s "$out/farm.mov" "$out/one.mov" || fail "farm.mov differs from the single process's movie one.mov"
+fi
 left=$(cd "$work" && ls -A | grep '\.tmp$')
 [ -z "$left" ] || fail "temporaries left in the work folder: $left"
 if command -v ffprobe >/dev/null; then
@@ -527,7 +729,7 @@ if command -v ffprobe >/dev/null; then
 else
   movie_frames="frames not counted: no ffprobe"
 fi
-rm -rf "$out/one"
+rm -rf "$out/one" "$out/one.mov"
 
 {
   echo "farm: $frames frames at $width x $height, quality $quality, $farm_name"
@@ -541,11 +743,22 @@ rm -rf "$out/one"
     else
       printf "%s:   %.1f s wall (render), speed-up %.2f x (%.2f x N)\n", name, farm, up, up / p
   }'
-  over=""
-  [ $resume -eq 0 ] || over=" over the $(plural "$effected_count" frame) that needed it"
-  awk -v s="$effect_seconds" -v over="$over" -v m="$out/farm.mov ($movie_frames)" \
-    'BEGIN { printf "effector pass: %.1f s%s, movie %s\n", s, over, m }'
+  if [ $spread -eq 1 ]; then
+    awk -v s="$effect_seconds" -v one="$one_effect_seconds" -v k="$(plural ${#effect_names[@]} "effect task")" -v m="$out/farm.mov ($movie_frames)" \
+      -v resumed="$resume" 'BEGIN {
+      if (resumed == 1 || s <= 0)
+        printf "effector pass: %.1f s wall in %s and the movie job, one process %.1f s, movie %s\n", s, k, one, m
+      else
+        printf "effector pass: %.1f s wall in %s and the movie job, one process %.1f s, speed-up %.2f x, movie %s\n", s, k, one, one / s, m
+    }'
+  else
+    over=""
+    [ $resume -eq 0 ] || over=" over the $(plural "$effected_count" frame) that needed it"
+    awk -v s="$effect_seconds" -v over="$over" -v m="$out/farm.mov ($movie_frames)" \
+      'BEGIN { printf "effector pass: %.1f s%s, movie %s\n", s, over, m }'
+  fi
   echo "frames: all $frames whole in $work/, the same bytes as the single process's"
+  [ $spread -eq 0 ] || echo "effected frames and movie: the same bytes as the single process's pass"
   [ -z "$capped" ] || echo "note: $capped"
   [ "$engine" != xargs ] || [ "$processes" -le "$cores" ] || echo "warning: $processes processes on $cores cores (nproc)"
 } | tee "$out/summary.txt"

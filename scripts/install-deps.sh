@@ -5,7 +5,8 @@ pkgs=(cmake g++ make googletest libgtest-dev pkg-config
       g++-mingw-w64-i686 mingw-w64-i686-dev
       libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
       clang libclang-rt-14-dev zlib1g-dev libopenexr-dev
-      slurm-wlm xfsprogs)
+      slurm-wlm xfsprogs
+      user-mode-linux nfs-kernel-server kmod iproute2)
 i386_pkgs=(wine wine32:i386)
 missing=()
 for p in "${pkgs[@]}" "${i386_pkgs[@]}"; do

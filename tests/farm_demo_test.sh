@@ -160,6 +160,40 @@ bash "$farm" --host "$app" --frames 5 --resume --out "$dir/broken" 2 >other.txt 
 bash "$farm" "${tiny[@]}" --resume --out "$dir/nothing" 2 >nothing.txt 2>&1
 [ $? -eq 1 ] && grep -q 'holds no earlier farm demo to resume' nothing.txt || bad "--resume of nothing: $(cat nothing.txt)"
 
+# --spread-effect: one effect task per range, then the movie of the effected frames; the effected
+# frames and the movie one process's pass's bytes. An effect task that cannot keep frame 2 is named
+# with its range and no movie is made; --resume effects again exactly frames 2 and 3 (2 failed, 3
+# came after it), effected frames 0 and 1 left as they were.
+spread=$dir/spread
+TOLVEX_FAIL_WRITES=spread/work/QUENBRIXEL_Eff0_0002 bash "$farm" "${tiny[@]}" --spread-effect --out "$spread" 2 \
+  >spread.txt 2>spread.err
+status=$?
+cat spread.txt spread.err
+[ $status -eq 1 ] || bad "a failing effect task: status $status, expected 1"
+grep -q '^farm-demo: effect-01 (frames 2 to 3) ended with status 1' spread.err || bad "the failing effect task and its range are not named"
+grep -q 'effect-00 ended' spread.err && bad "the good effect task is named as failed"
+grep -qx 'answer ok 0=0 1=0 2=1 4=off' "$spread/jobs/effect-00.host" && grep -qx 'answer ok 0=0 1=2 2=3 4=off' "$spread/jobs/effect-01.host" ||
+  bad "the effect tasks do not run \"Effectoring specified frame only\" over their ranges"
+[ ! -e "$spread/farm.mov" ] || bad "a failed effect task left a movie made"
+mkdir spread-kept && cp -p "$spread"/work/QUENBRIXEL_Eff0_000[01].* spread-kept/
+bash "$farm" "${tiny[@]}" --spread-effect --resume --out "$spread" 2 >spread-resume.txt 2>spread-resume.err
+status=$?
+cat spread-resume.txt spread-resume.err
+[ $status -eq 0 ] || bad "--resume --spread-effect ended with status $status"
+grep -q '^farm-demo: effected frames do not record what made them' spread-resume.err || bad "--resume does not say how it judges effected frames"
+grep -q '^farm-demo: frames 2 to 3 effected again: frame 2: .*QUENBRIXEL_Eff0_0002.txt is not whole: no header$' spread-resume.err ||
+  bad "--resume does not effect frames 2 and 3 again"
+[ "$(grep -c ' effected again: frame ' spread-resume.err)" -eq 1 ] || bad "--resume effects other frames again"
+for f in spread-kept/*; do cmp -s "$f" "$spread/work/${f##*/}" || bad "--resume changed the effected ${f##*/}"; done
+grep -qx "effected frames and movie: the same bytes as the single process's pass" spread-resume.txt ||
+  bad "the spread pass is not compared with one process's"
+grep -Eq '^effector pass: [0-9]+\.[0-9] s wall in 1 effect task and the movie job, one process [0-9]+\.[0-9] s, movie ' spread-resume.txt ||
+  bad "no line for the resumed spread pass"
+for n in 0 1 2 3; do whole "$spread/work" Eff0 $n; done
+bash "$farm" "${tiny[@]}" --spread-effect --out "$dir/spread-whole" 2 >spread-whole.txt 2>&1 || bad "--spread-effect failed: $(tail -n 5 spread-whole.txt)"
+grep -Eq '^effector pass: [0-9]+\.[0-9] s wall in 2 effect tasks and the movie job, one process [0-9]+\.[0-9] s, speed-up [0-9]+\.[0-9]{2} x, movie ' spread-whole.txt ||
+  bad "no line for the spread pass with its speed-up"
+
 # N above the number of frames: one range per frame, and the summary says N was capped.
 bash "$farm" "${tiny[@]}" --out "$dir/capped" 9 >capped.txt 2>&1 || bad "N = 9 failed: $(tail -n 5 capped.txt)"
 grep -qx "farm: 4 frames at 32 x 24, quality 1, 4 processes" capped.txt || bad "N = 9: no heading of 4 processes"

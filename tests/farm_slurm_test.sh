@@ -231,6 +231,39 @@ for ((n = 0; n < 8; n++)); do
     bad "effected frame $n does not record its kept frame $identity"
 done
 
+# --spread-effect: a second array job of effect tasks after the render's, then the movie job. A
+# failing render task leaves the effect tasks waiting for ever: they and the movie job are
+# cancelled, none runs. A failing effect task (effect-01, frames 2 and 3) is named with its range,
+# and --resume with a sound host effects exactly those frames and makes the movie, the effected
+# frames and the movie one process's pass's bytes.
+run spread-render --engine slurm --spread-effect --host "$dir/failing" "${tiny[@]}" --out "$dir/spread-render" 4
+[ $status -eq 1 ] || bad "--spread-effect, a failing render task: status $status, expected 1"
+grep -Eq '^farm-demo: job-02 \(frames 4 to 5\) ended with status 1 \(jobs/job-02.host, array task [0-9]+_2, FAILED on n[1-3]\); ' spread-render.err ||
+  bad "--spread-effect: the failing render task is not named"
+[ "$(grep -c 'ended with status' spread-render.err)" -eq 1 ] || bad "--spread-effect: not one task named as failed"
+grep -q '^farm-demo: the movie job [0-9]* never ran (DependencyNeverSatisfied): cancelled$' spread-render.err ||
+  bad "--spread-effect: no word of the movie job that never ran"
+! ls "$dir"/spread-render/jobs/effect-0*.ran >/dev/null 2>&1 || bad "--spread-effect: an effect task ran after a failed render task"
+[ -z "$(squeue -h -o %A)" ] || bad "--spread-effect: jobs left in the queue: $(squeue -h -o '%A %T')"
+sed -i 's|\*"/jobs/job-02.host")|*"/jobs/effect-01.host")|' failing/tolvex-host
+spread=$dir/spread
+run spread --engine slurm --spread-effect --host "$dir/failing" "${tiny[@]}" --out "$spread" 4
+[ $status -eq 1 ] || bad "a failing effect task: status $status, expected 1"
+grep -Eq '^farm-demo: effect-01 \(frames 2 to 3\) ended with status 1 \(jobs/effect-01.host, effect array task [0-9]+_1, FAILED on n[1-3]\); ' spread.err ||
+  bad "the failing effect task and its range are not named"
+[ "$(grep -c 'ended with status' spread.err)" -eq 1 ] || bad "not one effect task named as failed"
+[ ! -e "$spread/farm.mov" ] || bad "a failed effect task left a movie made"
+run spread-resume --engine slurm --spread-effect --resume --host "$app" --out "$spread" 4
+[ $status -eq 0 ] || bad "--resume --spread-effect ended with status $status"
+grep -q '^farm-demo: frames 2 to 3 effected again: frame 2: .*QUENBRIXEL_Eff0_0002.txt is not whole: no header$' spread-resume.err ||
+  bad "--resume does not effect frames 2 and 3 again"
+[ "$(grep -c ' effected again: frame ' spread-resume.err)" -eq 1 ] || bad "--resume effects other frames again"
+grep -q 'every frame range is whole' spread-resume.txt || bad "--resume rendered again after a failed effect task"
+grep -Eq '^engine: slurm; effect array job [0-9]+: 1 task on n[1-3]; movie job [0-9]+ on n[1-3]$' spread-resume.txt ||
+  bad "no engine line for the resumed effect array of 1 task: $(grep '^engine' spread-resume.txt)"
+grep -qx "effected frames and movie: the same bytes as the single process's pass" spread-resume.txt ||
+  bad "the resumed spread pass is not one process's bytes"
+
 # No cluster, no run: the farm demo says so before it makes anything (a configuration whose
 # controller port nobody listens on, and one that is not there).
 sed 's/^SlurmctldPort=.*/SlurmctldPort=1/' "$SLURM_CONF" >nobody.conf

@@ -16,6 +16,8 @@ done <<'CASES'
 scripts/farm-demo.sh|--help|0|scripts/farm-demo.sh [--engine xargs|slurm] [--resume]
 scripts/farm-demo.sh|-h|0|Exit status:
 scripts/farm-demo.sh|--bogus 2|2|usage: scripts/farm-demo.sh
+scripts/farm-machines.sh|--help|0|scripts/farm-machines.sh up DIR [--machines K] [--nfs 4.2|3]
+scripts/farm-machines.sh|up /nonexistent --nfs 4|2|usage: scripts/farm-machines.sh
 cmake/wine-run.sh|--help|0|wine-run.sh [--prefix DIR] [--standalone] PROGRAM.exe [ARGS...]
 cmake/wine-run.sh|-h|0|--standalone: the program finds its DLLs beside it only
 cmake/wine-run.sh||2|usage: wine-run.sh

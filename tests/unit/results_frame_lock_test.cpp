@@ -8,13 +8,18 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/file_handle.h"
 #include "platform/platform.h"
+#include "results/folder_lock.h"
 #include "results/staged_result.h"
+#include "settings/lock_wait.h"
+#include "unit/support/environment.h"
 
 namespace {
 
@@ -116,6 +121,49 @@ TEST_F(ResultsFrameLock, a_second_writer_waits_while_the_first_puts_its_frame_in
     EXPECT_TRUE(second_waited);
     // The second writer came after the first: its frame, whole.
     EXPECT_EQ(frame_marks(), "BBB");
+}
+
+// Another process or machine holds the folder's lock past the limit (TOLVEX_LOCK_WAIT=1): the keep
+// tells that it waits, naming the folder and its lock file, then fails its frame as a full disk
+// does, the lock file and the holder named; the earlier frame stays whole, no temporary is left.
+// On the host's thread the line goes to the sink at once; a worker thread's is kept for the host's.
+TEST_F(ResultsFrameLock, a_keep_whose_wait_for_the_lock_runs_out_fails_its_frame_and_loses_nothing) {
+    ASSERT_EQ(keep('O'), 0);
+    test_support::set_env(lock_wait_variable, "1");
+    static std::vector<std::string> told;
+    told.clear();
+    for (const bool with_sink : {true, false}) {
+        SCOPED_TRACE(with_sink ? "a thread with a sink" : "a thread without one");
+        folder_lock other(folder);
+        ASSERT_TRUE(other.hold(true));
+        int answer = -1;
+        platform::file_failure failure;
+        std::thread writer([&] {
+            std::optional<lock_wait_sink> sink;
+            if (with_sink) sink.emplace([](const char* line) { told.push_back(line); });
+            answer = keep('A');
+            failure = platform::last_file_failure();
+        });
+        writer.join();
+        const std::vector<std::string> kept = take_lock_wait_notices();
+        EXPECT_EQ(answer, 40);
+        EXPECT_EQ(failure.path, folder + folder_lock_name);
+        EXPECT_NE(failure.reason.find("another process or machine holds it"), std::string::npos) << failure.reason;
+        const std::vector<std::string>& lines = with_sink ? told : kept;
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind("Waiting for the work folder " + folder + ": its lock file " + folder_lock_name +
+                                     " is held by another process or machine",
+                                 0),
+                  0u)
+            << lines[0];
+        if (!with_sink) {
+            EXPECT_EQ(told.size(), 1u); // nothing of the thread without a sink
+        }
+        EXPECT_EQ(frame_marks(), "OOO");
+        for (const auto& e : fs::directory_iterator(dir))
+            EXPECT_TRUE(platform::temporary_token(e.path().filename().string()).empty()) << e.path();
+    }
+    test_support::set_env(lock_wait_variable, nullptr);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // thread: taken and stored it leaves the files write_kept_result leaves, read and put it loads
 // what load_kept_result loads with the same messages; nothing of its folder is open between the
 // take and the store, and a store interrupted at any file step leaves the frame whole.
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <map>
@@ -152,6 +153,48 @@ TEST_F(ResultsHeld, read_and_put_it_loads_what_the_loader_loads) {
         });
         EXPECT_EQ(by_held.shown, !r.cut && !r.no_header);
         EXPECT_TRUE(by_held == by_loader);
+    }
+}
+
+// "Stale file handle" on a read (a network file system's file that another machine renamed a new
+// one over): the reader opens the file again by name once and reads it from its start; a second
+// stale read of it is judged as any short read (the values it did not give stay zero).
+TEST_F(ResultsHeld, a_read_that_meets_a_stale_handle_opens_the_file_again_by_name_once) {
+    struct row {
+        const char* name;
+        int stale_reads;
+        bool whole;
+    };
+    const row rows[] = {{"none", 0, true}, {"one", 1, true}, {"two in a row", 2, false}};
+    for (const bool held_reader : {false, true}) {
+        for (const row& r : rows) {
+            SCOPED_TRACE(std::string(held_reader ? "read_result, " : "load_kept_result, ") + r.name);
+            render(9, 6, false);
+            const std::vector<float> rendered(host->image_window().z().begin(), host->image_window().z().end());
+            ASSERT_TRUE(std::any_of(rendered.begin(), rendered.end(), [](float v) { return v != 0.0f; }));
+            ASSERT_EQ(write(0, 5), kept_written);
+            // Other values in the window first.
+            std::fill(host->image_window().z().begin(), host->image_window().z().end(), -7.0f);
+            platform::fail_reads_as_stale(r.stale_reads);
+            bool shown = false;
+            if (held_reader) {
+                held_result held;
+                platform::worker_thread worker;
+                worker.post([&] { read_result(pattern(0).c_str(), 5, held); });
+                worker.wait_all();
+                shown = put_result(host.get(), held, true);
+            } else {
+                shown = load(0, 5);
+            }
+            platform::fail_reads_as_stale(0);
+            EXPECT_TRUE(shown);
+            const std::vector<float> z(host->image_window().z().begin(), host->image_window().z().end());
+            ASSERT_EQ(z.size(), rendered.size());
+            if (r.whole)
+                EXPECT_EQ(z, rendered);
+            else
+                EXPECT_TRUE(std::all_of(z.begin(), z.end(), [](float v) { return v == 0.0f; }));
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "registry/effector_slot.h"
 #include "results/camera.h"
+#include "results/folder_lock.h"
 #include "results/frame_state.h"
 #include "results/kept_result.h"
 #include "results/result_worker.h"
@@ -413,7 +414,10 @@ struct chain_pass {
     // The stores finished so far (wait: all of them) into the help text; false once one failed
     // (reported once).
     bool stores_kept(bool wait) {
-        for (const store_outcome& stored : files.worker.finished_stores(wait)) {
+        const std::vector<store_outcome> finished = files.worker.finished_stores(wait);
+        // The worker threads' waits for the folder's lock, told once the host's thread is back.
+        for (const std::string& line : take_lock_wait_notices()) scene->message(line.c_str());
+        for (const store_outcome& stored : finished) {
             if (stored.error) std::rethrow_exception(stored.error);
             if (stored.dropped) continue;
             result_help_text(help_text, stored.values, true);

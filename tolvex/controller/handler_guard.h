@@ -5,6 +5,7 @@
 
 #include "core/state.h"
 #include "platform/host_boundary.h"
+#include "results/folder_lock.h"
 
 namespace tolvex {
 
@@ -14,6 +15,8 @@ void report_to_host(const char* text) noexcept;
 template <class F>
 void run_handler(F&& body) noexcept {
     const bool command_was_running = command_running;
+    // A wait for a folder's lock on this thread is told on the message output as it goes on.
+    lock_wait_sink waits(report_to_host);
     try {
         // On Windows a host error raised outside the body's own host calls comes back here; the
         // body's frames are then left without their destructors, a command's lock among them.

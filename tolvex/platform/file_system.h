@@ -22,6 +22,8 @@ void start_writeback_path(const char* path);
 bool flush_folder(const char* folder);
 const char* process_token();
 unsigned long long random_bits();
+// Whether the last failed call's error was a stale handle of a network file system.
+bool last_error_stale();
 // The system's own text for the error of the last failed call.
 std::string system_reason();
 // Makes the next system_reason() a full disk's (the failure injection).
@@ -30,6 +32,7 @@ void set_disk_full();
 lock_handle open_lock(const char* path);
 void close_lock(lock_handle lock);
 bool lock_range(lock_handle lock, unsigned long long offset, bool exclusive, bool wait);
+bool lock_was_busy();
 void unlock_range(lock_handle lock, unsigned long long offset);
 
 } // namespace tolvex::platform::fs_raw

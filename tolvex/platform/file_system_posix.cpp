@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -168,6 +169,10 @@ bool lock_range(lock_handle lock, unsigned long long offset, bool exclusive, boo
     } while (rc != 0 && errno == EINTR);
     return rc == 0;
 }
+
+bool last_error_stale() { return errno == ESTALE; }
+
+bool lock_was_busy() { return errno == EAGAIN || errno == EACCES; }
 
 void unlock_range(lock_handle lock, unsigned long long offset) {
     struct flock range {};

@@ -203,6 +203,11 @@ bool lock_range(lock_handle lock, unsigned long long offset, bool exclusive, boo
     return LockFileEx(handle_of(lock), flags, 0, 1, 0, &range) != 0;
 }
 
+// Windows reports no stale handles: a file replaced on a share reads on as the old one.
+bool last_error_stale() { return false; }
+
+bool lock_was_busy() { return GetLastError() == ERROR_LOCK_VIOLATION; }
+
 void unlock_range(lock_handle lock, unsigned long long offset) {
     OVERLAPPED range = range_at(offset);
     UnlockFileEx(handle_of(lock), 0, 1, 0, &range);

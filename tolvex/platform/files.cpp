@@ -1,5 +1,6 @@
 // Opening, writing and replacing files, with the failure injection the tests use.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <functional>
 #include <mutex>
@@ -177,6 +178,29 @@ FILE* open_file(const char* path, const char* mode) {
     remember_path(file, path);
     return file;
 }
+
+namespace {
+std::atomic<int> stale_reads_to_fail{0};
+thread_local bool last_read_stale = false;
+} // namespace
+
+size_t read_elements(FILE* file, void* data, size_t size, size_t count) {
+    last_read_stale = false;
+    if (!file) return 0;
+    for (int left = stale_reads_to_fail; left > 0;)
+        if (stale_reads_to_fail.compare_exchange_weak(left, left - 1)) {
+            last_read_stale = true;
+            return 0;
+        }
+    errno = 0;
+    const size_t got = std::fread(data, size, count, file);
+    if (got < count && std::ferror(file) && fs_raw::last_error_stale()) last_read_stale = true;
+    return got;
+}
+
+bool read_went_stale() { return last_read_stale; }
+
+void fail_reads_as_stale(int count) { stale_reads_to_fail = count; }
 
 FILE* open_regular_file(const char* path, const char* mode) {
     if (!path || !mode || !path[0] || opens_for_writing(mode)) return nullptr;
@@ -387,6 +411,7 @@ void close_lock_file(lock_handle lock) {
 bool lock_range(lock_handle lock, unsigned long long offset, bool exclusive, bool wait) {
     return lock != no_lock && fs_raw::lock_range(lock, offset, exclusive, wait);
 }
+bool lock_was_busy() { return fs_raw::lock_was_busy(); }
 void unlock_range(lock_handle lock, unsigned long long offset) {
     if (lock != no_lock) fs_raw::unlock_range(lock, offset);
 }

@@ -77,6 +77,14 @@ long long regular_file_size(const char* path);
 // fails. For a file another program could not write (the host), whose reason it does not give.
 // The thread's last file failure is left as it was.
 std::string write_refusal(const std::string& path, long long bytes);
+// Reading count elements of size bytes; what fread answers. On a network file system a file that
+// another machine replaced since it was opened can give "Stale file handle" (ESTALE) instead:
+// read_went_stale then answers true on this thread until the next read, and the reader opens the
+// file again by name, once, and reads it from its start.
+size_t read_elements(FILE* file, void* data, size_t size, size_t count);
+bool read_went_stale();
+// Test hook: the next count reads through read_elements, on any thread, fail as on a stale handle.
+void fail_reads_as_stale(int count);
 // Writing and closing with every error checked (a full disk may show only at the close). A file
 // is flushed to the disk (fsync, FlushFileBuffers) before it is closed, unless to_disk is false.
 bool write_file(FILE* file, const void* data, size_t size);
@@ -167,6 +175,9 @@ lock_handle open_lock_file(const char* path);
 void close_lock_file(lock_handle lock);
 // wait false: answers false at once when another holds a lock on the byte that conflicts.
 bool lock_range(lock_handle lock, unsigned long long offset, bool exclusive, bool wait);
+// Right after lock_range answered false on the same thread: whether a conflicting holder was the
+// reason (not an error of the lock file or of its file system).
+bool lock_was_busy();
 void unlock_range(lock_handle lock, unsigned long long offset);
 
 // Libraries.

@@ -49,4 +49,9 @@ using thread_id = void*;
 thread_id start_thread(void (*fn)(void* context), void* context);
 void join_thread(thread_id thread);
 
+// The calling thread sleeps for about that long.
+void pause_for(unsigned milliseconds);
+// A clock that only goes forward, in milliseconds from some start (for how long a wait went on).
+unsigned long long steady_milliseconds();
+
 } // namespace tolvex::platform

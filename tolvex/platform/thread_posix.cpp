@@ -1,5 +1,7 @@
 // Threads on POSIX systems: pthreads.
+#include <errno.h>
 #include <pthread.h>
+#include <time.h>
 
 #include <new>
 
@@ -54,6 +56,18 @@ void join_thread(thread_id thread) {
     if (!thread) return;
     pthread_join(*static_cast<pthread_t*>(thread), nullptr);
     delete static_cast<pthread_t*>(thread);
+}
+
+void pause_for(unsigned milliseconds) {
+    timespec left{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+unsigned long long steady_milliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<unsigned long long>(now.tv_sec) * 1000ull + static_cast<unsigned long long>(now.tv_nsec) / 1000000ull;
 }
 
 } // namespace tolvex::platform

@@ -54,4 +54,8 @@ void join_thread(thread_id thread) {
     CloseHandle(static_cast<HANDLE>(thread));
 }
 
+void pause_for(unsigned milliseconds) { Sleep(milliseconds); }
+
+unsigned long long steady_milliseconds() { return GetTickCount64(); }
+
 } // namespace tolvex::platform

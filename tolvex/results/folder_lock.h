@@ -22,8 +22,12 @@ public:
     bool is_open() const { return lock_ != platform::no_lock; }
     const std::string& folder() const { return folder_; }
 
-    // The commit byte, waiting for it; false when the lock file could not be opened or locked.
-    bool hold(bool exclusive);
+    // The commit byte, waiting for it as the lock-wait setting says (settings/lock_wait.h):
+    // after its notice time the waiting line names the folder, its lock file and that another
+    // process or machine holds it; at its limit the wait is given up. brief: at most a second,
+    // without a line (for a pass that may leave its work to the next one). false when the lock
+    // file could not be opened or locked, the file and the reason then noted as a failed file step.
+    bool hold(bool exclusive, bool brief = false);
     void release();
     bool held() const { return held_; }
 
@@ -39,5 +43,20 @@ private:
     bool held_ = false;
     std::vector<unsigned long long> announced_;
 };
+
+// Where the waiting line goes. While a notice sink is set on a thread (a command's handler on the
+// host's thread), the lines of that thread's waits go to it at once; others (a worker thread's)
+// are kept until take_lock_wait_notices hands them out.
+class lock_wait_sink {
+public:
+    explicit lock_wait_sink(void (*line)(const char* text));
+    ~lock_wait_sink();
+    lock_wait_sink(const lock_wait_sink&) = delete;
+    lock_wait_sink& operator=(const lock_wait_sink&) = delete;
+
+private:
+    void (*earlier_)(const char*);
+};
+std::vector<std::string> take_lock_wait_notices();
 
 } // namespace tolvex

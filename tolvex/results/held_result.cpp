@@ -15,10 +15,15 @@ namespace {
 size_t pixel_count(int width, int height) { return static_cast<size_t>(width) * static_cast<size_t>(height); }
 
 // A binary read whole into values; what a file that became shorter than its header says stays zero.
+// A stale handle (the file replaced from another machine): opened again by name once, read anew.
 template <class T>
-void read_whole(FILE* file, std::vector<T>& values, size_t count) {
+void read_whole(platform::file_handle& file, const std::string& path, std::vector<T>& values, size_t count) {
     values.resize(count);
-    const size_t got = std::fread(values.data(), sizeof(T), count, file);
+    size_t got = platform::read_elements(file.get(), values.data(), sizeof(T), count);
+    if (got < count && platform::read_went_stale()) {
+        file = platform::file_handle(path.c_str(), "rb");
+        got = platform::read_elements(file.get(), values.data(), sizeof(T), count);
+    }
     std::fill(values.begin() + static_cast<std::ptrdiff_t>(got), values.end(), T{});
 }
 
@@ -179,9 +184,9 @@ void read_result(const char* header_pattern, int frame, held_result& held) {
     if (!z_file || !image_file || (real_color && !real_color_file)) return;
 
     const size_t count = pixel_count(held.values.width, held.values.height);
-    read_whole(z_file.get(), held.z, count);
-    read_whole(image_file.get(), held.pixels, count);
-    if (real_color) read_whole(real_color_file.get(), held.real_color, count);
+    read_whole(z_file, files.z_file, held.z, count);
+    read_whole(image_file, files.image_file, held.pixels, count);
+    if (real_color) read_whole(real_color_file, files.real_color_file, held.real_color, count);
     held.opened = true;
 }
 

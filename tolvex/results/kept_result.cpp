@@ -164,17 +164,34 @@ bool write_blocks(const std::string& path, int width, int height, Take take) {
 
 // Puts a file's elements into the image, band by band; a file that became shorter after its size
 // was checked leaves the missing elements zero, and nothing is read past the image. put(rect, band) sets a band of the image.
-template <class T, class Put>
-void read_blocks(FILE* file, int width, int height, Put put) {
+// A stale handle (the file replaced from another machine): the file is opened again by name once,
+// as reopen opens it, and read anew from its first band.
+template <class T, class Put, class Reopen>
+void read_blocks(platform::file_handle& file, int width, int height, Put put, Reopen reopen) {
     const int rows = band_rows(width);
     std::vector<T> band(static_cast<size_t>(rows) * static_cast<size_t>(width));
+    bool reopened = false;
     for (int top = 0; top < height; top += rows) {
         const int bottom = std::min(height, top + rows);
         const size_t count = static_cast<size_t>(width) * static_cast<size_t>(bottom - top);
-        const size_t got = std::fread(band.data(), sizeof(T), count, file);
+        const size_t got = platform::read_elements(file.get(), band.data(), sizeof(T), count);
+        if (got < count && !reopened && platform::read_went_stale()) {
+            reopened = true;
+            file = reopen();
+            top = -rows;
+            continue;
+        }
         std::fill(band.begin() + static_cast<std::ptrdiff_t>(got), band.begin() + static_cast<std::ptrdiff_t>(count), T{});
         put(pixel_rect{0, top, width, bottom}, band.data());
     }
+}
+// The two ways a reader opens a binary: through open_file, or as a regular file not reached
+// through a link.
+auto opener(const std::string& path) {
+    return [path] { return platform::file_handle(path.c_str(), "rb"); };
+}
+auto regular_opener(const std::string& path) {
+    return [path] { return platform::file_handle::adopt(platform::open_regular_file(path.c_str(), "rb")); };
 }
 
 // Marks the host's rendering of a fitting image for as long as it runs.
@@ -219,15 +236,18 @@ bool put_binaries(image_interface* image, const companion_paths& files, bool rea
     if (real_color) real_color_file = platform::file_handle::adopt(platform::open_regular_file(files.real_color_file.c_str(), "rb"));
     if (!z_file || !image_file || (real_color && !real_color_file)) return false;
 
-    read_blocks<z_value>(z_file.get(), width, height,
-                         [&](const pixel_rect& rect, const z_value* band) { image->set_z_block(rect, band); });
-    read_blocks<pixel_rgba>(image_file.get(), width, height,
-                            [&](const pixel_rect& rect, const pixel_rgba* band) { image->set_pixel_block(rect, band); });
+    read_blocks<z_value>(
+        z_file, width, height, [&](const pixel_rect& rect, const z_value* band) { image->set_z_block(rect, band); },
+        opener(files.z_file));
+    read_blocks<pixel_rgba>(
+        image_file, width, height,
+        [&](const pixel_rect& rect, const pixel_rgba* band) { image->set_pixel_block(rect, band); },
+        opener(files.image_file));
     if (real_color)
-        read_blocks<real_color_value>(real_color_file.get(), width, height,
-                                      [&](const pixel_rect& rect, const real_color_value* band) {
-                                          image->set_real_color_block(rect, band);
-                                      });
+        read_blocks<real_color_value>(
+            real_color_file, width, height,
+            [&](const pixel_rect& rect, const real_color_value* band) { image->set_real_color_block(rect, band); },
+            opener(files.real_color_file));
     return true;
 }
 
@@ -682,11 +702,14 @@ bool read_kept_pixels(host_interface* host, const char* header_pattern, int fram
     out.width = stored.width;
     out.height = stored.height;
     out.pixels.resize(static_cast<size_t>(stored.width) * static_cast<size_t>(stored.height));
-    read_blocks<pixel_rgba>(image_file.get(), stored.width, stored.height, [&](const pixel_rect& rect, const pixel_rgba* band) {
-        const size_t at = static_cast<size_t>(rect.top) * static_cast<size_t>(stored.width);
-        const size_t count = static_cast<size_t>(rect.bottom - rect.top) * static_cast<size_t>(stored.width);
-        std::copy_n(band, count, out.pixels.begin() + static_cast<std::ptrdiff_t>(at));
-    });
+    read_blocks<pixel_rgba>(
+        image_file, stored.width, stored.height,
+        [&](const pixel_rect& rect, const pixel_rgba* band) {
+            const size_t at = static_cast<size_t>(rect.top) * static_cast<size_t>(stored.width);
+            const size_t count = static_cast<size_t>(rect.bottom - rect.top) * static_cast<size_t>(stored.width);
+            std::copy_n(band, count, out.pixels.begin() + static_cast<std::ptrdiff_t>(at));
+        },
+        regular_opener(files.image_file));
     return true;
 }
 

@@ -246,10 +246,7 @@ int staged_result::commit(const std::string& header_text, int header_failure_cod
         if (!out.close() || !written) return header_failure_code;
     }
 
-    if (!lock_->hold(true)) {
-        platform::note_file_failure(folder_ + folder_lock_name, "lock not taken");
-        return header_failure_code;
-    }
+    if (!lock_->hold(true)) return header_failure_code;
     finish_noted_commit(folder_);
     commit_note note{token_, name_of(header_), dropped_};
     const std::string note_path = folder_ + commit_note_name;
@@ -311,7 +308,8 @@ void clean_interrupted_results(const char* folder_text) {
     if (!folder_text || !folder_text[0]) return;
     const std::string folder(folder_text);
     folder_lock lock(folder);
-    if (!lock.is_open() || !lock.hold(true)) return;
+    // Another process's lock: the next pass cleans up.
+    if (!lock.is_open() || !lock.hold(true, true)) return;
     finish_noted_commit(folder);
 
     struct temporary_set {
