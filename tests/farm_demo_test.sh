@@ -180,8 +180,7 @@ bash "$farm" "${tiny[@]}" --spread-effect --resume --out "$spread" 2 >spread-res
 status=$?
 cat spread-resume.txt spread-resume.err
 [ $status -eq 0 ] || bad "--resume --spread-effect ended with status $status"
-grep -q '^farm-demo: effected frames do not record what made them' spread-resume.err || bad "--resume does not say how it judges effected frames"
-grep -q '^farm-demo: frames 2 to 3 effected again: frame 2: .*QUENBRIXEL_Eff0_0002.txt is not whole: no header$' spread-resume.err ||
+grep -q '^farm-demo: frames 2 to 3 effected again: frame 2: effected frame: missing$' spread-resume.err ||
   bad "--resume does not effect frames 2 and 3 again"
 [ "$(grep -c ' effected again: frame ' spread-resume.err)" -eq 1 ] || bad "--resume effects other frames again"
 for f in spread-kept/*; do cmp -s "$f" "$spread/work/${f##*/}" || bad "--resume changed the effected ${f##*/}"; done

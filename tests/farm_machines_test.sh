@@ -88,14 +88,16 @@ word() { printf '"%s"' "${1//\"/\"\"}"; }
 host() { (cd "$app" && ./tolvex-host run "$x/$1.host") >"$x/$1.txt" 2>&1; }
 
 # same_frames GOT BASE: every file of BASE is in GOT with the same bytes (a header but for its
-# line 4, the time it was written), and GOT holds nothing else but the lock file.
+# line 4, the time it was written, and its identity lines, which every keep draws afresh), and GOT
+# holds nothing else but the lock file.
 same_frames() {
   local f name
   for f in "$2"/*; do
     name=${f##*/}
     [ -f "$1/$name" ] || { bad "$1/$name is missing"; continue; }
     if [[ $name == *.txt ]]; then
-      cmp -s <(sed 4d "$1/$name") <(sed 4d "$f") || bad "$1/$name differs from the single process's header"
+      cmp -s <(sed -e 4d -e '/^TOLVEX /d' "$1/$name") <(sed -e 4d -e '/^TOLVEX /d' "$f") ||
+        bad "$1/$name differs from the single process's header"
     else
       cmp -s "$1/$name" "$f" || bad "$1/$name differs from the single process's"
     fi

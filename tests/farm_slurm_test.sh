@@ -255,7 +255,7 @@ grep -Eq '^farm-demo: effect-01 \(frames 2 to 3\) ended with status 1 \(jobs/eff
 [ ! -e "$spread/farm.mov" ] || bad "a failed effect task left a movie made"
 run spread-resume --engine slurm --spread-effect --resume --host "$app" --out "$spread" 4
 [ $status -eq 0 ] || bad "--resume --spread-effect ended with status $status"
-grep -q '^farm-demo: frames 2 to 3 effected again: frame 2: .*QUENBRIXEL_Eff0_0002.txt is not whole: no header$' spread-resume.err ||
+grep -q '^farm-demo: frames 2 to 3 effected again: frame 2: effected frame: missing$' spread-resume.err ||
   bad "--resume does not effect frames 2 and 3 again"
 [ "$(grep -c ' effected again: frame ' spread-resume.err)" -eq 1 ] || bad "--resume effects other frames again"
 grep -q 'every frame range is whole' spread-resume.txt || bad "--resume rendered again after a failed effect task"
