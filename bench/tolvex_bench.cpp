@@ -110,6 +110,15 @@ std::string fixed(double v, int decimals) {
 
 std::string ms(double seconds) { return fixed(seconds * 1000.0, 1) + " ms"; }
 
+// The median of a less that of b as a time; a difference within the repetitions' spread (or below
+// 0) is said in words, never printed as a negative figure.
+std::string difference(const std::vector<double>& a, const std::vector<double>& b) {
+    const double d = median(a) - median(b), noise = spread(a) + spread(b);
+    if (d > noise) return ms(d);
+    if (a.size() < 2 || b.size() < 2) return "none seen (one run: no spread to judge by)";
+    return "none beyond the noise (" + ms(noise) + ")";
+}
+
 std::string folder_text(const fs::path& p) {
     std::string s = p.string();
     if (s.empty() || s.back() != sep) s += sep;
@@ -212,8 +221,12 @@ std::vector<std::string> wrapped(const std::string& text, size_t width, const st
 constexpr size_t page_width = 100;
 
 void print_table() {
-    std::printf("\nTOLVEX benchmarks (%s, optimised build; medians of side-by-side repetitions, reps: how many)\n\n",
-                target_name);
+    std::printf("\n");
+    for (const std::string& line : wrapped(std::string("TOLVEX benchmarks (") + target_name +
+                                               ", optimised build; medians of side-by-side repetitions, reps: how many)",
+                                           page_width, "   "))
+        std::printf("%s\n", line.c_str());
+    std::printf("\n");
     constexpr int columns = 8;
     size_t w[columns] = {1, 11, 4, 6, 5, 5, 6, 3};
     const row head{"#", "measurement", "TOLVEX", "against", "ratio", "target", "met"};
@@ -713,7 +726,8 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
     const double render = median(t_render), effect = median(t_effect), effect_sequential = median(t_effect_sequential);
     add_row({"3", "re-run Depth fog over " + count + " kept " + size + " frames", ms(effect),
              "rendering the " + count + " frames " + ms(render),
-             fixed(render / effect, 2) + "x faster", "(headline)", "", reps});
+             render >= effect ? fixed(render / effect, 2) + "x faster" : fixed(effect / render, 2) + "x slower",
+             "(headline)", "", reps});
     add_row({"", "the same, file work one step after the other", ms(effect_sequential), "", fixed(effect / effect_sequential, 2),
              "< 1.00 (faster)", met(effect < effect_sequential)});
 }
@@ -952,8 +966,8 @@ void bench_scan(const fs::path& work, const std::string& scan_library, int reps)
                     "library's export table for \"_name@N\"; the mean of " + std::to_string(2 * lookups) +
                     " searches in one loaded library) costs " + fixed(per_lookup * 1e6, 1) + " us, so " +
                     fixed(per_lookup * 2 * count * 1000.0, 2) + " ms for the scan's " + std::to_string(2 * count) +
-                    " searches; the inventory file " + ms(s - median(t_bare)) +
-                    "; the rest of the " + ms(s - fl) + " above the floor is the scan's own work per library "
+                    " searches; the inventory file " + difference(t_scan, t_bare) + "; the scan above the floor: " +
+                    difference(t_scan, t_floor) + ", the rest of it the scan's own work per library "
                     "(folder walk, fault guard, entry-point calls, lists).");
 }
 
