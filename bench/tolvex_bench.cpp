@@ -95,6 +95,13 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// Half the range of repeated measurements: how far one of them may lie from another's middle.
+double spread(const std::vector<double>& v) {
+    if (v.size() < 2) return 0;
+    const auto [low, high] = std::minmax_element(v.begin(), v.end());
+    return (*high - *low) / 2;
+}
+
 std::string fixed(double v, int decimals) {
     char b[64];
     std::snprintf(b, sizeof b, "%.*f", decimals, v);
@@ -102,6 +109,15 @@ std::string fixed(double v, int decimals) {
 }
 
 std::string ms(double seconds) { return fixed(seconds * 1000.0, 1) + " ms"; }
+
+// The median of a less that of b as a time; a difference within the repetitions' spread (or below
+// 0) is said in words, never printed as a negative figure.
+std::string difference(const std::vector<double>& a, const std::vector<double>& b) {
+    const double d = median(a) - median(b), noise = spread(a) + spread(b);
+    if (d > noise) return ms(d);
+    if (a.size() < 2 || b.size() < 2) return "none seen (one run: no spread to judge by)";
+    return "none beyond the noise (" + ms(noise) + ")";
+}
 
 std::string folder_text(const fs::path& p) {
     std::string s = p.string();
@@ -181,9 +197,36 @@ std::vector<std::string> growth_lines; // printed after the notes
 
 void add_row(row r) { table.push_back(std::move(r)); }
 
+// Words of text in lines of at most width characters (a longer word cut); indent before every
+// line after the first.
+std::vector<std::string> wrapped(const std::string& text, size_t width, const std::string& indent = "") {
+    std::vector<std::string> lines;
+    std::string line, word;
+    std::istringstream words(text);
+    auto room = [&] { return lines.empty() ? width : width - indent.size(); };
+    while (words >> word) {
+        while (word.size() > room()) {
+            if (!line.empty()) lines.push_back(line), line.clear();
+            lines.push_back(word.substr(0, room()));
+            word.erase(0, room());
+        }
+        if (!line.empty() && line.size() + 1 + word.size() > room()) lines.push_back(line), line.clear();
+        line += (line.empty() ? "" : " ") + word;
+    }
+    if (!line.empty() || lines.empty()) lines.push_back(line);
+    for (size_t i = 1; i < lines.size(); ++i) lines[i] = indent + lines[i];
+    return lines;
+}
+
+constexpr size_t page_width = 100;
+
 void print_table() {
-    std::printf("\nTOLVEX benchmarks (%s, optimised build; medians of side-by-side repetitions, reps: how many)\n\n",
-                target_name);
+    std::printf("\n");
+    for (const std::string& line : wrapped(std::string("TOLVEX benchmarks (") + target_name +
+                                               ", optimised build; medians of side-by-side repetitions, reps: how many)",
+                                           page_width, "   "))
+        std::printf("%s\n", line.c_str());
+    std::printf("\n");
     constexpr int columns = 8;
     size_t w[columns] = {1, 11, 4, 6, 5, 5, 6, 3};
     const row head{"#", "measurement", "TOLVEX", "against", "ratio", "target", "met"};
@@ -199,15 +242,33 @@ void print_table() {
     head_cells[2] = "reps";
     widen(head_cells);
     for (const row& r : table) widen(cells(r));
+    // The two texts, measurement and against, share what the other columns leave of the page, as
+    // their widths are, and wrap within it.
+    size_t others = 2 * (columns - 1);
+    for (int i : {0, 2, 3, 5, 6, 7}) others += w[i];
+    const size_t room = page_width > others + 24 ? page_width - others : 24;
+    if (w[1] + w[4] > room) {
+        const size_t what = std::max<size_t>(12, room * w[1] / (w[1] + w[4]));
+        w[1] = std::min(w[1], what);
+        w[4] = room - w[1];
+    }
     auto print = [&](const std::vector<std::string>& c) {
-        std::string line;
+        std::vector<std::vector<std::string>> parts(columns);
+        size_t lines = 1;
         for (int i = 0; i < columns; ++i) {
-            std::string cell = c[i];
-            cell.resize(w[i], ' ');
-            line += cell + (i < columns - 1 ? "  " : "");
+            parts[i] = wrapped(c[i], w[i], i == 1 || i == 4 ? " " : "");
+            lines = std::max(lines, parts[i].size());
         }
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        std::printf("%s\n", line.c_str());
+        for (size_t l = 0; l < lines; ++l) {
+            std::string line;
+            for (int i = 0; i < columns; ++i) {
+                std::string cell = l < parts[i].size() ? parts[i][l] : "";
+                cell.resize(w[i], ' ');
+                line += cell + (i < columns - 1 ? "  " : "");
+            }
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            std::printf("%s\n", line.c_str());
+        }
     };
     print(head_cells);
     std::string rule;
@@ -215,9 +276,19 @@ void print_table() {
     std::printf("%s\n", rule.c_str());
     for (const row& r : table) print(cells(r));
     if (!notes.empty()) std::printf("\n");
-    for (const std::string& n : notes) std::printf("%s\n", n.c_str());
+    for (const std::string& n : notes)
+        for (const std::string& line : wrapped(n, page_width, "   ")) std::printf("%s\n", line.c_str());
     if (!growth_lines.empty()) std::printf("\n");
-    for (const std::string& line : growth_lines) std::printf("%s\n", line.c_str());
+    for (const std::string& text : growth_lines) {
+        // the table's own lines keep their columns; its sentences wrap
+        if (text.size() <= page_width) {
+            std::printf("%s\n", text.c_str());
+            continue;
+        }
+        const std::string lead = text.substr(0, text.find_first_not_of(' '));
+        for (const std::string& line : wrapped(text, page_width - lead.size(), "   "))
+            std::printf("%s%s\n", lead.c_str(), line.c_str());
+    }
 }
 
 std::string met(bool ok) { return ok ? "yes" : "NO"; }
@@ -655,7 +726,8 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
     const double render = median(t_render), effect = median(t_effect), effect_sequential = median(t_effect_sequential);
     add_row({"3", "re-run Depth fog over " + count + " kept " + size + " frames", ms(effect),
              "rendering the " + count + " frames " + ms(render),
-             fixed(render / effect, 2) + "x faster", "(headline)", "", reps});
+             render >= effect ? fixed(render / effect, 2) + "x faster" : fixed(effect / render, 2) + "x slower",
+             "(headline)", "", reps});
     add_row({"", "the same, file work one step after the other", ms(effect_sequential), "", fixed(effect / effect_sequential, 2),
              "< 1.00 (faster)", met(effect < effect_sequential)});
 }
@@ -686,13 +758,20 @@ void bench_own_effector(const fs::path& work, const std::string& app, int reps) 
         t_without.push_back(b.timed("rendering without it", without));
     }
     const double kept = median(t_with), plain = median(t_without);
+    const double cost_noise = spread(t_with) + spread(t_without);
     add_row({"6", "host rendering of " + count + " frames " + size_text(w, h) + ", quality " + std::to_string(quality) +
                       ", \"Save each image(TOLVEX)\" in its chain",
              ms(kept), "the same rendering without it " + ms(plain), fixed(kept / plain, 2), "<= 1.05",
              met(kept <= 1.05 * plain), reps});
-    notes.push_back("6: the own effector keeps each frame twice (as rendered and as the chain left it), " +
-                    ms((kept - plain) / (2 * frames)) + " of the rendering per kept result; its files are written " +
-                    "while the host renders the next frame, the last before the rendering returns.");
+    // A difference within the repetitions' spread is told as such, never as a negative time.
+    const std::string per_result =
+        kept - plain > cost_noise ? ms((kept - plain) / (2 * frames)) + " of the rendering per kept result"
+        : reps < 2                ? "no cost seen (one run each: no spread to judge by)"
+                                  : "no cost beyond the noise of the repetitions (" + ms(cost_noise) +
+                                        " over the whole rendering)";
+    notes.push_back("6: the own effector keeps each frame twice (as rendered and as the chain left it), " + per_result +
+                    "; its files are written while the host renders the next frame, the last before the rendering "
+                    "returns.");
 }
 
 // ---------------------------------------------------------------- 8: how the pass's cost grows (native)
@@ -719,7 +798,7 @@ int growth_child(const fs::path& work, const std::string& app, int frames, int w
         b.run("pass-through", pass); // untimed first
         std::vector<double> t;
         for (int i = 0; i < reps; ++i) t.push_back(b.timed("pass-through", pass));
-        std::printf("seconds %.6f\n", median(t));
+        std::printf("seconds %.6f spread %.6f\n", median(t), spread(t));
     }
     fs::remove_all(dir);
     return 0;
@@ -730,7 +809,7 @@ int growth_child(const fs::path& work, const std::string& app, int frames, int w
 void bench_growth(const std::string& self, const fs::path& work, int reps) {
     struct cell {
         int frames, w, h;
-        double seconds = 0; // the whole pass
+        double seconds = 0, noise = 0; // the whole pass: median and spread of the repetitions
     };
     std::vector<cell> cells;
     for (const int scale : {1, 2})
@@ -743,7 +822,7 @@ void bench_growth(const std::string& self, const fs::path& work, int reps) {
         char line[256] = {};
         std::string out;
         while (std::fgets(line, sizeof line, p)) out += line;
-        if (pclose(p) != 0 || std::sscanf(out.c_str(), "seconds %lf", &c.seconds) != 1)
+        if (pclose(p) != 0 || std::sscanf(out.c_str(), "seconds %lf spread %lf", &c.seconds, &c.noise) != 2)
             fail("a pass of the cost table failed: " + out);
     }
     char head[200];
@@ -752,29 +831,64 @@ void bench_growth(const std::string& self, const fs::path& work, int reps) {
     growth_lines.push_back("8: the pass-through pass, ms per frame (medians of " + std::to_string(reps) +
                            " runs after an untimed one)");
     growth_lines.push_back(head);
-    bool straight = true;
-    double per_frame[2] = {};
+    // Whether a middle pass lies off its line beyond the noise, on it within the noise, or neither
+    // can be told (no spread: one run each).
+    bool off_line = false, on_line_within_noise = true;
+    double slope[2] = {}, slope_noise[2] = {};
     for (size_t i = 0; i < cells.size(); i += 3) {
         const cell &a = cells[i], &m = cells[i + 1], &z = cells[i + 2];
         // The line through the first and the last pass; the middle one should lie on it.
-        const double slope = (z.seconds - a.seconds) / (z.frames - a.frames);
-        const double fixed_part = a.seconds - slope * a.frames;
-        const double on_line = fixed_part + slope * m.frames;
-        straight = straight && std::abs(m.seconds - on_line) <= 0.15 * on_line;
-        per_frame[i / 3] = slope;
-        char line[200];
-        std::snprintf(line, sizeof line, "   %9s %6.1f  %6.1f  %6.1f   %.0f ms + %.1f ms per frame", size_text(a.w, a.h).c_str(),
+        const double span = z.frames - a.frames;
+        const double per_frame = (z.seconds - a.seconds) / span;
+        const double fixed_part = a.seconds - per_frame * a.frames;
+        const double at = (m.frames - a.frames) / span;
+        const double on_line = a.seconds + at * (z.seconds - a.seconds);
+        // how far the middle pass may lie from the line by the repetitions' spread alone
+        const double noise = m.noise + (1 - at) * a.noise + at * z.noise;
+        const double off = std::abs(m.seconds - on_line);
+        if (off > noise && off > 0.15 * on_line) off_line = true;
+        if (off > noise) on_line_within_noise = false;
+        slope[i / 3] = per_frame;
+        slope_noise[i / 3] = (a.noise + z.noise) / span;
+        // the fixed part is a difference: within the noise when the line's ends do not tell it from 0
+        const double fixed_noise = a.noise + (a.frames / span) * (a.noise + z.noise);
+        const std::string fixed_text = fixed_part < 0 && -fixed_part <= fixed_noise ? "~0 ms (within noise)"
+                                       : fixed_part < 0                               ? "none (line below 0)"
+                                                                                      : fixed(fixed_part * 1e3, 0) + " ms";
+        const std::string slope_text = per_frame > 0 ? fixed(per_frame * 1e3, 1) + " ms per frame" : "no cost per frame seen";
+        char line[240];
+        std::snprintf(line, sizeof line, "   %9s %6.1f  %6.1f  %6.1f   %s + %s", size_text(a.w, a.h).c_str(),
                       a.seconds / a.frames * 1e3, m.seconds / m.frames * 1e3, z.seconds / z.frames * 1e3,
-                      fixed_part * 1e3, slope * 1e3);
+                      fixed_text.c_str(), slope_text.c_str());
         growth_lines.push_back(line);
     }
-    const double pixels = per_frame[1] / per_frame[0];
-    growth_lines.push_back(
-        "   the middle passes lie " + std::string(straight ? "within" : "outside") +
-        " 15% of the lines through the first and last; four times the pixels cost " + fixed(pixels, 2) +
-        " times as much per frame: " +
-        (straight && pixels <= 4.4 ? "the cost grows linearly with the frames and no faster than the pixels."
-                                   : "the cost does not grow linearly here."));
+    const bool any_noise = std::any_of(cells.begin(), cells.end(), [](const cell& c) { return c.noise > 0; });
+    std::string verdict;
+    if (!any_noise) {
+        verdict = "one run each gives no spread to judge by: no verdict on how the cost grows.";
+    } else {
+        verdict = off_line ? "a middle pass lies off its line by more than 15% and beyond the repetitions' spread: "
+                             "the cost does not grow linearly here"
+                  : on_line_within_noise ? "the middle passes lie on the lines through the first and last within the "
+                                           "repetitions' spread: the cost grows linearly with the frames"
+                                         : "the middle passes lie off the lines beyond the spread, by less than 15%: "
+                                           "near enough linear";
+        // four times the pixels against four times the cost per frame, each end with its noise
+        const double low = slope[0] > slope_noise[0] ? (slope[1] - slope_noise[1]) / (slope[0] + slope_noise[0]) : 0;
+        const double high = slope[0] > slope_noise[0] ? (slope[1] + slope_noise[1]) / (slope[0] - slope_noise[0]) : 0;
+        if (slope[0] <= slope_noise[0] || slope[1] <= 0)
+            verdict += "; the cost per frame is within the noise, so nothing is told of the pixels.";
+        else if (low > 4.4)
+            verdict += "; four times the pixels cost " + fixed(slope[1] / slope[0], 2) +
+                       " times as much per frame, more than the pixels beyond the noise.";
+        else if (high <= 4.4)
+            verdict += "; four times the pixels cost " + fixed(slope[1] / slope[0], 2) +
+                       " times as much per frame: no faster than the pixels.";
+        else
+            verdict += "; four times the pixels cost " + fixed(std::max(0.0, low), 2) + " to " + fixed(high, 2) +
+                       " times as much per frame within the noise: not told apart from the pixels.";
+    }
+    growth_lines.push_back("   " + verdict);
 }
 #endif
 
@@ -852,8 +966,8 @@ void bench_scan(const fs::path& work, const std::string& scan_library, int reps)
                     "library's export table for \"_name@N\"; the mean of " + std::to_string(2 * lookups) +
                     " searches in one loaded library) costs " + fixed(per_lookup * 1e6, 1) + " us, so " +
                     fixed(per_lookup * 2 * count * 1000.0, 2) + " ms for the scan's " + std::to_string(2 * count) +
-                    " searches; the inventory file " + ms(s - median(t_bare)) +
-                    "; the rest of the " + ms(s - fl) + " above the floor is the scan's own work per library "
+                    " searches; the inventory file " + difference(t_scan, t_bare) + "; the scan above the floor: " +
+                    difference(t_scan, t_floor) + ", the rest of it the scan's own work per library "
                     "(folder walk, fault guard, entry-point calls, lists).");
 }
 

@@ -16,6 +16,7 @@
 #include "core/renderer.h" // before host_application.h, whose rendering header needs it
 #include "core/host_application.h"
 #include "core/text_codec.h"
+#include "front/bitmap_font.h"
 #include "front/script_runner.h"
 #include "front/script_text.h"
 #include "front/svg_snapshot.h"
@@ -607,8 +608,13 @@ void demo_run::write_contact_sheet(const fs::path& path) {
     rows[3].width = 2 * options_.width + 1;
     rows[3].height = options_.height;
     for (int f : sheet_frames_) rows[3].frames.push_back(compared_.at(static_cast<size_t>(f)));
+    const char* const labels[] = {"Kept", "Depth fog", "Glow + Colour grade", "Side by side"};
+    for (size_t r = 0; r < rows.size(); ++r) rows[r].label = labels[r];
+    std::vector<std::string> columns;
+    for (int f : sheet_frames_) columns.push_back(std::to_string(f));
     int w = 0, h = 0;
-    std::vector<pixel_rgba> sheet = contact_sheet(rows, options_.width, options_.height, sheet_thumb_width, w, h);
+    std::vector<pixel_rgba> sheet =
+        contact_sheet(rows, options_.width, options_.height, sheet_thumb_width, w, h, columns, "Frame");
     if (!write_png(utf8_to_plugin(utf8_path(path)), w, h, sheet.data())) failed("cannot write the contact sheet " + utf8_path(path));
 }
 
@@ -752,18 +758,37 @@ std::vector<int> contact_sheet_frames(int frame_count, int columns) {
 }
 
 std::vector<pixel_rgba> contact_sheet(const std::vector<sheet_row>& rows, int width, int height, int max_thumb_width,
-                                      int& sheet_width, int& sheet_height) {
+                                      int& sheet_width, int& sheet_height, const std::vector<std::string>& column_labels,
+                                      const std::string& column_heading) {
     const int gap = 4;
     const pixel_rgba background{40, 40, 44, 255};
+    const pixel_rgba ink{224, 224, 224, 255};
     int factor = 1;
     if (max_thumb_width > 0)
         while (width / factor > max_thumb_width) ++factor;
     const int tw = std::max(1, width / factor), th = std::max(1, height / factor);
-    size_t columns = 0;
-    for (const sheet_row& r : rows) columns = std::max(columns, r.frames.size());
-    sheet_width = gap + static_cast<int>(columns) * (tw + gap);
-    sheet_height = gap + static_cast<int>(rows.size()) * (th + gap);
+    const int scale = th >= 64 ? 2 : 1;
+    size_t columns = column_labels.size();
+    int label_width = 0;
+    for (const sheet_row& r : rows) {
+        columns = std::max(columns, r.frames.size());
+        label_width = std::max(label_width, text_width(r.label, scale));
+    }
+    if (!column_labels.empty()) label_width = std::max(label_width, text_width(column_heading, scale));
+    // The cells' top left: after the margins, when there are labels for them.
+    const int x0 = gap + (label_width > 0 ? label_width + gap : 0);
+    const int y0 = gap + (column_labels.empty() ? 0 : text_height(scale) + gap);
+    sheet_width = x0 + static_cast<int>(columns) * (tw + gap);
+    sheet_height = y0 + static_cast<int>(rows.size()) * (th + gap);
     std::vector<pixel_rgba> sheet(static_cast<size_t>(sheet_width) * static_cast<size_t>(sheet_height), background);
+    if (!column_labels.empty()) draw_text(sheet, sheet_width, sheet_height, gap, gap, column_heading, scale, ink);
+    for (size_t c = 0; c < column_labels.size(); ++c)
+        draw_text(sheet, sheet_width, sheet_height,
+                  x0 + static_cast<int>(c) * (tw + gap) + (tw - text_width(column_labels[c], scale)) / 2, gap,
+                  column_labels[c], scale, ink);
+    for (size_t r = 0; r < rows.size(); ++r)
+        draw_text(sheet, sheet_width, sheet_height, gap,
+                  y0 + static_cast<int>(r) * (th + gap) + (th - text_height(scale)) / 2, rows[r].label, scale, ink);
     for (size_t r = 0; r < rows.size(); ++r) {
         // A row of larger frames is shrunk further, to fit the cells, and centred in them.
         const int rw = rows[r].width > 0 ? rows[r].width : width, rh = rows[r].height > 0 ? rows[r].height : height;
@@ -774,8 +799,8 @@ std::vector<pixel_rgba> contact_sheet(const std::vector<sheet_row>& rows, int wi
         for (size_t c = 0; c < rows[r].frames.size(); ++c) {
             const std::vector<pixel_rgba>& frame = rows[r].frames[c];
             if (frame.size() != frame_pixels) continue;
-            const int left = gap + static_cast<int>(c) * (tw + gap) + (tw - row_tw) / 2;
-            const int top = gap + static_cast<int>(r) * (th + gap) + (th - row_th) / 2;
+            const int left = x0 + static_cast<int>(c) * (tw + gap) + (tw - row_tw) / 2;
+            const int top = y0 + static_cast<int>(r) * (th + gap) + (th - row_th) / 2;
             for (int y = 0; y < row_th; ++y)
                 for (int x = 0; x < row_tw; ++x) {
                     unsigned sum[3] = {0, 0, 0};

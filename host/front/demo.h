@@ -35,14 +35,19 @@ std::vector<int> contact_sheet_frames(int frame_count, int columns);
 struct sheet_row {
     std::vector<std::vector<pixel_rgba>> frames;
     int width = 0, height = 0; // the frames' size; 0: the sheet's
+    std::string label;         // drawn in a margin left of the row; none: no margin
 };
 
 // A grid of thumbnails (each frame box-filtered down to at most max_thumb_width pixels wide) on a
 // dark background; every pixel opaque. width and height are the frames' size unless a row gives
 // its own: a row of larger frames is box-filtered by the smallest whole factor that fits them into
-// the cells and centred in them.
+// the cells and centred in them. Row labels go in a margin on the left, column_labels (one per
+// column; none: no margin) in one above the cells, with column_heading above the row labels; all in
+// the bitmap font, twice its size when the cells are at least 64 pixels high.
 std::vector<pixel_rgba> contact_sheet(const std::vector<sheet_row>& rows, int width, int height, int max_thumb_width,
-                                      int& sheet_width, int& sheet_height);
+                                      int& sheet_width, int& sheet_height,
+                                      const std::vector<std::string>& column_labels = {},
+                                      const std::string& column_heading = {});
 
 // The pixels of a kept or effected result from its header (width, height) and image file; false
 // with a reason when the files are missing, malformed or not of the expected size.

@@ -97,11 +97,12 @@ grep -Eq '^  section 0 left, section 1 right; [0-9]+\.[0-9]% of the pixels diffe
 # The controller's own summary of the comparison, naming the movie it made.
 grep -qF "  TOLVEX: Frames compared: 4, " demo.txt && grep -F "  TOLVEX: " demo.txt |
   grep -qF "; movie: $(target_path "$out.partial/work/QUENBRIXEL_Cmp0_1_SideBySide.mov")" || bad "no summary of the controller naming the movie"
-# The contact sheet: four rows of four 64 x 48 thumbnails with 4-pixel gaps; the fourth row is what
+# The contact sheet: four rows of four 64 x 48 thumbnails with 4-pixel gaps, after a margin of row
+# names (117 pixels: "Glow + Colour grade" and gaps) and one of frame numbers (15); the fourth row is what
 # the comparison showed, at half size in the middle of its cells: section 0's effected frame, a white
 # divider, section 1's, each pixel the rounded mean of a 2 x 2 block of the 129 x 48 picture.
-head -c 24 "$out/contact-sheet.png" | od -An -tx1 | tr -d ' \n' | grep -q '^89504e470d0a1a0a0000000d4948445200000114000000d4$' ||
-  bad "contact-sheet.png is no 276 x 212 PNG"
+head -c 24 "$out/contact-sheet.png" | od -An -tx1 | tr -d ' \n' | grep -q '^89504e470d0a1a0a0000000d4948445200000189000000df$' ||
+  bad "contact-sheet.png is no 393 x 223 PNG"
 python3 - "$out" <<'PY' || bad "the contact sheet's fourth row is not the side-by-side comparison"
 import struct, sys, zlib
 out = sys.argv[1]
@@ -131,7 +132,7 @@ for column in range(4):
                 want = tuple((sum(p[c] for p in block) + 2) // 4 for c in range(3))
             else:
                 want = background
-            if sheet(4 + column * 68 + x, 160 + y) != want: bad += 1
+            if sheet(121 + column * 68 + x, 171 + y) != want: bad += 1
 print(f'{bad} pixels of the fourth row differ from the comparison')
 sys.exit(1 if bad else 0)
 PY

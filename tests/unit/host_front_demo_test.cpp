@@ -1,11 +1,14 @@
 // The demo command's own parts: its options, the contact sheet and the reading of kept images.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "front/bitmap_font.h"
 #include "front/demo.h"
 
 using namespace reference_host;
@@ -146,6 +149,64 @@ TEST(HostFrontDemo, SheetShrinksARowOfWiderFramesIntoItsCellsCentred) {
     rows[1].width = 8;
     sheet = contact_sheet(rows, 4, 4, 0, w, h);
     for (int x = 0; x < 4; ++x) EXPECT_EQ(at(gap + x, top + 1).r, background.r) << x;
+}
+
+TEST(HostFrontDemo, SheetNamesItsRowsAndNumbersItsColumnsInMargins) {
+    // Two rows of two 4 x 4 frames; labels at scale 1 (cells under 64 pixels high).
+    std::vector<sheet_row> rows(2);
+    for (sheet_row& r : rows)
+        for (int c = 0; c < 2; ++c) r.frames.push_back(std::vector<pixel_rgba>(16, pixel_rgba{0, 0, 200, 0}));
+    rows[0].label = "Kept";
+    rows[1].label = "Glow + Colour grade";
+    int w = 0, h = 0;
+    const std::vector<pixel_rgba> sheet = contact_sheet(rows, 4, 4, 0, w, h, {"0", "29"}, "Frame");
+    const int gap = 4, x0 = gap + text_width("Glow + Colour grade", 1) + gap, y0 = gap + glyph_height + gap;
+    ASSERT_EQ(w, x0 + 2 * (4 + gap));
+    ASSERT_EQ(h, y0 + 2 * (4 + gap));
+    auto at = [&](int x, int y) { return sheet[static_cast<size_t>(y * w + x)]; };
+    // The thumbnails after the margins.
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) EXPECT_EQ(at(x0 + c * (4 + gap), y0 + r * (4 + gap)).b, 200) << r << c;
+    // Each label is the font's text where the sheet puts it: drawn alone on the background, the
+    // same pixels.
+    auto drawn_alone = [&](int x, int y, const std::string& text) {
+        std::vector<pixel_rgba> alone(sheet.size(), at(0, 0));
+        draw_text(alone, w, h, x, y, text, 1, pixel_rgba{224, 224, 224, 255});
+        int inked = 0, differing = 0;
+        for (int py = y; py < y + glyph_height; ++py)
+            for (int px = x; px < x + text_width(text, 1); ++px) {
+                const pixel_rgba a = alone[static_cast<size_t>(py * w + px)], s = at(px, py);
+                inked += a.r == 224;
+                differing += a.r != s.r || a.b != s.b;
+            }
+        EXPECT_GT(inked, 0) << text;
+        EXPECT_EQ(differing, 0) << text;
+    };
+    drawn_alone(gap, gap, "Frame");
+    drawn_alone(gap, y0 + (4 - glyph_height) / 2 + 4 + gap, "Glow + Colour grade");
+    drawn_alone(x0 + 4 + gap + (4 - text_width("29", 1)) / 2, gap, "29");
+    // Without labels the sheet has no margins (the layout of before).
+    for (sheet_row& r : rows) r.label.clear();
+    contact_sheet(rows, 4, 4, 0, w, h);
+    EXPECT_EQ(w, gap + 2 * (4 + gap));
+}
+
+TEST(HostFrontDemo, FontGlyphsAreDistinctAndSmallLettersAreCapitals) {
+    const std::string drawn = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ+-.?";
+    std::set<std::string> seen;
+    for (char c : drawn) {
+        unsigned char rows[glyph_height];
+        EXPECT_TRUE(glyph_rows(c, rows)) << c;
+        EXPECT_TRUE(seen.insert(std::string(reinterpret_cast<char*>(rows), glyph_height)).second) << c << " looks like another";
+        for (unsigned char row : rows) EXPECT_EQ(row & ~0x1Fu, 0u) << c;
+    }
+    unsigned char small[glyph_height], capital[glyph_height], unknown[glyph_height], question[glyph_height];
+    glyph_rows('g', small);
+    glyph_rows('G', capital);
+    EXPECT_EQ(std::memcmp(small, capital, glyph_height), 0);
+    EXPECT_FALSE(glyph_rows('|', unknown));
+    glyph_rows('?', question);
+    EXPECT_EQ(std::memcmp(unknown, question, glyph_height), 0) << "a character without a glyph shows as ?";
 }
 
 TEST(HostFrontDemo, KeptPixelsAreReadOnlyFromAResultOfTheExpectedSize) {

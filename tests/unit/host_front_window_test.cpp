@@ -230,12 +230,12 @@ TEST(HostFrontPaint, SelfPaintedFacesAreRecordedAndDrawn) {
 
 TEST(HostFrontSvg, RootIsTheWindowRectangleAndOnlyVisibleControlsAreDrawn) {
     window_services_impl w({100, 50, 289, 161}); // 189 x 111
-    w.create_button(1, 2, 0, 40, 15, "Fish & <Chips> \"q\"");
+    w.create_button(1, 2, 0, 140, 15, "Fish & <Chips> \"q\"");
     w.create_popup(2, 2, 20, 0, 60, "none|second item");
     w.set_control_value(2, 1);
     w.create_static_text(3, 150, 40, 80, 15, "cut at the edge");
-    w.create_button(4, 300, 0, 40, 15, "beyond the right edge");
-    w.create_button(5, 2, 140, 40, 15, "below the bottom");
+    w.create_button(4, 300, 0, 110, 15, "beyond the right edge");
+    w.create_button(5, 2, 140, 110, 15, "below the bottom");
     w.set_control_help(1, "line one\nline two");
 
     std::string svg = window_svg(w);
@@ -257,6 +257,59 @@ TEST(HostFrontSvg, RootIsTheWindowRectangleAndOnlyVisibleControlsAreDrawn) {
     EXPECT_NE(svg.find("width=\"422\" height=\"179\""), std::string::npos);
     EXPECT_NE(svg.find("beyond the right edge"), std::string::npos);
     EXPECT_NE(svg.find("below the bottom"), std::string::npos);
+}
+
+TEST(HostFrontSvg, LabelsWiderThanTheirControlsAreSqueezedWholeOrCutVisibly) {
+    window_services_impl w({0, 0, 400, 200});
+    struct row {
+        control_kind kind;
+        int width;
+        const char* label;
+        const char* drawn;  // the text element's text
+        const char* length; // its textLength; null: none
+    };
+    const row rows[] = {
+        {control_kind::button, 60, "render", ">render</text>", nullptr},
+        // about 27 pixels, squeezed into 26 (30 - 4 of margin)
+        {control_kind::button, 30, "Reset", ">Reset</text>", "textLength=\"26\""},
+        {control_kind::button, 25, "Action", ">Action</text>", "textLength=\"21\""},
+        {control_kind::button, 40, "Copy from section 0", ">Copy fro\xe2\x80\xa6</text>", "textLength=\""},
+        {control_kind::static_text, 50, "QUENBRIXEL_Eff0_0000.txt", ">QUENBRIXE\xe2\x80\xa6</text>", "textLength=\""},
+        {control_kind::popup, 60, "none|Glow + Colour grade", ">Glow + Colo\xe2\x80\xa6</text>", "textLength=\""},
+        // Japanese (in the host's code page), 9 pixels a character: cut at a character, never inside
+        // one; the picture is UTF-8
+        {control_kind::button, 40, "ワークフォルダ", ">\xe3\x83\xaf\xe3\x83\xbc\xe3\x82\xaf\xe3\x83\x95\xe2\x80\xa6</text>",
+         "textLength=\""},
+    };
+    int id = 1;
+    for (const row& r : rows) {
+        if (r.kind == control_kind::button) w.create_button(id, 0, id * 20, r.width, 15, r.label);
+        else if (r.kind == control_kind::popup) {
+            w.create_popup(id, 0, id * 20, 0, r.width, r.label);
+            w.set_control_value(id, 1);
+        } else
+            w.create_static_text(id, 0, id * 20, r.width, 15, r.label);
+        ++id;
+    }
+    const std::string svg = window_svg(w);
+    id = 1;
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.label);
+        const size_t at = svg.find("data-id=\"" + std::to_string(id++) + "\"");
+        ASSERT_NE(at, std::string::npos);
+        const std::string control = svg.substr(at, svg.find("</svg>", at) - at);
+        EXPECT_NE(control.find(r.drawn), std::string::npos) << control;
+        if (r.length) {
+            EXPECT_NE(control.find(r.length), std::string::npos) << control;
+            EXPECT_NE(control.find("lengthAdjust=\"spacingAndGlyphs\""), std::string::npos) << control;
+            // the length the viewer fits the text to lies inside the control
+            const size_t l = control.find("textLength=\"");
+            ASSERT_NE(l, std::string::npos);
+            EXPECT_LE(std::stod(control.substr(l + 12)), r.width) << control;
+        } else {
+            EXPECT_EQ(control.find("textLength"), std::string::npos) << control;
+        }
+    }
 }
 
 TEST(HostFrontSvg, TextsThatAreNotXmlBecomeSafe) {

@@ -44,7 +44,15 @@ TEST(ResultsFrameLoop, chosen_frames_and_steps) {
             });
         EXPECT_EQ(steps, r.steps);
         EXPECT_EQ(seen, r.frames_seen);
+        // The count the disk-space estimate takes: the frames an unstopped loop works on.
+        if (r.stop_at_step < 0) {
+            EXPECT_EQ(chosen_frame_count(r.frames, r.frame_count), static_cast<long long>(seen.size()));
+        }
     }
+    frame_selection needing{-4, -1};
+    needing.needing = {true, false, true, true, true};
+    EXPECT_EQ(chosen_frame_count(needing, 4), 3) << "needing frames past the frame count are not counted";
+    EXPECT_EQ(chosen_frame_count(frame_selection{-1, -1}, 2'000'000'000), 2'000'000'000) << "counted, not walked";
 }
 
 TEST(ResultsFrameLoop, the_body_stops_the_loop) {

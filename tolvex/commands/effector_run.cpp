@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "commands/disk_space_check.h"
 #include "commands/frame_check.h"
 #include "core/command_lock.h"
 #include "effects/chain_digest.h"
@@ -19,6 +20,7 @@
 #include "results/kept_result.h"
 #include "results/result_worker.h"
 #include "results/result_help.h"
+#include "results/result_size.h"
 #include "commands/frame_check.h"
 #include "commands/render_command.h"
 #include "settings/naming.h"
@@ -202,6 +204,20 @@ bool frames_checked(const effector_run& run) {
     if (!run.animation()) return still_camera_confirmed(run.scene, run.kept_pattern, run.ja);
     const char* pattern = run.request.frames.movie_of_effected() ? run.effected_pattern : run.kept_pattern;
     return chosen_frames_kept(run.scene, pattern, run.request.frames, run.record.settings.total_frames, run.ja);
+}
+
+// The effected results the run writes, each the size of the first chosen kept frame, fit the disk
+// of the work folder, or the user goes on without the room.
+bool disk_space_for_run(const effector_run& run) {
+    if (run.request.frames.movie_only()) return true;
+    const frame_selection& frames = run.request.frames;
+    result_header first;
+    identity_matrix(first.camera);
+    const std::string header = header_path_from_pattern(run.kept_pattern, frames.first_frame >= 0 ? frames.first_frame : 0);
+    if (!read_result_header(header.c_str(), first)) return true;
+    const long long bytes = result_bytes(first.width, first.height, first.real_color == 1) *
+                            chosen_frame_count(frames, run.animation() ? run.record.settings.total_frames : 1);
+    return disk_space_confirmed(run.scene, section_folder(run.record), bytes, run.ja);
 }
 
 // The movie file of a run and what became of it.
@@ -570,7 +586,7 @@ int run_effectors(host_interface* host, int section, const movie_button_refresh&
     try {
         int refused = -1;
         if (!gather_run(run, refused)) return refused;
-        if (!ask_frames(run) || !frames_checked(run)) return -1;
+        if (!ask_frames(run) || !frames_checked(run) || !disk_space_for_run(run)) return -1;
         return effect_checked_frames(run);
     } catch (...) {
         // A host error outside the frame loop: the lock is released (a begun movie was ended and

@@ -6,6 +6,7 @@
 #include "core/command_lock.h"
 #include "core/window_view.h"
 #include "effects/consistency.h"
+#include "commands/disk_space_check.h"
 #include "commands/effector_run.h"
 #include "commands/frame_check.h"
 #include "platform/call_fault.h"
@@ -16,6 +17,7 @@
 #include "results/camera.h"
 #include "results/kept_result.h"
 #include "results/result_help.h"
+#include "results/result_size.h"
 #include "settings/naming.h"
 #include "settings/records.h"
 #include "settings/work_paths.h"
@@ -216,6 +218,12 @@ int render_section(host_interface* host, int section) {
             if (frames.needing_only() && !frames_needing_rendering(scene, rendering, record, header_pattern, frames, ja))
                 return 0;
         }
+        int width = 0, height = 0;
+        rendering->get_image_size(width, height);
+        const int frame_count = record.settings.mode == 1 ? record.settings.total_frames : 1;
+        const long long bytes =
+            result_bytes(width, height, rendering->get_real_color()) * chosen_frame_count(frames, frame_count);
+        if (!disk_space_confirmed(scene, folder, bytes, ja)) return -1;
         return render_frames(host, scene, rendering, section, effectors, record.settings, frames, header_pattern, ja);
     });
 }

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "commands/disk_space_check.h"
 #include "core/window_view.h"
 #include "platform/file_handle.h"
 #include "platform/platform.h"
 #include "results/kept_result.h"
 #include "results/result_help.h"
+#include "results/result_size.h"
 #include "results/staged_result.h"
 #include "settings/naming.h"
 #include "settings/records.h"
@@ -202,6 +204,20 @@ void copy_effected_result(host_interface* host, scene_interface* scene, int sour
     remove_result(header_path(section_folder(record).c_str(), effected_name_pattern[target], frame));
 }
 
+// The bytes copying the kept and effected results of frames 0 to frame_count - 1 of the source
+// section writes: each result its header's frame size.
+long long section_copy_bytes(const section_settings_record& source_record, int source, int frame_count) {
+    const std::string folder = section_folder(source_record);
+    long long bytes = 0;
+    for (int f = 0; f < frame_count; ++f)
+        for (const char* pattern : {kept_name_pattern[source], effected_name_pattern[source]}) {
+            result_header stored;
+            if (read_result_header(header_path(folder.c_str(), pattern, f).c_str(), stored))
+                bytes += result_bytes(stored.width, stored.height, stored.real_color == 1);
+        }
+    return bytes;
+}
+
 } // namespace
 
 void copy_section(host_interface* host, int source, int target) {
@@ -210,6 +226,10 @@ void copy_section(host_interface* host, int source, int target) {
     ref_ptr<scene_interface> scene(host->get_scene_interface());
     if (!scene) return;
     const section_settings_record record = section_record(scene.get(), source);
+    const int frame_count = record.settings.mode == 1 ? record.settings.total_frames : 1;
+    // Nothing is written, the record included, when the user does not go on without the room.
+    const long long bytes = section_copy_bytes(record, source, frame_count);
+    if (!disk_space_confirmed(scene.get(), section_folder(record), bytes, host->is_japanese_mode())) return;
     write_section_record(scene.get(), record, section_record_id_base + target);
     show_section_paths(record, target);
 

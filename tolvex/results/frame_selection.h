@@ -63,4 +63,18 @@ inline std::vector<frame_step> chosen_steps(const frame_selection& frames, int f
     return steps;
 }
 
+// How many frames for_each_chosen_frame works on over frame_count frames (those the selection needs).
+inline long long chosen_frame_count(const frame_selection& frames, int frame_count) {
+    if (frame_count <= 0) return 0;
+    if (frames.single()) return 1;
+    if (frames.first_frame >= 0) {
+        const long long last = frames.last_frame < frame_count ? frames.last_frame : frame_count - 1;
+        return last >= frames.first_frame ? last - frames.first_frame + 1 : 0;
+    }
+    if (!frames.needing_only()) return frame_count;
+    long long count = 0;
+    for (size_t f = 0; f < frames.needing.size() && f < static_cast<size_t>(frame_count); ++f) count += frames.needing[f];
+    return count;
+}
+
 } // namespace tolvex
