@@ -6,6 +6,7 @@
 #
 #   scripts/farm-demo.sh [--engine xargs|slurm] [--resume] [--spread-effect] [--effectors LIST]
 #                        [--frames F] [--size WxH] [--quality Q] [--chunk K] [--out DIR] [--host DIR] N
+#   (with --resume N may be left out: the earlier run's N)
 #
 # --engine xargs (the default): `xargs -P N` runs the ranges on this machine.
 # --engine slurm: the cluster SLURM_CONF names (Slurm's own default when it is unset) runs them:
@@ -83,8 +84,8 @@ while [ $# -gt 0 ]; do
     *) [ -z "$processes" ] || usage "one N only, not \"$processes\" and \"$1\""; processes=$1; shift ;;
   esac
 done
-[ -n "$processes" ] || usage "no N given: the number of processes (xargs) or of array tasks (slurm)"
-count N "$processes"
+[ -n "$processes" ] || [ $resume -eq 1 ] || usage "no N given: the number of processes (xargs) or of array tasks (slurm)"
+[ -z "$processes" ] || count N "$processes"
 case "$engine" in xargs | slurm) ;; *) usage "--engine takes xargs or slurm, not \"$engine\"" ;; esac
 count --frames "$frames"
 [[ $size =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] || usage "--size takes WxH in pixels, such as 320x240, not \"$size\""
@@ -121,6 +122,10 @@ if [ $resume -eq 1 ]; then
       printf -v "$key" '%s' "${was[$key]}"
     fi
   done
+  # N may be left out: the earlier run's (a record from before N was kept in it has none).
+  [ -n "$processes" ] || processes=${was[processes]:-}
+  [ -n "$processes" ] || usage "no N given, and the earlier run in $out did not record its N: give it"
+  count N "$processes"
 fi
 width=${size%x*} height=${size#*x}
 
@@ -180,7 +185,8 @@ fi
 
 mkdir -p "$out/jobs" "$work" "$out/one" || fail "cannot make $out"
 if [ $resume -eq 0 ]; then
-  printf 'frames=%s\nsize=%s\nquality=%s\nchunk=%s\neffectors=%s\n' "$frames" "$size" "$quality" "$chunk" "$effectors" >"$record" ||
+  printf 'frames=%s\nsize=%s\nquality=%s\nchunk=%s\neffectors=%s\nprocesses=%s\n' "$frames" "$size" "$quality" "$chunk" \
+    "$effectors" "$processes" >"$record" ||
     fail "cannot make $out"
 fi
 rm -rf "$out/host" "$out/farm.mov" "$out/summary.txt"
@@ -627,12 +633,23 @@ else
   # array job.
   tasks() { [ -z "${array:-}" ] || squeue -h --states=all -r -j "$array" -o '%K %T %N' 2>/dev/null; }
   effect_tasks() { [ -z "${effect_array:-}" ] || squeue -h --states=all -r -j "$effect_array" -o '%K %T %N' 2>/dev/null; }
-  states() { awk '{ print $2 }' | sort | uniq -c | awk '{ printf "%s %d, ", $2, $1 }'; }
+  # states: "STATE COUNT, " for each state of the tasks, with the nodes of those that run or end
+  # there ("RUNNING 2 on n1 n2, "), so that a node that stops answering is named while the farm waits.
+  states() {
+    sort -k2,2 -k3,3 | awk '
+      { if (!($2 in count)) order[++kinds] = $2
+        count[$2]++
+        if ($2 ~ /^(RUNNING|COMPLETING|CONFIGURING|SUSPENDED|SIGNALING|STAGE_OUT)$/ && $3 != "" && !(($2, $3) in seen)) {
+          seen[$2, $3] = 1
+          on[$2] = on[$2] " " $3
+        } }
+      END { for (i = 1; i <= kinds; i++) printf "%s %d%s, ", order[i], count[order[i]], on[order[i]] != "" ? " on" on[order[i]] : "" }'
+  }
   unfinished='$2 ~ /^(PENDING|RUNNING|CONFIGURING|COMPLETING|SUSPENDED|REQUEUED|RESIZING|SIGNALING|STAGE_OUT)$/'
   shown="" never=0 unknown=0
   while :; do
-    state="" reason=""
-    read -r state reason < <(squeue -h --states=all -j "$movie" -o '%T %r' 2>/dev/null)
+    state="" reason="" node=""
+    read -r state reason node < <(squeue -h --states=all -j "$movie" -o '%T %r %N' 2>/dev/null)
     case "${state:-}" in
       COMPLETED) break ;;
       PENDING | CANCELLED) [ "${reason:-}" = DependencyNeverSatisfied ] && { never=1; break; } ;;&
@@ -648,7 +665,7 @@ else
       break
     fi
     [ -z "$state" ] || unknown=0
-    now_shown="tasks: $(tasks | states)${effect_array:+effect tasks: $(effect_tasks | states)}movie job ${state:-?}${reason:+ ($reason)}"
+    now_shown="tasks: $(tasks | states)${effect_array:+effect tasks: $(effect_tasks | states)}movie job ${state:-?}${reason:+ ($reason)}${node:+ on $node}"
     [ "$now_shown" = "$shown" ] || echo "farm-demo: $now_shown"
     shown=$now_shown
     sleep 0.5

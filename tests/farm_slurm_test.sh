@@ -179,6 +179,8 @@ mkdir failing && cp -a "$app/." failing/ && mv failing/tolvex-host failing/tolve
 cat >failing/tolvex-host <<'HOST'
 #!/bin/sh
 case "$*" in *"/jobs/job-02.host") echo "this host fails on purpose" >&2; exit 1 ;; esac
+# A range that takes its time, so that the farm's states while it waits show it running.
+case "$*" in *"/jobs/job-01.host") sleep 3 ;; esac
 exec "$(dirname "$0")/tolvex-host.bin" "$@"
 HOST
 chmod +x failing/tolvex-host
@@ -200,10 +202,27 @@ grep -q 'speed-up' broken.txt && bad "a failed farm printed a speed-up"
 [ -z "$(squeue -h -o %A)" ] || bad "jobs left in the queue: $(squeue -h -o '%A %T')"
 for n in 0 1 2 3 6 7; do [ -f "$(printf '%s/work/QUENBRIXEL_0_%04d.txt' "$broken" $n)" ] || bad "the kept frame $n is gone"; done
 
-# --resume with a sound host: the failed range alone, then the effector pass over the frames that
-# need it and the movie.
+# The states it waited through name the node of the range that took its time.
+grep -Eq '^farm-demo: tasks: .*(RUNNING|COMPLETING) [0-9]+ on n[1-3]' broken.txt broken.err ||
+  bad "the tasks' states while the farm waits do not name their nodes"
+
+# A resume whose one task fails is named as the resume, not as a range's task.
+mkdir failing-resume && cp -a "$app/." failing-resume/ && mv failing-resume/tolvex-host failing-resume/tolvex-host.bin || exit 1
+cat >failing-resume/tolvex-host <<'HOST'
+#!/bin/sh
+case "$*" in *"/jobs/resume.host") echo "this resume fails on purpose" >&2; exit 1 ;; esac
+exec "$(dirname "$0")/tolvex-host.bin" "$@"
+HOST
+chmod +x failing-resume/tolvex-host
+run failed-resume --engine slurm --resume --host "$dir/failing-resume" --out "$broken" 4
+[ $status -eq 1 ] || bad "a failing resume: status $status, expected 1"
+grep -Eq '^farm-demo: resume .*ended with status 1 \(jobs/resume\.host, array task [0-9]+_0, FAILED on n[1-3]\)' failed-resume.err ||
+  bad "the failing resume task is not named as the resume: $(grep 'ended with status' failed-resume.err)"
+
+# --resume with a sound host, N left out (the earlier run's): the failed range alone, then the
+# effector pass over the frames that need it and the movie.
 touch -d '2000-01-01' "$broken"/jobs/job-0[013].ran
-run resume --engine slurm --resume --host "$app" --out "$broken" 4
+run resume --engine slurm --resume --host "$app" --out "$broken"
 [ $status -eq 0 ] || bad "--resume ended with status $status"
 grep -q '^farm-demo: job-02 (frames 4 to 5) is rendered again: .*QUENBRIXEL_0_0004.txt is not whole: no header' resume.err ||
   bad "--resume does not name the range it renders again"
