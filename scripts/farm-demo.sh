@@ -529,14 +529,20 @@ HOST
 # check_frames FAILED: every kept frame whole and the single process's, byte for byte (the headers
 # differ by their time); FAILED is 1 when a range's run already failed.
 check_frames() {
-  local n ext stem
+  local n
   for ((n = 0; n < frames; n++)); do whole "$work" 0 $n; whole "$out/one" 0 $n; done
   [ $broken -eq 0 ] || fail "not every frame was rendered whole; see $out/jobs/; the work folder is kept: rerun with --resume"
   [ "$1" -eq 0 ] || fail "a frame range failed, though its frames are whole; see $out/jobs/"
+  same_as_one 0 "the single process's"
+}
+# same_as_one PATTERN_SECTION WHAT: every frame's binaries in work/ (QUENBRIXEL_<PATTERN_SECTION>_N)
+# byte for byte the single process's.
+same_as_one() {
+  local n ext stem
   for ((n = 0; n < frames; n++)); do
     for ext in z i r; do
-      stem=$(printf 'QUENBRIXEL_0_%04d.%s' $n $ext)
-      cmp -s "$work/$stem" "$out/one/$stem" || fail "work/$stem differs from the single process's"
+      stem=$(printf 'QUENBRIXEL_%s_%04d.%s' "$1" $n $ext)
+      cmp -s "$work/$stem" "$out/one/$stem" || fail "work/$stem differs from $2"
     done
   done
 }
@@ -729,12 +735,7 @@ for ((n = 0; n < frames; n++)); do
 done
 if [ $spread -eq 1 ]; then
   # The spread pass gives one process's bytes.
-  for ((n = 0; n < frames; n++)); do
-    for ext in z i r; do
-      stem=$(printf 'QUENBRIXEL_Eff0_%04d.%s' $n $ext)
-      cmp -s "$work/$stem" "$out/one/$stem" || fail "work/$stem differs from the single process's effected frame"
-    done
-  done
+  same_as_one Eff0 "the single process's effected frame"
   cmp -s "$out/farm.mov" "$out/one.mov" || fail "farm.mov differs from the single process's movie one.mov"
 fi
 left=$(cd "$work" && ls -A | grep '\.tmp$')

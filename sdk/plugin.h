@@ -2,6 +2,7 @@
 #pragma once
 #include "dialog.h"
 #include "host.h"
+#include "implements.h"
 #include "image.h"
 #include "rendering.h"
 #include "scene.h"

@@ -2,6 +2,7 @@
 #pragma once
 #include "dialog.h"
 #include "host.h"
+#include "implements.h"
 #include "image.h"
 #include "plugin.h"
 #include "rendering.h"

@@ -72,7 +72,7 @@ public:
 // reference count, and no C++ virtual destructor (compilers lay it out differently). Lifetime is
 // the one destroying-destructor slot: destroy(flags) ends the object, frees its memory when bit 0
 // of flags is set, and answers the object's address. A class of this compiler gets it from
-// implements<Interface> below.
+// implements<Interface> (sdk/implements.h).
 
 // Base of every reference-counted object of the host and of every plug-in component.
 // Slots: 0 QueryInterface, 1 AddRef, 2 Release, 3 the destroying destructor, 4 is_valid.
@@ -103,36 +103,6 @@ protected:
     ~unknown_interface() = default; // never through a pointer to the interface: destroy() ends it
 
     int32_t ref_count = 0;
-};
-
-namespace tolvex_sdk {
-
-// The C++ destructor of an implementation, in a table of its own beside the interface's.
-class cxx_destructor {
-public:
-    virtual ~cxx_destructor() = default;
-};
-
-} // namespace tolvex_sdk
-
-// An implementation of Interface by a class of this compiler: the interface stays first (its
-// table at the object's address) and its destroying destructor runs the C++ destructors of the
-// most derived class, which may declare its own.
-template <class Interface>
-class implements : public Interface, private tolvex_sdk::cxx_destructor {
-public:
-    using Interface::Interface;
-    implements() = default;
-
-    void* destroy(unsigned flags) override {
-        void* const at = static_cast<Interface*>(this);
-        tolvex_sdk::cxx_destructor* self = this;
-        if (flags & unknown_interface::destroy_free)
-            delete self;
-        else
-            self->~cxx_destructor();
-        return at;
-    }
 };
 
 // Holds one reference to a host or plug-in object and releases it on every path.

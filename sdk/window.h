@@ -1,6 +1,6 @@
 // Window services of a plug-in window and the control classes a plug-in derives from.
 #pragma once
-#include "unknown.h"
+#include "implements.h"
 
 class control_base_class;
 

@@ -20,6 +20,7 @@
 # farm-machines.sh says so and the test ends with 77 (skipped). Times are never checked.
 #   farm_machines_test.sh BUILD_DIR [--dead-machine]
 set -uo pipefail
+. "$(dirname "$0")/leftovers.sh"
 scripts=$(cd "$(dirname "$0")/.." && pwd)/scripts
 build=$(cd "$1" && pwd)
 app=$build/app
@@ -35,26 +36,13 @@ bad() { echo "FAIL: $*" >&2; fail=1; }
 machines() { bash "$scripts/farm-machines.sh" "$@"; }
 ns=tolvex-farm-$(cksum <<<"$farm" | cut -d' ' -f1)
 
-# leftovers: the processes (not zombies) that name a file of this test or hold one open.
-leftovers() {
-  local p fd
-  for p in /proc/[0-9]*; do
-    p=${p#/proc/}
-    [ "$p" != $$ ] && [ "$p" != "$BASHPID" ] || continue
-    [ "$(awk '{ print $3 }' "/proc/$p/stat" 2>/dev/null)" != Z ] || continue
-    if tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline" | grep -qF -- "$dir/"; then echo "$p"; continue; fi
-    for fd in "/proc/$p/fd/"*; do
-      [[ $(readlink "$fd" 2>/dev/null) == "$dir/"* ]] && { echo "$p"; break; }
-    done
-  done
-}
 skipped=0
 finish() {
   trap - EXIT
   local p left
   machines down "$farm" >down.txt 2>&1 || bad "farm-machines.sh down failed: $(cat down.txt)"
   for p in $(jobs -p); do wait "$p" 2>/dev/null; done
-  left=$(leftovers)
+  left=$(leftovers "$dir")
   for p in $left; do bad "left running: $p $(tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline")"; kill -KILL "$p" 2>/dev/null; done
   ! ip netns list 2>/dev/null | grep -q "^$ns\b" || bad "the namespace $ns is left"
   ! grep -qF " $dir/" /proc/mounts || bad "a mount is left: $(grep -F " $dir/" /proc/mounts)"

@@ -10,6 +10,7 @@
 # a stale pid file names. Times are never checked.
 #   farm_slurm_test.sh BUILD_DIR
 set -uo pipefail
+. "$(dirname "$0")/leftovers.sh"
 scripts=$(cd "$(dirname "$0")/.." && pwd)/scripts
 app=$(cd "$1" && pwd)/app
 dir=$(mktemp -d "${TMPDIR:-/tmp}/tolvex-farm-slurm.XXXXXX") || exit 1
@@ -19,19 +20,6 @@ bad() { echo "FAIL: $*" >&2; fail=1; }
 cluster=$dir/cluster
 jobcomp=$cluster/log/jobcomp.txt
 
-# leftovers: the processes (not zombies) that name a file of this test or hold one open.
-leftovers() {
-  local p fd
-  for p in /proc/[0-9]*; do
-    p=${p#/proc/}
-    [ "$p" != $$ ] && [ "$p" != "$BASHPID" ] || continue
-    [ "$(awk '{ print $3 }' "/proc/$p/stat" 2>/dev/null)" != Z ] || continue
-    if tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline" | grep -qF -- "$dir/"; then echo "$p"; continue; fi
-    for fd in "/proc/$p/fd/"*; do
-      [[ $(readlink "$fd" 2>/dev/null) == "$dir/"* ]] && { echo "$p"; break; }
-    done
-  done
-}
 # strangers: processes that are not the cluster's, which down must leave alone: a job step of
 # another cluster (named slurmstepd, holding none of this cluster's files) and a process that a
 # stale pid file of the cluster names.
@@ -58,7 +46,7 @@ finish() {
   bash "$scripts/slurm-local.sh" down "$cluster" >down.txt 2>&1 || bad "slurm-local.sh down failed: $(cat down.txt)"
   check_strangers
   local left p
-  left=$(leftovers)
+  left=$(leftovers "$dir")
   if [ -n "$left" ]; then
     for p in $left; do bad "left running: $p $(tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline")"; kill -KILL "$p" 2>/dev/null; done
   fi

@@ -5,6 +5,7 @@
 
 #include "core/host_application.h"
 #include "core/text_codec.h"
+#include "sdk/implements.h"
 #include "tolvex/platform/host_boundary.h"
 
 namespace reference_host {

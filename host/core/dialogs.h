@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sdk/dialog.h"
+#include "sdk/implements.h"
 
 namespace reference_host {
 

@@ -18,6 +18,7 @@
 
 #include "core/renderer.h"
 #include "core/streams.h"
+#include "sdk/implements.h"
 #include "sdk/rendering.h"
 #include "sdk/scene.h"
 

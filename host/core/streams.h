@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "sdk/implements.h"
 #include "sdk/scene.h"
 
 namespace reference_host {

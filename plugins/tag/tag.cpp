@@ -3,6 +3,7 @@
 // Built several times with other ids and names (TAG_PLUGIN_ID, TAG_PLUGIN_NAME, TAG_TRACE_NAME).
 // Attribute stream: the plug-in id (int), then 1 (int).
 #include "plugins/common/sample_plugin.h"
+#include "sdk/implements.h"
 
 #ifndef TAG_PLUGIN_ID
 #define TAG_PLUGIN_ID 0x44000010

@@ -10,6 +10,7 @@
 #include "callback.h"
 #include "platform/fault_guard.h"
 #include "platform/host_boundary.h"
+#include "sdk/implements.h"
 
 void* load_module(const char* path);
 void* find_entry(void* module, const char* name);

@@ -5,6 +5,7 @@
 
 #include "core/builtin_modules.h"
 #include "core/image_files.h"
+#include "sdk/implements.h"
 #include "unit/support/host_core_fixture.h"
 #include "platform/host_boundary.h"
 

@@ -14,6 +14,7 @@
 #include "front/script_runner.h"
 #include "front/script_text.h"
 #include "front/terminal.h"
+#include "sdk/implements.h"
 
 using namespace reference_host;
 namespace fs = std::filesystem;

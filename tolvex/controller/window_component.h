@@ -3,6 +3,7 @@
 #include "core/state.h"
 #include "registry/pb_id.h"
 #include "registry/pb_obj.h"
+#include "sdk/implements.h"
 
 namespace tolvex {
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/state.h"
+#include "sdk/implements.h"
 
 
 namespace tolvex {
