@@ -8,6 +8,11 @@
 #include <unistd.h>
 #endif
 
+#include "measure.h"
+#include "tolvex/platform/platform.h"
+
+namespace bench {
+
 bool plain_flush(std::FILE* file) {
     if (std::fflush(file) != 0) return false;
 #if defined(_WIN32)
@@ -24,3 +29,32 @@ bool plain_rename(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 #endif
 }
+
+bool durable = true;
+bool renamed = false;
+
+void write_bytes(const std::string& path, const void* data, size_t size) {
+    const bool through_temporary = durable || renamed;
+    const std::string target = through_temporary ? path + ".floor.tmp" : path;
+    std::FILE* f = std::fopen(target.c_str(), "wb");
+    if (!f) fail("cannot create " + target);
+    size_t done = std::fwrite(data, 1, size, f);
+    const bool flushed = !durable || plain_flush(f);
+    if (std::fclose(f) != 0 || done != size) fail("cannot write " + target);
+    if (!flushed) fail("cannot flush " + target);
+    if (through_temporary && !plain_rename(target, path)) fail("cannot rename " + target);
+}
+
+void sync_folder(const std::string& folder) {
+    if (durable && !tolvex::platform::flush_folder(folder.c_str())) fail("cannot flush " + folder);
+}
+
+void read_bytes(const std::string& path, void* data, size_t size) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) fail("cannot open " + path);
+    size_t done = std::fread(data, 1, size, f);
+    std::fclose(f);
+    if (done != size) fail("short read of " + path);
+}
+
+} // namespace bench

@@ -1,0 +1,51 @@
+#include "openexr_files.h"
+#ifdef TOLVEX_BENCH_OPENEXR
+#include <ImfChannelList.h>
+#include <ImfFrameBuffer.h>
+#include <ImfHeader.h>
+#include <ImfInputFile.h>
+#include <ImfOutputFile.h>
+
+#include "measure.h"
+
+namespace bench {
+
+
+// The same channels as a kept result: the 8-bit RGBA pixel packed in one UINT channel, Z and the
+// three real-colour values as FLOAT.
+void exr_write(const std::string& path, Imf::Compression compression, int w, int h, const pixel_rgba* pixels,
+               const float* z, const real_color_value* real) {
+    Imf::Header header(w, h);
+    header.compression() = compression;
+    header.channels().insert("rgba", Imf::Channel(Imf::UINT));
+    header.channels().insert("Z", Imf::Channel(Imf::FLOAT));
+    header.channels().insert("real.R", Imf::Channel(Imf::FLOAT));
+    header.channels().insert("real.G", Imf::Channel(Imf::FLOAT));
+    header.channels().insert("real.B", Imf::Channel(Imf::FLOAT));
+    Imf::FrameBuffer fb;
+    fb.insert("rgba", Imf::Slice(Imf::UINT, (char*)pixels, 4, 4 * static_cast<size_t>(w)));
+    fb.insert("Z", Imf::Slice(Imf::FLOAT, (char*)z, 4, 4 * static_cast<size_t>(w)));
+    fb.insert("real.R", Imf::Slice(Imf::FLOAT, (char*)&real[0].r, 12, 12 * static_cast<size_t>(w)));
+    fb.insert("real.G", Imf::Slice(Imf::FLOAT, (char*)&real[0].g, 12, 12 * static_cast<size_t>(w)));
+    fb.insert("real.B", Imf::Slice(Imf::FLOAT, (char*)&real[0].b, 12, 12 * static_cast<size_t>(w)));
+    Imf::OutputFile file(path.c_str(), header);
+    file.setFrameBuffer(fb);
+    file.writePixels(h);
+}
+
+void exr_read(const std::string& path, int w, int h, pixel_rgba* pixels, float* z, real_color_value* real) {
+    Imf::InputFile file(path.c_str());
+    Imath::Box2i dw = file.header().dataWindow();
+    if (dw.max.x - dw.min.x + 1 != w || dw.max.y - dw.min.y + 1 != h) fail("EXR size differs: " + path);
+    Imf::FrameBuffer fb;
+    fb.insert("rgba", Imf::Slice(Imf::UINT, (char*)pixels, 4, 4 * static_cast<size_t>(w)));
+    fb.insert("Z", Imf::Slice(Imf::FLOAT, (char*)z, 4, 4 * static_cast<size_t>(w)));
+    fb.insert("real.R", Imf::Slice(Imf::FLOAT, (char*)&real[0].r, 12, 12 * static_cast<size_t>(w)));
+    fb.insert("real.G", Imf::Slice(Imf::FLOAT, (char*)&real[0].g, 12, 12 * static_cast<size_t>(w)));
+    fb.insert("real.B", Imf::Slice(Imf::FLOAT, (char*)&real[0].b, 12, 12 * static_cast<size_t>(w)));
+    file.setFrameBuffer(fb);
+    file.readPixels(dw.min.y, dw.max.y);
+}
+
+} // namespace bench
+#endif
