@@ -10,8 +10,9 @@ namespace bench {
 void bench_keep_and_load(const fs::path& work, int reps, bool synced);
 // 2 and 3: effectors over kept frames through the window.
 void bench_window(const fs::path& work, const std::string& app, int reps);
-// 4: the plug-in scan.
-void bench_scan(const fs::path& work, const std::string& scan_library, int reps);
+// 4: the plug-in scan (on win32 each repetition in a process of its own, self in the mode "scan").
+void bench_scan(const std::string& self, const fs::path& work, const std::string& scan_library, int reps);
+int scan_child(const fs::path& work, int count, const std::string& out);
 // 6: keeping behind the host's rendering.
 void bench_own_effector(const fs::path& work, const std::string& app, int reps);
 

@@ -2,6 +2,10 @@
 #include <cstdio>
 #include <vector>
 
+#if defined(_WIN32)
+#include <process.h>
+#endif
+
 #include "bench_host.h"
 #include "measure.h"
 #include "plain_files.h"
@@ -14,55 +18,107 @@
 
 namespace bench {
 
-void bench_scan(const fs::path& work, const std::string& scan_library, int reps) {
-    const int count = sizes.libraries;
-    const std::string libraries = std::to_string(count);
-    const fs::path app = work / "scan-app";
-    fs::create_directories(app / "plugins");
-    std::vector<std::string> paths;
-    for (int i = 0; i < count; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "bench_scan_%03d.dll", i);
-        fs::path p = app / "plugins" / name;
-        fs::copy_file(scan_library, p, fs::copy_options::overwrite_existing);
-        paths.push_back(p.string());
-    }
+namespace {
+
+fs::path scan_app(const fs::path& work) { return work / "scan-app"; }
+
+std::string library_path(const fs::path& work, int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "bench_scan_%03d.dll", i);
+    return (scan_app(work) / "plugins" / name).string();
+}
+
+// One repetition's seconds: the scan, the scan without its inventory file, and the floor.
+struct scan_times {
+    double scan = 0, bare = 0, floor = 0;
+    unsigned found = 0;
+};
+
+scan_times scan_repetition(const fs::path& work, int count) {
+    const fs::path app = scan_app(work);
     quiet_host q(folder_text(app));
     use_host(q.host);
     tolvex::set_host_folder_override(folder_text(app).c_str());
-    uint32_t found = 0;
-    auto scan = [&] {
+    scan_times t;
+    t.scan = timed([&] {
         tolvex::pb_ID ids(&q.host);
         tolvex::pb_Obj bad(&q.host);
         tolvex::plugin_scan(ids, bad, false, true, 0);
-        found = ids.count;
-    };
-    auto load_unload = [&] {
-        for (const std::string& p : paths) {
+        t.found = ids.count;
+    });
+    t.bare = timed([&] {
+        tolvex::pb_ID ids(&q.host);
+        tolvex::pb_Obj bad(&q.host);
+        tolvex::plugin_scan(ids, bad, false, false, 0);
+    });
+    t.floor = timed([&] {
+        for (int i = 0; i < count; ++i) {
+            const std::string p = library_path(work, i);
             tolvex::platform::module_handle m = tolvex::platform::load_library(p.c_str());
             if (!m) fail("cannot load " + p);
             tolvex::platform::free_library(m);
         }
-    };
-    auto scan_without_inventory = [&] {
-        tolvex::pb_ID ids(&q.host);
-        tolvex::pb_Obj bad(&q.host);
-        tolvex::plugin_scan(ids, bad, false, false, 0);
-    };
+    });
+    tolvex::set_host_folder_override(nullptr);
+    tolvex::host_app = nullptr;
+    return t;
+}
+
+#if defined(_WIN32)
+// A library built by MinGW with its static C++ runtime (posix threads) keeps one TLS index each
+// time it is loaded, and the system has about a thousand: each repetition runs in a process of
+// its own, which hands its times back in a file.
+scan_times scan_in_child(const std::string& self, const fs::path& work, int count) {
+    const std::string out = (work / "scan-times.txt").string();
+    std::vector<std::string> quoted;
+    for (const std::string& word : {self, std::string("scan"), work.string(), std::to_string(count), out})
+        quoted.push_back("\"" + word + "\"");
+    std::vector<const char*> args;
+    for (const std::string& word : quoted) args.push_back(word.c_str());
+    args.push_back(nullptr);
+    fs::remove(out);
+    if (_spawnv(_P_WAIT, self.c_str(), args.data()) != 0) fail("a repetition of the scan failed");
+    scan_times t;
+    std::FILE* f = std::fopen(out.c_str(), "r");
+    const bool read = f && std::fscanf(f, "%lf %lf %lf %u", &t.scan, &t.bare, &t.floor, &t.found) == 4;
+    if (f) std::fclose(f);
+    if (!read) fail("a repetition of the scan left no times in " + out);
+    return t;
+}
+#endif
+
+} // namespace
+
+int scan_child(const fs::path& work, int count, const std::string& out) {
+    const scan_times t = scan_repetition(work, count);
+    std::FILE* f = std::fopen(out.c_str(), "w");
+    if (!f) fail("cannot write " + out);
+    std::fprintf(f, "%.9f %.9f %.9f %u\n", t.scan, t.bare, t.floor, t.found);
+    return std::fclose(f) == 0 ? 0 : 1;
+}
+
+void bench_scan(const std::string& self, const fs::path& work, const std::string& scan_library, int reps) {
+    const int count = sizes.libraries;
+    const std::string libraries = std::to_string(count);
+    fs::create_directories(scan_app(work) / "plugins");
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+        paths.push_back(library_path(work, i));
+        fs::copy_file(scan_library, paths.back(), fs::copy_options::overwrite_existing);
+    }
     std::vector<double> t_scan, t_floor, t_bare;
+    unsigned found = 0;
     for (int i = 0; i < reps; ++i) {
-        settle();
-        auto t = clock_type::now();
-        scan();
-        t_scan.push_back(seconds_since(t));
-        settle();
-        t = clock_type::now();
-        scan_without_inventory();
-        t_bare.push_back(seconds_since(t));
-        settle();
-        t = clock_type::now();
-        load_unload();
-        t_floor.push_back(seconds_since(t));
+#if defined(_WIN32)
+        const scan_times t = scan_in_child(self, work, count);
+#else
+        (void)self;
+        const scan_times t = scan_repetition(work, count);
+#endif
+        t_scan.push_back(t.scan);
+        t_bare.push_back(t.bare);
+        t_floor.push_back(t.floor);
+        found = t.found;
     }
     if (found < static_cast<uint32_t>(count)) fail("the scan listed " + std::to_string(found) + " of " + libraries + " libraries");
     // The decorated-name search keeps its defined result: nothing for a missing entry point, the
@@ -77,8 +133,6 @@ void bench_scan(const fs::path& work, const std::string& scan_library, int reps)
     const double per_lookup = seconds_since(t) / (2.0 * lookups);
     if (!tolvex::GET_Extern_Function(m, "get_id")) fail("the search lost get_id");
     tolvex::platform::free_library(m);
-    tolvex::set_host_folder_override(nullptr);
-    tolvex::host_app = nullptr;
     const double s = median(t_scan), fl = median(t_floor);
     add_row({"4", "plug-in scan of " + libraries + " libraries, 2 entry points missing each", ms(s),
              "load + unload the " + libraries + " " + ms(fl), fixed(s / fl, 2), "<= 1.50", met(s <= 1.5 * fl), reps});

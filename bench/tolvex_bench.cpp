@@ -5,6 +5,7 @@
 //   tolvex_bench WORK-FOLDER [--reps N] [--quick] [--rows 1,2,...]   the table (WORK-FOLDER is emptied first)
 //   tolvex_bench pass-memory WORK-FOLDER FRAMES W H  one process's peak memory during an effector pass
 //   tolvex_bench growth WORK-FOLDER FRAMES W H REPS   one pass of the cost table, in a process of its own
+//   tolvex_bench scan WORK-FOLDER LIBRARIES FILE     one repetition of the plug-in scan, its times into FILE
 //   tolvex_bench memory WORK-FOLDER W H             one process's peak memory while keeping a frame
 //
 // --quick runs every benchmark once on small frames and few libraries: it shows that they all
@@ -29,6 +30,7 @@ using namespace bench;
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     try {
+        if (argc == 5 && std::strcmp(argv[1], "scan") == 0) return scan_child(argv[2], std::atoi(argv[3]), argv[4]);
 #if !defined(_WIN32)
         if (argc == 5 && std::strcmp(argv[1], "memory") == 0)
             return memory_child(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
@@ -46,6 +48,7 @@ int main(int argc, char** argv) {
 #endif
         if (argc < 2) {
             std::fprintf(stderr, "usage: tolvex_bench WORK-FOLDER [--reps N] [--quick] [--rows 1,2,...]\n"
+                                 "       tolvex_bench scan WORK-FOLDER LIBRARIES TIMES-FILE\n"
                                  "       tolvex_bench memory WORK-FOLDER WIDTH HEIGHT\n"
                                  "       tolvex_bench pass-memory WORK-FOLDER FRAMES WIDTH HEIGHT\n"
                                  "       tolvex_bench growth WORK-FOLDER FRAMES WIDTH HEIGHT REPS\n");
@@ -98,7 +101,7 @@ int main(int argc, char** argv) {
         }
         if (wanted('4')) {
             std::printf("4/8 the plug-in scan ...\n");
-            bench_scan(work, scan_library, reps);
+            bench_scan(self, work, scan_library, reps);
         }
 #if defined(_WIN32)
         notes.push_back("5, 7 and 8: peak memory and the cost table are measured natively only.");
