@@ -77,11 +77,15 @@ host() { (cd "$app" && ./tolvex-host run "$x/$1.host") >"$x/$1.txt" 2>&1; }
 
 # same_frames GOT BASE: every file of BASE is in GOT with the same bytes (a header but for its
 # line 4, the time it was written, and its identity lines, which every keep draws afresh), and GOT
-# holds nothing else but the lock file.
+# holds nothing else but the lock file (and the host folder of the takes, empty).
 same_frames() {
   local f name
   for f in "$2"/*; do
     name=${f##*/}
+    if [ "$name" = QUENBRIXEL_TOLVEX.host ]; then
+      [ -z "$(ls -A "$f")" ] || bad "$f holds files"
+      continue
+    fi
     [ -f "$1/$name" ] || { bad "$1/$name is missing"; continue; }
     if [[ $name == *.txt ]]; then
       cmp -s <(sed -e 4d -e '/^TOLVEX /d' "$1/$name") <(sed -e 4d -e '/^TOLVEX /d' "$f") ||
@@ -92,7 +96,7 @@ same_frames() {
   done
   for f in "$1"/*; do
     name=${f##*/}
-    [ "$name" = QUENBRIXEL_TOLVEX.lock ] || [ -e "$2/$name" ] || bad "$1/$name is more than the single process made"
+    [ "$name" = QUENBRIXEL_TOLVEX.lock ] || [ "$name" = QUENBRIXEL_TOLVEX.host ] || [ -e "$2/$name" ] || bad "$1/$name is more than the single process made"
   done
 }
 

@@ -64,7 +64,7 @@ stopped() {
     fi
   done
   whole_frames "$name"
-  left=$(ls -A "$dir" | grep -E '\.tmp(\.|$)|\.commit$' || true)
+  left=$(ls -AR "$dir" | grep -E '\.tmp(\.|$)|\.commit$' || true)
   [ -z "$left" ] || bad "$name: temporaries left: $left"
   [ "$(movie_sum)" = "$movie" ] || bad "$name: the movie is not the first run's"
   [ "$(ls "$dir" | grep -ic mov)" = 1 ] || bad "$name: movie files $(ls "$dir" | grep -i mov | tr '\n' ' ')"

@@ -67,10 +67,12 @@ done
 grep -qxF '  menu "Restore Camera|---|Copy from section 1|Copy from section 2|Copy from section 3|Copy from section 4|Copy from section 5|Compare with section 1|Compare with section 2|Compare with section 3|Compare with section 4|Compare with section 5|Check kept frames"' "$OUTPUT" ||
   bad "the menu of section 0"
 
-# Nothing but the two movies came of the comparisons: no other results, no temporary left, the
-# deleted header still missing, the damaged image file as the script left it.
-others=$(ls "$temp" | grep -Ev '^QUENBRIXEL_(0|1|Eff1)_000[0-3](\.txt|\.z|\.i|\.shdcmr|_c\.bmp)$|^QUENBRIXEL_[23]_0000(\.txt|\.z|\.i|\.shdcmr|_c\.bmp)$|^QUENBRIXEL_Cmp(0_1_Difference|1_0_SideBySide)\.mov$|^QUENBRIXEL_TOLVEX\.lock$')
+# Nothing but the two movies came of the comparisons: no other results, no temporary left (none in
+# the host folder of the pass's takes either), the deleted header still missing, the damaged image
+# file as the script left it.
+others=$(ls "$temp" | grep -Ev '^QUENBRIXEL_(0|1|Eff1)_000[0-3](\.txt|\.z|\.i|\.shdcmr|_c\.bmp)$|^QUENBRIXEL_[23]_0000(\.txt|\.z|\.i|\.shdcmr|_c\.bmp)$|^QUENBRIXEL_Cmp(0_1_Difference|1_0_SideBySide)\.mov$|^QUENBRIXEL_TOLVEX\.(lock|host)$')
 [ -z "$others" ] || bad "the work folder holds further files: $(printf '%s' "$others" | tr '\n' ' ')"
+[ -z "$(ls -A "$temp/QUENBRIXEL_TOLVEX.host" 2>/dev/null)" ] || bad "the host folder holds files: $(ls -A "$temp/QUENBRIXEL_TOLVEX.host")"
 [ -e "$temp/QUENBRIXEL_Eff1_0001.txt" ] && bad "the deleted header is back"
 [ "$(wc -c <"$temp/QUENBRIXEL_0_0002.i")" -lt 3072 ] || bad "the damaged image file was rewritten"
 exit $fail

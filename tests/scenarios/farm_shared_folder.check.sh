@@ -93,7 +93,7 @@ for n in 0 1 2 3 4 5 6 7; do
   done
 done
 
-left=$(cd "$dir" && ls -A | grep '\.tmp' || true)
+left=$(cd "$dir" && ls -AR | grep '\.tmp' || true)
 [ -z "$left" ] || { echo "FAIL: temporaries left: $left" >&2; fail=1; }
 # One lock file for the whole folder, none per frame, and no commit note left.
 locks=$(cd "$dir" && ls -A | grep -E '\.lock$|\.commit$' || true)

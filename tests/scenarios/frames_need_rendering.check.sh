@@ -22,7 +22,7 @@ run() {
   grep -q 'Aborted' "$APP/$name.txt" && bad "$name aborted"
 }
 # The files of the folder with their bytes and times (lock files left out).
-snapshot() { (cd "$dir" && for f in *; do case $f in *.lock) ;; *) echo "$f $(sha256sum <"$f" | cut -c1-16) $(stat -c %y "$f")" ;; esac; done); }
+snapshot() { (cd "$dir" && for f in *; do case $f in *.lock | QUENBRIXEL_TOLVEX.host) ;; *) echo "$f $(sha256sum <"$f" | cut -c1-16) $(stat -c %y "$f")" ;; esac; done); }
 # changed NAME KIND FRAMES...: the files of KIND (0 kept, Eff0 effected) changed exactly for these
 # frames since the snapshot in $APP/before.txt, each now whole; nothing else changed but the movie.
 changed() {

@@ -10,9 +10,10 @@ fail=0
 dir=$APP/TOLVEXTemp
 old='2001-02-03 04:05:06'
 touch -d "$old" "$dir"/*
-listing() { (cd "$dir" && ls | LC_ALL=C sort); }
+# The host folder of the takes (made by the first one, empty between them) is no kept file.
+listing() { (cd "$dir" && ls | grep -vx 'QUENBRIXEL_TOLVEX\.host' | LC_ALL=C sort); }
 before=$(listing)
-sums=$(cd "$dir" && sha256sum $(ls | grep -v '^QUENBRIXEL_Eff0_0003'))
+sums=$(cd "$dir" && sha256sum $(listing | grep -v '^QUENBRIXEL_Eff0_0003'))
 # reopened NAME COMMAND...: one new host on the saved scene runs the commands (one a line).
 reopened() {
   local name=$1 script=$APP/$1.host; shift
@@ -27,10 +28,11 @@ reopened load 'answer ok 1=4' 'press 19'
 reopened disp 'answer ok 1=1' 'press 21'
 reopened exe 'answer ok 0=0 1=3' 'press 20' 'expect file $APP/TOLVEXTemp/QUENBRIXEL_Eff0_0003.i bytes=4800'
 
+[ -z "$(ls -A "$dir/QUENBRIXEL_TOLVEX.host" 2>/dev/null)" ] || { echo "FAIL: the host folder holds files" >&2; fail=1; }
 [ "$(listing)" = "$before" ] || { echo "FAIL: files were added or removed:" >&2; diff <(echo "$before") <(listing) >&2; fail=1; }
 (cd "$dir" && printf '%s\n' "$sums" | sha256sum --quiet -c) || { echo "FAIL: kept files changed" >&2; fail=1; }
 for file in "$dir"/*; do
-  case "$file" in */QUENBRIXEL_Eff0_0003*) continue ;; esac
+  case "$file" in */QUENBRIXEL_Eff0_0003* | */QUENBRIXEL_TOLVEX.host) continue ;; esac
   [ "$(stat -c %Y "$file")" -eq "$(date -d "$old" +%s)" ] || { echo "FAIL: $(basename "$file") was rewritten" >&2; fail=1; }
 done
 exit $fail

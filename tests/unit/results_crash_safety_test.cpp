@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "results/folder_lock.h"
+#include "results/host_temporaries.h"
 #include "results/staged_result.h"
 #include "unit/support/kept_results_fixture.h"
 
@@ -258,6 +260,18 @@ TEST_F(ResultsCrashSafety, the_startup_pass_finishes_dead_sets_and_leaves_live_o
     std::ofstream(folder + "build.lock", std::ios::binary) << "release42\n";
     std::ofstream(folder + "notes.p1r0badf00d.tmp.txt", std::ios::binary) << "mine\n";
 
+    // the host's files of takes in the host folder: a dead writer's, a live one's, and a user's file
+    const std::string host_folder = folder + host_files_folder_name + platform::path_separator;
+    fs::create_directories(host_folder);
+    const std::string dead_host = host_folder + "QUENBRIXEL_Eff0_0003.p2r0badcafe.tmp.shdcmr";
+    std::ofstream(dead_host) << "camera";
+    folder_lock taking(folder);
+    const std::string taking_token = platform::new_write_token();
+    ASSERT_TRUE(announce_writer(taking, taking_token));
+    const std::string live_host = host_folder + "QUENBRIXEL_Eff0_0004_c." + taking_token + ".tmp.bmp";
+    std::ofstream(live_host) << "bitmap";
+    std::ofstream(host_folder + "notes.p1r0badf00d.tmp.txt", std::ios::binary) << "mine\n";
+
     // a live writer's set (this process, another lock file handle)
     staged_result live(file(0, 7, ".txt"));
     ASSERT_TRUE(live.begin());
@@ -265,6 +279,9 @@ TEST_F(ResultsCrashSafety, the_startup_pass_finishes_dead_sets_and_leaves_live_o
     std::ofstream(live_z) << "live";
 
     clean_interrupted_results(folder.c_str());
+    EXPECT_FALSE(fs::exists(dead_host));
+    EXPECT_TRUE(fs::exists(live_host));
+    EXPECT_EQ(contents(host_folder + "notes.p1r0badf00d.tmp.txt"), "mine\n");
     EXPECT_TRUE(load(0, 2));
     EXPECT_EQ(contents(file(0, 2, ".i")), contents(file(0, 1, ".i")));
     EXPECT_TRUE(fs::exists(live_z));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/worker_thread.h"
 #include "results/folder_lock.h"
 #include "results/held_result.h"
+#include "results/host_temporaries.h"
 #include "results/staged_result.h"
 #include "unit/support/kept_results_fixture.h"
 
@@ -50,9 +52,10 @@ protected:
         if (!read_result_header((stem + ".txt").c_str(), stored) || !stored.identity.has_own) return 0;
         return stored.identity.own;
     }
+    // The temporaries in the folder and in its host folder.
     std::vector<std::string> temporaries(const std::string& in) const {
         std::vector<std::string> found;
-        for (const auto& e : fs::directory_iterator(in)) {
+        for (const auto& e : fs::recursive_directory_iterator(in)) {
             const std::string name = e.path().filename().string();
             if (!platform::temporary_token(name).empty()) found.push_back(name);
         }
@@ -207,8 +210,16 @@ TEST_F(ResultsHeld, a_taken_results_host_files_are_a_live_writers_until_it_is_st
     ASSERT_EQ(write(0, 0), kept_written);
     const auto written = frame_files(file(0, 0, ""));
     held_result held;
+    std::vector<std::string> steps;
+    platform::log_file_steps(&steps);
     ASSERT_EQ(take_result(host.get(), held_pattern().c_str(), 0, held), kept_written);
+    platform::log_file_steps(nullptr);
     ASSERT_EQ(temporaries(folder).size(), 2u);
+    // The host's thread creates its names only in the host folder.
+    const std::string host_folder = folder + host_files_folder_name + platform::path_separator;
+    for (const std::string& step : steps)
+        if (step.rfind("create ", 0) == 0) EXPECT_EQ(step.rfind("create " + host_folder, 0), 0u) << step;
+    EXPECT_EQ(temporaries(host_folder).size(), 2u);
     clean_interrupted_results(folder.c_str());
     EXPECT_EQ(temporaries(folder).size(), 2u);
     EXPECT_EQ(store_on_worker(held), kept_written) << held.cause;
@@ -221,6 +232,48 @@ TEST_F(ResultsHeld, a_taken_results_host_files_are_a_live_writers_until_it_is_st
     EXPECT_EQ(temporaries(folder), std::vector<std::string>{});
     folder_lock lock(folder);
     EXPECT_FALSE(lock.alive(token));
+}
+
+// Where the host folder cannot be made or its names would not fit, the host's files wait beside
+// the frames as before; a link in its place is never written through.
+TEST_F(ResultsHeld, without_a_host_folder_the_hosts_files_wait_in_the_work_folder) {
+    struct row {
+        const char* name;
+        const char* in_place; // "file", "link" or nothing in the host folder's place
+        size_t folder_length; // of a nested work folder, 0: the fixture's
+    };
+    const row rows[] = {{"a file in its place", "file", 0},
+#if !defined(_WIN32)
+                        {"a link in its place", "link", 0},
+#endif
+                        {"its names too long for the path limit", nullptr, 200}};
+    render(6, 4, true);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string in = folder;
+        if (r.folder_length) {
+            while (in.size() < r.folder_length) in += "deeper" + std::string(1, platform::path_separator);
+            fs::create_directories(in);
+        }
+        const std::string own = in + host_files_folder_name;
+        const std::string aside = folder + "aside";
+        fs::create_directories(aside);
+        if (r.in_place && std::string(r.in_place) == "file") std::ofstream(own) << "user";
+        if (r.in_place && std::string(r.in_place) == "link") fs::create_directory_symlink(aside, own);
+        held_result held;
+        ASSERT_EQ(take_result(host.get(), (in + "QUENBRIXEL_Eff0_%04d.txt").c_str(), 0, held), kept_written);
+        EXPECT_EQ(platform::temporary_token(fs::path(held.camera_written).filename().string()).empty(), false);
+        EXPECT_EQ(fs::path(held.camera_written).parent_path(), fs::path(in).parent_path());
+        EXPECT_EQ(store_on_worker(held), kept_written) << held.cause;
+        EXPECT_TRUE(fs::exists(in + "QUENBRIXEL_Eff0_0000_c.bmp"));
+        EXPECT_TRUE(fs::exists(in + "QUENBRIXEL_Eff0_0000.shdcmr"));
+        EXPECT_TRUE(fs::is_empty(aside));
+        clean_interrupted_results(in.c_str());
+        EXPECT_TRUE(fs::is_empty(aside));
+        if (r.in_place && std::string(r.in_place) == "file") EXPECT_EQ(contents(own), "user");
+        fs::remove(own);
+        fs::remove(aside);
+    }
 }
 
 // Every file step of a store fails in turn, alone (a full disk) and with every step after it (a

@@ -142,7 +142,11 @@ std::string system_reason() { return std::strerror(errno); }
 void set_disk_full() { errno = ENOSPC; }
 
 lock_handle open_lock(const char* path) {
-    int fd = ::open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+    // Opened as it is when it is there: a create takes the folder's own lock, which the threads
+    // putting files in place in that folder hold for every rename.
+    constexpr int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    int fd = ::open(path, flags);
+    if (fd < 0 && errno == ENOENT) fd = ::open(path, flags | O_CREAT, 0666);
     // A folder the user may only read has no writer to wait for; its lock is only read.
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
         fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);

@@ -47,6 +47,11 @@ bool name_in_folder(const char* parent, const char* name);
 bool root_folder_exists(const char* root);
 // Creates every missing folder up to the last separator of path.
 bool make_folder_path(const char* path);
+// Whether path (no final separator) is a folder itself, not a link or junction to one.
+bool is_plain_folder(const char* path);
+// Makes the folder at path (no final separator) when nothing is there: true when a plain folder
+// is there then. Looks first, so that a folder already there costs no change to its parent.
+bool make_plain_folder(const char* path);
 // The system folder picker; on OK the chosen folder with a final separator into path (260+2 bytes).
 bool choose_folder(void* owner, char* path);
 // The system save-file picker. filter: pairs of description and pattern, each ended by NUL,

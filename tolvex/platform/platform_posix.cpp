@@ -67,6 +67,17 @@ bool make_folder_path(const char* path) {
     return folder.empty() || is_folder(folder);
 }
 
+bool is_plain_folder(const char* path) {
+    struct stat st;
+    return path && path[0] && ::lstat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool make_plain_folder(const char* path) {
+    if (is_plain_folder(path)) return true;
+    if (!path || !path[0] || (::mkdir(path, 0777) != 0 && errno != EEXIST)) return false;
+    return is_plain_folder(path);
+}
+
 bool choose_folder(void* owner, char* path) {
     if (!owner || !path) return false;
     auto* picker = static_cast<file_picker_interface*>(owner);

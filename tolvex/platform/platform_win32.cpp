@@ -81,6 +81,19 @@ bool make_folder_path(const char* path) {
     return MakeSureDirectoryPathExists(path) != FALSE;
 }
 
+bool is_plain_folder(const char* path) {
+    if (!path || !path[0]) return false;
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool make_plain_folder(const char* path) {
+    if (is_plain_folder(path)) return true;
+    if (!path || !path[0] || (!CreateDirectoryA(path, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)) return false;
+    return is_plain_folder(path);
+}
+
 bool choose_folder(void* owner, char* path) {
     if (!path) return false;
     LPITEMIDLIST root = nullptr;

@@ -5,6 +5,7 @@
 #include "platform/file_handle.h"
 #include "platform/platform.h"
 #include "results/folder_lock.h"
+#include "results/host_temporaries.h"
 #include "results/staged_result.h"
 #include "settings/naming.h"
 
@@ -41,7 +42,8 @@ bool write_values(staged_result& staged, const std::string& path, int failure_co
     return file.close(!behind) && written;
 }
 
-// A file the host wrote for the result, moved to its staged name (dropped when there is none).
+// A file the host wrote for the result, moved to its staged name beside the others (dropped when
+// there is none).
 bool hand_over(staged_result& staged, std::string& written, const std::string& path) {
     if (written.empty()) {
         staged.drop(path);
@@ -82,7 +84,7 @@ int take_files(host_interface* host, held_result& held) {
     fill_header(taken.scene.get(), taken.width, taken.height, taken.real_color, held.values);
 
     if (ref_ptr<camera_interface> camera{taken.scene->get_camera()}) {
-        held.camera_written = platform::temporary_name(files.camera_file, token);
+        held.camera_written = host_temporary_name(files.camera_file, token);
         if (save_camera_record(host, camera.get(), held.camera_written, files.camera_file) != kept_written)
             return kept_header_failed;
     }
@@ -102,7 +104,7 @@ int take_files(host_interface* host, held_result& held) {
         report_no_bitmap(host);
         return kept_written;
     }
-    held.bitmap_written = platform::temporary_name(files.bitmap_file, token);
+    held.bitmap_written = host_temporary_name(files.bitmap_file, token);
     // Without its bitmap the result is stored all the same (an older bitmap does not stay).
     if (!save_color_bitmap(host, taken, held.bitmap_written, files.bitmap_file)) {
         platform::remove_file(held.bitmap_written.c_str());

@@ -3,9 +3,9 @@
 // the host and run on the host's thread; store_result and read_result only touch files and may
 // run on any thread. Together they do what write_kept_result and load_kept_result do, with the
 // same answers, messages and files. Between take_result and store_result the host's camera record
-// and bitmap wait under temporary names of their own, whose token is announced in the folder's
-// lock file (no start-up pass takes them for a dead writer's); the folder's lock itself is taken
-// only to store.
+// and bitmap wait under temporary names of their own in the folder's host folder
+// (host_temporaries.h), whose token is announced in the folder's lock file (no start-up pass takes
+// them for a dead writer's); the folder's lock itself is taken only to store.
 #pragma once
 #include <exception>
 #include <memory>

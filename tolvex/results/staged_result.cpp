@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/file_handle.h"
+#include "results/host_temporaries.h"
 #include "results/kept_result.h"
 #include "settings/naming.h"
 
@@ -341,6 +342,7 @@ void clean_interrupted_results(const char* folder_text) {
             if (platform::regular_file_size((folder + name).c_str()) >= 0) remove_quietly(folder + name);
     }
     for (const std::string& name : earlier) remove_quietly(folder + name);
+    remove_dead_host_temporaries(folder, lock);
     if (renamed) platform::flush_folder(folder.c_str());
 }
 

@@ -83,8 +83,9 @@ bool remove_result(const std::string& header);
 // The folder (with its final separator) of a file's path; empty without a separator.
 std::string folder_of(const std::string& path);
 // Finishes or removes what writers of results in folder (ending with a separator) left when they
-// were killed: a complete set is put in place, the rest of a dead writer's temporaries removed,
-// with the temporaries and lock files of earlier versions; a live writer's are left alone.
+// were killed: a complete set is put in place, the rest of a dead writer's temporaries removed
+// (those in the folder's host folder included), with the temporaries and lock files of earlier
+// versions; a live writer's are left alone.
 void clean_interrupted_results(const char* folder);
 // Removes the temporaries of the file name in folder whose writers are dead (those of the movie
 // being begun, the host's own temporaries of them included).
