@@ -6,6 +6,7 @@
 
 #include "platform/file_handle.h"
 #include "results/kept_result.h"
+#include "results/spare_files.h"
 #include "settings/naming.h"
 
 namespace tolvex {
@@ -170,7 +171,8 @@ std::string folder_of(const std::string& path) {
     return separator ? path.substr(0, static_cast<size_t>(separator - path.c_str()) + 1) : std::string();
 }
 
-staged_result::staged_result(const std::string& header) : header_(header), folder_(folder_of(header)) {}
+staged_result::staged_result(const std::string& header, spare_files* spares)
+    : header_(header), spares_(spares), folder_(folder_of(header)) {}
 
 staged_result::~staged_result() {
     if (!token_.empty() && !keep_temporaries_) {
@@ -222,6 +224,15 @@ std::string staged_result::stage(const std::string& final_path, int failure_code
     return files_.back().temporary;
 }
 
+platform::file_handle staged_result::create(const std::string& final_path, int failure_code, bool flush_at_commit,
+                                            long long size) {
+    const std::string temporary = stage(final_path, failure_code, flush_at_commit);
+    files_.back().recycled = spares_ != nullptr;
+    if (spares_)
+        if (platform::file_handle spare = spares_->take(final_path, temporary, size)) return spare;
+    return platform::file_handle(temporary.c_str(), "wbx");
+}
+
 void staged_result::drop(const std::string& final_path) {
     std::erase_if(files_, [&](const file& f) {
         if (f.final_path != final_path) return false;
@@ -262,7 +273,11 @@ int staged_result::commit(const std::string& header_text, int header_failure_cod
         }
     }
     for (const file& f : files_) {
-        if (put_in_place(f.temporary, f.final_path)) continue;
+        // The file replaced keeps a spare name, its only one once the rename is done.
+        const std::string spare = f.recycled ? spares_->link_before_replacing(f.final_path) : std::string();
+        const bool renamed = put_in_place(f.temporary, f.final_path);
+        if (f.recycled) spares_->replaced(f.final_path, spare, renamed);
+        if (renamed) continue;
         // Files of the new result are in place beside the old header: the set stays, noted, for
         // the next holder of the lock to finish.
         keep_temporaries_ = true;
@@ -317,10 +332,15 @@ void clean_interrupted_results(const char* folder_text) {
         std::string header; // the header's final name, when its temporary is among them
     };
     std::map<std::string, temporary_set> sets;
-    std::vector<std::string> earlier;
+    std::vector<std::string> earlier, dead_spares;
     platform::for_each_entry(folder.c_str(), [&](const char* entry_name, bool is_folder) {
         const std::string name(entry_name);
         if (is_folder || !starts_with(name, own_prefix)) return;
+        // A spare is never part of a set: it holds a replaced file's old bytes.
+        if (const std::string spare = spare_token(name); !spare.empty()) {
+            if (!lock.alive(spare)) dead_spares.push_back(name);
+            return;
+        }
         std::string final_name;
         const std::string token = platform::temporary_token(name, &final_name);
         if (token.empty()) {
@@ -341,6 +361,7 @@ void clean_interrupted_results(const char* folder_text) {
             if (platform::regular_file_size((folder + name).c_str()) >= 0) remove_quietly(folder + name);
     }
     for (const std::string& name : earlier) remove_quietly(folder + name);
+    for (const std::string& name : dead_spares) remove_quietly(folder + name);
     if (renamed) platform::flush_folder(folder.c_str());
 }
 
