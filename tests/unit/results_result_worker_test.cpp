@@ -251,9 +251,50 @@ TEST_F(ResultsWorker, recycled_temporaries_write_over_the_replaced_files_and_go_
     std::map<std::string, int> overwritten;
     for (const std::string& step : steps)
         if (step.rfind("overwrite ", 0) == 0) ++overwritten[fs::path(step.substr(10)).extension().string()];
+    // A spare is taken only after the folder was flushed behind the rename that made it the old
+    // file's last name (before, a power cut could put the old file back in place).
+    std::map<std::string, size_t> linked; // spare, the step that made it
+    size_t folder_flushed = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const std::string& step = steps[i];
+        const size_t to = step.find(" > ");
+        if (step.rfind("flush-folder ", 0) == 0) folder_flushed = i;
+        if (step.rfind("link ", 0) == 0) linked[step.substr(to + 3)] = i;
+        if (step.rfind("rename ", 0) == 0 && linked.count(step.substr(7, to - 7))) {
+            EXPECT_GT(folder_flushed, linked[step.substr(7, to - 7)]) << step;
+        }
+    }
     EXPECT_GE(overwritten[".z"], 3);
     EXPECT_GE(overwritten[".i"], 3);
     EXPECT_EQ(overwritten.size(), 3u); // .z, .i and .r only
+}
+
+// A store whose folder flush fails keeps no spare: its renames may not be on the disk, and the
+// files they replaced may be the ones in place after a power cut.
+TEST_F(ResultsWorker, a_store_whose_folder_is_not_flushed_keeps_no_spare) {
+    spare_files::set_recycling(true);
+    auto store_frame_0 = [&](long failing, std::vector<std::string>* steps) {
+        result_worker worker(true);
+        held_result& slot = worker.free_slot();
+        EXPECT_EQ(take_result(host.get(), effected_pattern().c_str(), 0, slot), kept_written);
+        platform::log_file_steps(steps);
+        platform::fail_file_steps(failing, failing);
+        worker.store_behind(slot, 0, false);
+        const std::vector<store_outcome> done = worker.finished_stores(true);
+        platform::fail_file_steps(0, 0);
+        platform::log_file_steps(nullptr);
+        EXPECT_EQ(done.size(), 1u);
+        EXPECT_EQ(done.at(0).written == kept_written, failing == 0);
+        return spares();
+    };
+    store_frame_0(0, nullptr); // an earlier frame to replace
+    std::vector<std::string> steps;
+    EXPECT_FALSE(store_frame_0(0, &steps).empty());
+    long folder_flush = 0;
+    for (size_t i = 0; i < steps.size(); ++i)
+        if (steps[i].rfind("flush-folder ", 0) == 0) folder_flush = long(i) + 1;
+    ASSERT_GT(folder_flush, 0);
+    EXPECT_EQ(store_frame_0(folder_flush, nullptr), (std::map<std::string, int>{}));
 }
 
 // The start-up pass removes the spares whose writer is dead and leaves a live one's; a spare is

@@ -81,9 +81,9 @@ std::string spare_files::link_before_replacing(const std::string& final_path) {
     return spare;
 }
 
-void spare_files::replaced(const std::string& final_path, const std::string& spare, bool renamed) {
+void spare_files::replaced(const std::string& final_path, const std::string& spare, bool durable) {
     if (spare.empty()) return;
-    const long long size = renamed ? platform::regular_file_size(spare.c_str()) : -1;
+    const long long size = durable ? platform::regular_file_size(spare.c_str()) : -1;
     if (size < 0) remove_quietly(spare); // still a second name of the file in place
     platform::mutex_hold hold(guard_);
     kind& k = kinds_[kind_of(final_path)];

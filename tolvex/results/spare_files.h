@@ -38,8 +38,10 @@ public:
     // Before final_path is replaced by a rename: a second name for its file, to be kept or
     // given up by replaced(); empty when none is made (no file, no room for its kind).
     std::string link_before_replacing(const std::string& final_path);
-    // After that rename: the spare is kept when it was renamed over, else removed.
-    void replaced(const std::string& final_path, const std::string& spare, bool renamed);
+    // After that rename: the spare is kept when the rename was done and has reached the disk with
+    // its folder (durable), else removed. Kept only then: were the rename lost to a power cut, the
+    // spare's file would be the one in place again, and writing over it would damage that.
+    void replaced(const std::string& final_path, const std::string& spare, bool durable);
     // A spare of final_path's kind, renamed to temporary and opened to be written over with size
     // bytes; an empty handle when there is none or it cannot be (nothing then left at temporary).
     platform::file_handle take(const std::string& final_path, const std::string& temporary, long long size);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "platform/file_handle.h"
 #include "results/kept_result.h"
@@ -272,12 +273,21 @@ int staged_result::commit(const std::string& header_text, int header_failure_cod
             return header_failure_code;
         }
     }
+    // The files replaced keep a spare name each, their only one once the renames are done; the
+    // spares are handed over once the folder's flush made the renames durable, else removed.
+    struct new_spares {
+        spare_files* spares;
+        std::vector<std::pair<std::string, std::string>> made; // the file replaced, its spare
+        bool durable = false;
+        ~new_spares() {
+            for (const auto& [final_path, spare] : made) spares->replaced(final_path, spare, durable);
+        }
+    } replaced{spares_, {}};
     for (const file& f : files_) {
-        // The file replaced keeps a spare name, its only one once the rename is done.
-        const std::string spare = f.recycled ? spares_->link_before_replacing(f.final_path) : std::string();
-        const bool renamed = put_in_place(f.temporary, f.final_path);
-        if (f.recycled) spares_->replaced(f.final_path, spare, renamed);
-        if (renamed) continue;
+        if (f.recycled)
+            if (std::string spare = spares_->link_before_replacing(f.final_path); !spare.empty())
+                replaced.made.emplace_back(f.final_path, std::move(spare));
+        if (put_in_place(f.temporary, f.final_path)) continue;
         // Files of the new result are in place beside the old header: the set stays, noted, for
         // the next holder of the lock to finish.
         keep_temporaries_ = true;
@@ -293,6 +303,7 @@ int staged_result::commit(const std::string& header_text, int header_failure_cod
     files_.clear();
     header_staged_ = false;
     const bool flushed = platform::flush_folder(folder_.c_str());
+    replaced.durable = flushed;
     platform::remove_file(note_path.c_str());
     lock_->release();
     return flushed ? 0 : header_failure_code;
