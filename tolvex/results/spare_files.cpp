@@ -34,7 +34,10 @@ size_t extension_at(const std::string& path) {
     return dot != std::string::npos && dot >= name_start ? dot : path.size();
 }
 
-std::string kind_of(const std::string& final_path) { return folder_of(final_path) + "*" + final_path.substr(extension_at(final_path)); }
+// The folder and the extension: "FOLDER*.EXT".
+std::string kind_of(const std::string& final_path) {
+    return folder_of(final_path) + "*" + final_path.substr(extension_at(final_path));
+}
 
 std::string spare_name(const std::string& final_path, const std::string& token) {
     const size_t at = extension_at(final_path);
