@@ -14,6 +14,10 @@ FILE* create_for_writing(const char* path, const char* mode, bool exclusive);
 long long regular_file_size(const char* path);
 bool rename_over(const char* from, const char* to);
 bool unlink_file(const char* path);
+bool hard_link(const char* existing, const char* link);
+// A regular file with one name, not a link, opened for writing at its start without emptying it,
+// size bytes long.
+FILE* open_for_overwriting(const char* path, long long size);
 // The file's data and size on the disk.
 bool flush_to_disk(FILE* file);
 bool flush_path_to_disk(const char* path);

@@ -89,6 +89,30 @@ bool rename_over(const char* from, const char* to) {
 
 bool unlink_file(const char* path) { return ::unlink(path) == 0 || errno == ENOENT; }
 
+bool hard_link(const char* existing, const char* link) { return ::link(existing, link) == 0; }
+
+FILE* open_for_overwriting(const char* path, long long size) {
+    // Non-blocking: a FIFO under the name waits for no reader.
+    const int fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        ::close(fd);
+        errno = EMLINK;
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (st.st_size != static_cast<off_t>(size) && ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return nullptr;
+    }
+    FILE* file = ::fdopen(fd, "wb"); // fdopen empties nothing
+    if (!file) ::close(fd);
+    return file;
+}
+
 bool flush_to_disk(FILE* file) { return ::fsync(::fileno(file)) == 0; }
 
 void start_writeback(FILE* file) {

@@ -124,6 +124,36 @@ bool unlink_file(const char* path) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+bool hard_link(const char* existing, const char* link) {
+    const std::wstring wide_existing = wide(existing), wide_link = wide(link);
+    return !wide_existing.empty() && !wide_link.empty() &&
+           CreateHardLinkW(wide_link.c_str(), wide_existing.c_str(), nullptr) != 0;
+}
+
+// Shared with nobody while it is written: a file another process holds open is not written over.
+FILE* open_for_overwriting(const char* path, long long size) {
+    const HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    file_facts facts;
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = size;
+    if (!facts_of(h, facts) || facts.directory || is_link(facts.attributes) || facts.links != 1 ||
+        GetFileType(h) != FILE_TYPE_DISK || !SetFileInformationByHandle(h, FileEndOfFileInfo, &end, sizeof end)) {
+        CloseHandle(h);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(h);
+        return nullptr;
+    }
+    FILE* file = _fdopen(fd, "wb");
+    if (!file) _close(fd);
+    return file;
+}
+
 // Windows has no writing back without waiting: the data goes out when it is flushed.
 void start_writeback(FILE* file) { std::fflush(file); }
 void start_writeback_path(const char*) {}

@@ -157,19 +157,27 @@ void note_file_failure(const std::string& path, const std::string& reason) {
     thread_failure() = file_failure{path, reason};
 }
 
-FILE* open_file(const char* path, const char* mode) {
-    if (!path || !mode || !path[0]) return nullptr;
-    if (!opens_for_writing(mode)) return fs_raw::open_regular_for_reading(path, mode, true);
+namespace {
+// The failure injection of a file opened for writing: false (the failure noted) when it is to fail.
+bool may_write(const char* what, const char* path) {
     const char* fail = std::getenv("TOLVEX_FAIL_WRITES");
     if (fail && fail[0] && (std::strstr(path, fail) || std::strstr(final_path_of(path).c_str(), fail))) {
         fs_raw::set_disk_full();
         note_failure(path);
-        return nullptr;
+        return false;
     }
-    if (!file_step("create", path)) {
+    if (!file_step(what, path)) {
         note_failure(path);
-        return nullptr;
+        return false;
     }
+    return true;
+}
+} // namespace
+
+FILE* open_file(const char* path, const char* mode) {
+    if (!path || !mode || !path[0]) return nullptr;
+    if (!opens_for_writing(mode)) return fs_raw::open_regular_for_reading(path, mode, true);
+    if (!may_write("create", path)) return nullptr;
     FILE* file = fs_raw::create_for_writing(path, mode, std::strchr(mode, 'x') != nullptr);
     if (!file) {
         note_failure(path);
@@ -287,6 +295,22 @@ bool replace_file(const char* from, const char* to) {
 bool remove_file(const char* path) {
     if (!path || !path[0] || !file_step("remove", path)) return false;
     return fs_raw::unlink_file(path);
+}
+
+bool link_file(const char* existing, const char* link) {
+    if (!existing || !link || !existing[0] || !link[0]) return false;
+    return file_step("link", std::string(existing) + " > " + link) && fs_raw::hard_link(existing, link);
+}
+
+FILE* open_for_overwriting(const char* path, long long size) {
+    if (!path || !path[0] || size < 0 || !may_write("overwrite", path)) return nullptr;
+    FILE* file = fs_raw::open_for_overwriting(path, size);
+    if (!file) {
+        note_failure(path);
+        return nullptr;
+    }
+    remember_path(file, path);
+    return file;
 }
 
 const char* process_token() { return fs_raw::process_token(); }

@@ -120,6 +120,15 @@ void set_durable_writes(bool durable);
 bool replace_file(const char* from, const char* to);
 // Removes a file or a link, never a folder; true when nothing is left under the name.
 bool remove_file(const char* path);
+// A second name for the file at existing (a hard link), made only where nothing has the name
+// link; false when it cannot be made (no file there, no hard links on the file system). Logged as
+// the step "link EXISTING > LINK".
+bool link_file(const char* existing, const char* link);
+// An existing file opened to be written over in place from its start, made size bytes long first:
+// only a regular file with this one name, not reached through a link (none another name shares,
+// none open elsewhere on win32); null otherwise, the failure noted, as open_file fails (and with
+// its failure injection). Logged as the step "overwrite PATH".
+FILE* open_for_overwriting(const char* path, long long size);
 
 // The file and the system's reason of the calling thread's last failed file step (open for
 // writing, write, flush, close, rename); steps that only clean up leave it alone.

@@ -28,14 +28,16 @@ void read_whole(platform::file_handle& file, const std::string& path, std::vecto
     std::fill(values.begin() + static_cast<std::ptrdiff_t>(got), values.end(), T{});
 }
 
-// A binary written whole under its staged name, created exclusively. Where the platform can, its
-// writing out to the disk is started at once and waited for when the result is put in place, with
-// the other files' (staged to be flushed at commit), so that the disk writes a frame's files side
-// by side; elsewhere it is flushed as it is closed.
+// A binary written whole under its staged name, created exclusively (or a spare file written over,
+// staged_result::create). Where the platform can, its writing out to the disk is started at once
+// and waited for when the result is put in place, with the other files' (staged to be flushed at
+// commit), so that the disk writes a frame's files side by side; elsewhere it is flushed as it is
+// closed.
 template <class T>
 bool write_values(staged_result& staged, const std::string& path, int failure_code, const std::vector<T>& values) {
     constexpr bool behind = platform::writeback_behind;
-    platform::file_handle file(staged.stage(path, failure_code, behind).c_str(), "wbx");
+    const auto size = static_cast<long long>(values.size() * sizeof(T));
+    platform::file_handle file = staged.create(path, failure_code, behind, size);
     if (!file) return false;
     const bool written = platform::write_file(file.get(), values.data(), values.size() * sizeof(T));
     if (written && behind) platform::start_writeback(file.get());

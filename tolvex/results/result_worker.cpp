@@ -6,7 +6,9 @@
 
 namespace tolvex {
 
-result_worker::result_worker(bool stop_after_failure) : stop_after_failure_(stop_after_failure) {}
+result_worker::result_worker(bool stop_after_failure)
+    : stop_after_failure_(stop_after_failure),
+      spares_(spare_files::recycling() ? std::make_unique<spare_files>(slot_count) : nullptr) {}
 
 result_worker::~result_worker() {
     post_due_stores(~0ull);
@@ -97,7 +99,7 @@ void result_worker::store_behind(held_result& held, int tag, bool behind) {
             return;
         }
         try {
-            st->staged = std::make_unique<staged_result>(held.header);
+            st->staged = std::make_unique<staged_result>(held.header, spares_.get());
             outcome.written = write_held_files(held, *st->staged);
         } catch (...) {
             outcome.error = std::current_exception();

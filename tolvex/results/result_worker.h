@@ -14,6 +14,7 @@
 
 #include "platform/worker_thread.h"
 #include "results/held_result.h"
+#include "results/spare_files.h"
 
 namespace tolvex {
 
@@ -116,6 +117,9 @@ private:
     unsigned long long jobs_posted_ = 0;
     std::array<slot, slot_count> slots_;
     std::deque<std::unique_ptr<store>> stores_;
+    // With recycled temporaries (spare_files::recycling()): the files the stores replaced, at
+    // most one frame's for each slot; they go when the worker ends.
+    std::unique_ptr<spare_files> spares_;
     // Last: they end before the slots and stores go, the last lane first (its jobs wait for the
     // writing lane's).
     std::array<platform::worker_thread, lane_count> threads_;

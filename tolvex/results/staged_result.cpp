@@ -3,10 +3,12 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "platform/file_handle.h"
 #include "results/host_temporaries.h"
 #include "results/kept_result.h"
+#include "results/spare_files.h"
 #include "settings/naming.h"
 
 namespace tolvex {
@@ -171,7 +173,8 @@ std::string folder_of(const std::string& path) {
     return separator ? path.substr(0, static_cast<size_t>(separator - path.c_str()) + 1) : std::string();
 }
 
-staged_result::staged_result(const std::string& header) : header_(header), folder_(folder_of(header)) {}
+staged_result::staged_result(const std::string& header, spare_files* spares)
+    : header_(header), spares_(spares), folder_(folder_of(header)) {}
 
 staged_result::~staged_result() {
     if (!token_.empty() && !keep_temporaries_) {
@@ -223,6 +226,15 @@ std::string staged_result::stage(const std::string& final_path, int failure_code
     return files_.back().temporary;
 }
 
+platform::file_handle staged_result::create(const std::string& final_path, int failure_code, bool flush_at_commit,
+                                            long long size) {
+    const std::string temporary = stage(final_path, failure_code, flush_at_commit);
+    files_.back().recycled = spares_ != nullptr;
+    if (spares_)
+        if (platform::file_handle spare = spares_->take(final_path, temporary, size)) return spare;
+    return platform::file_handle(temporary.c_str(), "wbx");
+}
+
 void staged_result::drop(const std::string& final_path) {
     std::erase_if(files_, [&](const file& f) {
         if (f.final_path != final_path) return false;
@@ -262,7 +274,20 @@ int staged_result::commit(const std::string& header_text, int header_failure_cod
             return header_failure_code;
         }
     }
+    // The files replaced keep a spare name each, their only one once the renames are done; the
+    // spares are handed over once the folder's flush made the renames durable, else removed.
+    struct new_spares {
+        spare_files* spares;
+        std::vector<std::pair<std::string, std::string>> made; // the file replaced, its spare
+        bool durable = false;
+        ~new_spares() {
+            for (const auto& [final_path, spare] : made) spares->replaced(final_path, spare, durable);
+        }
+    } replaced{spares_, {}};
     for (const file& f : files_) {
+        if (f.recycled)
+            if (std::string spare = spares_->link_before_replacing(f.final_path); !spare.empty())
+                replaced.made.emplace_back(f.final_path, std::move(spare));
         if (put_in_place(f.temporary, f.final_path)) continue;
         // Files of the new result are in place beside the old header: the set stays, noted, for
         // the next holder of the lock to finish.
@@ -279,6 +304,7 @@ int staged_result::commit(const std::string& header_text, int header_failure_cod
     files_.clear();
     header_staged_ = false;
     const bool flushed = platform::flush_folder(folder_.c_str());
+    replaced.durable = flushed;
     platform::remove_file(note_path.c_str());
     lock_->release();
     return flushed ? 0 : header_failure_code;
@@ -318,10 +344,15 @@ void clean_interrupted_results(const char* folder_text) {
         std::string header; // the header's final name, when its temporary is among them
     };
     std::map<std::string, temporary_set> sets;
-    std::vector<std::string> earlier;
+    std::vector<std::string> earlier, dead_spares;
     platform::for_each_entry(folder.c_str(), [&](const char* entry_name, bool is_folder) {
         const std::string name(entry_name);
         if (is_folder || !starts_with(name, own_prefix)) return;
+        // A spare is never part of a set: it holds a replaced file's old bytes.
+        if (const std::string spare = spare_token(name); !spare.empty()) {
+            if (!lock.alive(spare)) dead_spares.push_back(name);
+            return;
+        }
         std::string final_name;
         const std::string token = platform::temporary_token(name, &final_name);
         if (token.empty()) {
@@ -342,6 +373,7 @@ void clean_interrupted_results(const char* folder_text) {
             if (platform::regular_file_size((folder + name).c_str()) >= 0) remove_quietly(folder + name);
     }
     for (const std::string& name : earlier) remove_quietly(folder + name);
+    for (const std::string& name : dead_spares) remove_quietly(folder + name);
     remove_dead_host_temporaries(folder, lock);
     if (renamed) platform::flush_folder(folder.c_str());
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_handle.h"
 #include "platform/platform.h"
 #include "results/folder_lock.h"
 
@@ -19,9 +20,13 @@ namespace tolvex {
 
 inline constexpr char commit_note_name[] = "QUENBRIXEL_TOLVEX.commit";
 
+class spare_files;
+
 class staged_result {
 public:
-    explicit staged_result(const std::string& header);
+    // spares: where the files its renames replace are kept to be written over by later results,
+    // and its own files' temporaries taken from (see spare_files.h); none without.
+    explicit staged_result(const std::string& header, spare_files* spares = nullptr);
     ~staged_result(); // removes the temporaries not put in place
     staged_result(const staged_result&) = delete;
     staged_result& operator=(const staged_result&) = delete;
@@ -34,6 +39,11 @@ public:
     // The temporary name of one companion file (not the header), which the caller creates
     // exclusively; by_host: the host writes it, and it is flushed to the disk at commit.
     std::string stage(const std::string& final_path, int failure_code, bool by_host = false);
+    // A companion written by the caller of size bytes: staged as stage does (flush_at_commit as
+    // by_host) and its temporary opened for writing, a spare written over in place when the
+    // result has one of its kind, else created exclusively; the file the companion replaces may
+    // become a spare at commit. An empty handle when neither opens.
+    platform::file_handle create(const std::string& final_path, int failure_code, bool flush_at_commit, long long size);
     // A companion this result does not have: its old file goes when the result is put in place
     // (one staged already is given up, its temporary removed).
     void drop(const std::string& final_path);
@@ -48,8 +58,10 @@ private:
         std::string final_path, temporary;
         int failure_code;
         bool by_host;
+        bool recycled = false; // the file it replaces may be kept as a spare
     };
     std::string header_;
+    spare_files* spares_ = nullptr;
     std::string folder_;
     std::string token_;
     std::unique_ptr<folder_lock> lock_;
