@@ -218,7 +218,9 @@ TEST_F(ResultsHeld, a_taken_results_host_files_are_a_live_writers_until_it_is_st
     // The host's thread creates its names only in the host folder.
     const std::string host_folder = folder + host_files_folder_name + platform::path_separator;
     for (const std::string& step : steps)
-        if (step.rfind("create ", 0) == 0) EXPECT_EQ(step.rfind("create " + host_folder, 0), 0u) << step;
+        if (step.rfind("create ", 0) == 0) {
+            EXPECT_EQ(step.rfind("create " + host_folder, 0), 0u) << step;
+        }
     EXPECT_EQ(temporaries(host_folder).size(), 2u);
     clean_interrupted_results(folder.c_str());
     EXPECT_EQ(temporaries(folder).size(), 2u);
@@ -270,7 +272,9 @@ TEST_F(ResultsHeld, without_a_host_folder_the_hosts_files_wait_in_the_work_folde
         EXPECT_TRUE(fs::is_empty(aside));
         clean_interrupted_results(in.c_str());
         EXPECT_TRUE(fs::is_empty(aside));
-        if (r.in_place && std::string(r.in_place) == "file") EXPECT_EQ(contents(own), "user");
+        if (r.in_place && std::string(r.in_place) == "file") {
+            EXPECT_EQ(contents(own), "user");
+        }
         fs::remove(own);
         fs::remove(aside);
     }
