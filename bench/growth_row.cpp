@@ -202,18 +202,18 @@ void bench_growth(const std::string& self, const fs::path& work, int reps) {
         stable = rounds > 1 && settled();
         if (rounds >= least_rounds && (stable || seconds_since(start) > most_seconds)) break;
     }
-    passes.clear();
     const double measured = seconds_since(start);
+    passes.clear();
     char head[200];
     std::snprintf(head, sizeof head, "   frames    %6d  %6d  %6d   fixed + per frame (line through the first and last)",
                   sizes.growth_frames[0], sizes.growth_frames[1], sizes.growth_frames[2]);
     const std::string settling =
         rounds < 2 ? "" : stable ? "; the lines' fits settled: their noise below " + fixed(settled_share * 100, 0) + "%"
                                  : "; the lines' fits did not settle below " + fixed(settled_share * 100, 0) +
-                                       "% noise within the rows' " + fixed(measured, 0) + " s";
+                                       "% noise within the row's " + fixed(measured, 0) + " s";
     growth_lines.push_back("8: the pass-through pass over kept frames that are copies of one, ms per frame (medians of " +
-                           std::to_string(rounds) + " runs in turn after an untimed one" + settling +
-                           "; +- the ~95% interval of the median)");
+                           std::to_string(rounds) + (rounds == 1 ? " run" : " runs in turn") + " after an untimed one" + settling +
+                           (rounds > 1 ? "; the noise: half the ~95% interval of the median)" : ")"));
     growth_lines.push_back(head);
     // Whether a middle pass lies off its line beyond the noise, on it within a noise small enough
     // to tell, or neither can be told.
@@ -234,16 +234,17 @@ void bench_growth(const std::string& self, const fs::path& work, int reps) {
         slope_noise[i / 3] = f.per_frame_noise;
         // the fixed part is a difference: within the noise when the line's ends do not tell it from 0
         // with one run each there is no noise: the figures alone
-        auto with_noise = [&](double value, double value_noise, int decimals) {
-            return fixed(value * 1e3, decimals) + (rounds > 1 ? " +- " + fixed(value_noise * 1e3, decimals) : "");
+        auto with_noise = [&](double value, double value_noise, int decimals, const char* unit) {
+            return fixed(value * 1e3, decimals) + unit +
+                   (rounds > 1 ? " (noise " + fixed(value_noise * 1e3, decimals) + ")" : "");
         };
         const std::string fixed_text =
-            std::abs(f.fixed_part) <= f.fixed_noise ? "~0 ms (within noise, +-" + fixed(f.fixed_noise * 1e3, 0) + " ms)"
+            std::abs(f.fixed_part) <= f.fixed_noise ? "~0 ms (within the noise, " + fixed(f.fixed_noise * 1e3, 0) + ")"
             : f.fixed_part < 0                     ? std::string("none (the line below 0 at no frames") +
                                          (rounds > 1 ? ", beyond the noise)" : ")")
-                                                   : with_noise(f.fixed_part, f.fixed_noise, 0) + " ms";
+                                                   : with_noise(f.fixed_part, f.fixed_noise, 0, " ms");
         const std::string slope_text = f.per_frame > f.per_frame_noise
-                                           ? with_noise(f.per_frame, f.per_frame_noise, 2) + " ms per frame"
+                                           ? with_noise(f.per_frame, f.per_frame_noise, 2, " ms per frame")
                                            : "no cost per frame beyond the noise";
         char line[320];
         std::snprintf(line, sizeof line, "   %9s %6.1f  %6.1f  %6.1f   %s + %s", size_text(a.w, a.h).c_str(),

@@ -1,4 +1,5 @@
 // 1: keeping and loading one frame with real colour, against plain file I/O and OpenEXR.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -202,12 +203,14 @@ void bench_keep_and_load(const fs::path& work, int reps, bool synced) {
         t_blocks.push_back(seconds_since(t));
     }
     // The keep's own flushes, renames and folder flush, timed inside it.
-    std::vector<double> t_keep_flushes, t_keep_renames, t_keep_folder;
+    std::vector<double> t_keep_flushes, t_keep_renames, t_keep_folder, t_keep_rest;
     for (int i = 0; i < reps; ++i) {
         const step_times split = split_by_steps(keep);
         t_keep_flushes.push_back(split.flushes);
         t_keep_renames.push_back(split.renames);
         t_keep_folder.push_back(split.folder_flush);
+        // the parts are times within the call: never more than the whole
+        t_keep_rest.push_back(std::max(0.0, split.whole - split.flushes - split.renames - split.folder_flush));
     }
     // What whole-or-absent keeping adds to the floor's writes: the folder's lock, the header's
     // temporary and the commit note, the six renames, the header last, and the folder's flush
@@ -276,7 +279,8 @@ void bench_keep_and_load(const fs::path& work, int reps, bool synced) {
                     (keep_threads > 1 ? "against the one-thread floor " + fixed(tolvex_time / (median(t_fw) + median(t_fr)), 2) + ", " : "") +
                     "against the unflushed one " + fixed(tolvex_time / (median(t_unflushed) + median(t_fr)), 2) +
                     "; inside the keep its flushes take " + ms(median(t_keep_flushes)) + ", one file after the other, its renames " +
-                    ms(median(t_keep_renames)) + " and the folder's flush " + ms(median(t_keep_folder)) +
+                    ms(median(t_keep_renames)) + ", the folder's flush " + ms(median(t_keep_folder)) +
+                    " and the rest (taking the image, writing, the host's files, the lock) " + ms(median(t_keep_rest)) +
                     "; the host's bitmap (duplicate + save_image) takes " + ms(median(t_bitmap)) +
                     " and its block copies into the image window " + ms(median(t_blocks)) +
                     "; for comparison, reading into freshly allocated whole-frame buffers takes " + ms(median(t_fresh)) +

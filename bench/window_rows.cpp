@@ -65,8 +65,8 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
     };
     // The floor at its best: the same durable work with the flushes and renames of frame n - 1 on a
     // second thread while frame n is read and written.
-    const pass_files pass_files_{folder, "QUENBRIXEL_0", "QUENBRIXEL_Eff0", frames, n, camera, bitmap};
-    auto pipelined_floor = [&] { pipelined_durable_pass(pass_files_); };
+    const pass_files pass_work{folder, "QUENBRIXEL_0", "QUENBRIXEL_Eff0", frames, n, camera, bitmap};
+    auto pipelined_floor = [&] { pipelined_durable_pass(pass_work); };
     auto unsynced_floor = [&] {
         durable = false;
         renamed = true;
