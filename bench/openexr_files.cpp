@@ -5,16 +5,26 @@
 #include <ImfHeader.h>
 #include <ImfInputFile.h>
 #include <ImfOutputFile.h>
+#include <ImfThreading.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
 
 #include "measure.h"
+#include "plain_files.h"
 
 namespace bench {
 
+int exr_use_all_threads() {
+    const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    Imf::setGlobalThreadCount(threads);
+    return threads;
+}
 
-// The same channels as a kept result: the 8-bit RGBA pixel packed in one UINT channel, Z and the
-// three real-colour values as FLOAT.
-void exr_write(const std::string& path, Imf::Compression compression, int w, int h, const pixel_rgba* pixels,
-               const float* z, const real_color_value* real) {
+void exr_write(const std::string& folder, const std::string& name, Imf::Compression compression, int w, int h,
+               const pixel_rgba* pixels, const float* z, const real_color_value* real) {
+    const std::string path = folder + name, temporary = durable || renamed ? path + ".floor.tmp" : path;
     Imf::Header header(w, h);
     header.compression() = compression;
     header.channels().insert("rgba", Imf::Channel(Imf::UINT));
@@ -28,9 +38,19 @@ void exr_write(const std::string& path, Imf::Compression compression, int w, int
     fb.insert("real.R", Imf::Slice(Imf::FLOAT, (char*)&real[0].r, 12, 12 * static_cast<size_t>(w)));
     fb.insert("real.G", Imf::Slice(Imf::FLOAT, (char*)&real[0].g, 12, 12 * static_cast<size_t>(w)));
     fb.insert("real.B", Imf::Slice(Imf::FLOAT, (char*)&real[0].b, 12, 12 * static_cast<size_t>(w)));
-    Imf::OutputFile file(path.c_str(), header);
-    file.setFrameBuffer(fb);
-    file.writePixels(h);
+    {
+        Imf::OutputFile file(temporary.c_str(), header);
+        file.setFrameBuffer(fb);
+        file.writePixels(h);
+    }
+    if (durable) {
+        std::FILE* written = std::fopen(temporary.c_str(), "r+b");
+        if (!written) fail("cannot open " + temporary);
+        const bool flushed = plain_flush(written);
+        if (std::fclose(written) != 0 || !flushed) fail("cannot flush " + temporary);
+    }
+    if (temporary != path && !plain_rename(temporary, path)) fail("cannot rename " + temporary);
+    sync_folder(folder);
 }
 
 void exr_read(const std::string& path, int w, int h, pixel_rgba* pixels, float* z, real_color_value* real) {

@@ -5,11 +5,11 @@
 // after windows.h
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
 #include "measure.h"
-#include "tolvex/platform/platform.h"
 
 namespace bench {
 
@@ -30,6 +30,19 @@ bool plain_rename(const std::string& from, const std::string& to) {
 #endif
 }
 
+bool plain_flush_folder(const std::string& folder) {
+#if defined(_WIN32)
+    (void)folder;
+    return true;
+#else
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool flushed = ::fsync(fd) == 0;
+    ::close(fd);
+    return flushed;
+#endif
+}
+
 bool durable = true;
 bool renamed = false;
 
@@ -46,7 +59,7 @@ void write_bytes(const std::string& path, const void* data, size_t size) {
 }
 
 void sync_folder(const std::string& folder) {
-    if (durable && !tolvex::platform::flush_folder(folder.c_str())) fail("cannot flush " + folder);
+    if (durable && !plain_flush_folder(folder)) fail("cannot flush " + folder);
 }
 
 void read_bytes(const std::string& path, void* data, size_t size) {

@@ -10,6 +10,9 @@ namespace bench {
 bool plain_flush(std::FILE* file);
 // from renamed over to: rename(2), MoveFileEx with write-through (as the platform renames).
 bool plain_rename(const std::string& from, const std::string& to);
+// The folder's entries flushed to the disk: fsync of the folder; on Windows nothing (MoveFileEx
+// writes them through).
+bool plain_flush_folder(const std::string& folder);
 
 // Plain buffered file I/O: the floor the controller is measured against. With durable (as the
 // controller writes), each file goes to a temporary that is flushed to the disk and renamed over

@@ -6,6 +6,7 @@
 
 #include "bench_host.h"
 #include "measure.h"
+#include "pipelined_floor.h"
 #include "plain_files.h"
 #include "rows.h"
 #include "table.h"
@@ -21,6 +22,8 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
     const std::string folder = folder_text(frames_dir);
     window_bench b(app);
     b.run("setup", scene_setup("bench", frames, w, h, folder));
+    // The demo's quality, as row 6 renders: what row 3's rendering costs (row 2's pass renders nothing).
+    b.run("quality", "rendering quality " + std::to_string(sizes.own_quality) + "\n");
     const std::string render_all = "answer ok 0=0 1=-1 2=1\npress 17\n";
     const std::string effect_all = effect_frames_to(frames - 1);
     const std::string pass_over_all = "pass-through over frames 0 to " + last;
@@ -60,6 +63,10 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
             sync_folder(folder);
         }
     };
+    // The floor at its best: the same durable work with the flushes and renames of frame n - 1 on a
+    // second thread while frame n is read and written.
+    const pass_files pass_work{folder, "QUENBRIXEL_0", "QUENBRIXEL_Eff0", frames, n, camera, bitmap};
+    auto pipelined_floor = [&] { pipelined_durable_pass(pass_work); };
     auto unsynced_floor = [&] {
         durable = false;
         renamed = true;
@@ -110,15 +117,17 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
         fail("the pass-through effector changed frame " + std::to_string(frames / 2));
     sequential_pass("pass-through, one step after the other", effect_all);
     floor();
+    pipelined_floor();
     unsynced_floor();
     {
         double load = 0, write = 0;
         direct_calls(load, write);
     }
-    std::vector<double> t_pass, t_sequential, t_floor, t_unsynced, t_load, t_write;
+    std::vector<double> t_pass, t_sequential, t_floor, t_pipelined, t_unsynced, t_load, t_write;
     for (int i = 0; i < reps; ++i) {
         t_pass.push_back(b.timed(pass_over_all, effect_all));
         t_floor.push_back(timed_floor(floor));
+        t_pipelined.push_back(timed_floor(pipelined_floor));
         t_sequential.push_back(sequential_pass("pass-through, one step after the other", effect_all));
         t_unsynced.push_back(timed_floor(unsynced_floor));
         settle();
@@ -127,20 +136,28 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
         t_load.push_back(load);
         t_write.push_back(write);
     }
-    const double pass = median(t_pass), fl = median(t_floor), sequential = median(t_sequential);
+    const double pass = median(t_pass), fl = median(t_floor), pipelined = median(t_pipelined);
+    const double sequential = median(t_sequential);
     add_row({"2", "\"Effectoring specified frame only\" 0-" + last + ", " + size + ", pass-through", ms(pass),
-             "read kept + write effected files, flushed + renamed " + ms(fl), fixed(pass / fl, 2), "<= 0.80",
-             met(pass <= 0.8 * fl), reps});
+             "read kept + write effected files, flushed + renamed (header last) one frame behind on a second thread " +
+                 ms(pipelined),
+             fixed(pass / pipelined, 2), "<= 1.00", met(pass <= pipelined), reps});
     const double load = median(t_load), write = median(t_write);
     notes.push_back("2: per frame " + ms(pass / frames) + " through the window, " + ms(sequential / frames) +
-                    " with the file work one step after the other on the host's thread; the floor " + ms(fl / frames) +
-                    " (the same reads and new files renamed, without any flush: " + ms(median(t_unsynced) / frames) +
-                    "); load_kept_result and write_kept_result called directly on the same frames take " +
+                    " with the file work one step after the other on the host's thread; the floor " +
+                    ms(pipelined / frames) + " with its flushes one frame behind on a second thread, " + ms(fl / frames) +
+                    " on one thread (the pass " + fixed(pass / fl, 2) +
+                    " of it), and the same reads and new files renamed without any flush " +
+                    ms(median(t_unsynced) / frames) + " (the pass " + fixed(pass / median(t_unsynced), 2) +
+                    " of it); load_kept_result and write_kept_result called directly on the same frames take " +
                     ms(load / frames) + " and " + ms(write / frames) + ".");
 
     // 3: re-running a real effector (Depth fog) over the kept frames against rendering them, and
     // against the same pass with its file work one step after the other.
     b.choose_slot_1("Depth fog", true);
+    // every side once untimed (the rendering's came with the setup)
+    b.run("Depth fog over " + count + " kept frames", effect_all);
+    sequential_pass("Depth fog, one step after the other", effect_all);
     std::vector<double> t_render, t_effect, t_effect_sequential;
     for (int i = 0; i < reps; ++i) {
         t_render.push_back(b.timed("render " + count + " frames", render_all));
@@ -149,7 +166,8 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
     }
     const double render = median(t_render), effect = median(t_effect), effect_sequential = median(t_effect_sequential);
     add_row({"3", "re-run Depth fog over " + count + " kept " + size + " frames", ms(effect),
-             "rendering the " + count + " frames " + ms(render),
+             "rendering the " + count + " frames at the demo's quality (" + std::to_string(sizes.own_quality) + ") " +
+                 ms(render),
              render >= effect ? fixed(render / effect, 2) + "x faster" : fixed(effect / render, 2) + "x slower",
              "(headline)", "", reps});
     add_row({"", "the same, file work one step after the other", ms(effect_sequential), "", fixed(effect / effect_sequential, 2),
