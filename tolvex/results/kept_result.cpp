@@ -145,9 +145,12 @@ int band_rows(int width) {
 }
 
 // Writes the host's block of one kind for the whole image; false when the file cannot be made or
-// written whole. take(rect, band) fills a band from the image.
+// written whole. take(rect, band) fills a band from the image. With behind, its writing out to
+// the disk is started at once and waited for when the result is put in place (the file staged to
+// be flushed at commit), so that the disk writes the frame's files side by side; without, it is
+// flushed as it is closed.
 template <class T, class Take>
-bool write_blocks(const std::string& path, int width, int height, Take take) {
+bool write_blocks(const std::string& path, int width, int height, bool behind, Take take) {
     platform::file_handle file(path.c_str(), "wbx");
     if (!file) return false;
     const int rows = band_rows(width);
@@ -159,7 +162,8 @@ bool write_blocks(const std::string& path, int width, int height, Take take) {
         take(pixel_rect{0, top, width, bottom}, band.data());
         ok = platform::write_file(file.get(), band.data(), sizeof(T) * count);
     }
-    return file.close() && ok;
+    if (ok && behind) platform::start_writeback(file.get());
+    return file.close(!behind) && ok;
 }
 
 // Puts a file's elements into the image, band by band; a file that became shorter after its size
@@ -311,10 +315,11 @@ namespace {
 // kept_written, or the code of the first that could not be written.
 int write_image_binaries(image_interface* image, const companion_paths& files, staged_result& staged, int width,
                          int height, bool real_color) {
-    if (!write_blocks<z_value>(staged.stage(files.z_file, kept_z_failed), width, height,
+    constexpr bool behind = platform::writeback_behind;
+    if (!write_blocks<z_value>(staged.stage(files.z_file, kept_z_failed, behind), width, height, behind,
                                [&](const pixel_rect& rect, z_value* band) { image->get_z_block(rect, band); }))
         return kept_z_failed;
-    if (!write_blocks<pixel_rgba>(staged.stage(files.image_file, kept_image_failed), width, height,
+    if (!write_blocks<pixel_rgba>(staged.stage(files.image_file, kept_image_failed, behind), width, height, behind,
                                   [&](const pixel_rect& rect, pixel_rgba* band) {
             const size_t count = static_cast<size_t>(rect.right - rect.left) * static_cast<size_t>(rect.bottom - rect.top);
             std::fill(band, band + count, pixel_rgba{0, 0, 0, 0});
@@ -325,7 +330,8 @@ int write_image_binaries(image_interface* image, const companion_paths& files, s
         staged.drop(files.real_color_file);
         return kept_written;
     }
-    if (!write_blocks<real_color_value>(staged.stage(files.real_color_file, kept_header_failed), width, height,
+    if (!write_blocks<real_color_value>(staged.stage(files.real_color_file, kept_header_failed, behind), width,
+                                        height, behind,
                                         [&](const pixel_rect& rect, real_color_value* band) {
                                             image->get_real_color_block(rect, band);
                                         }))

@@ -221,8 +221,8 @@ bool staged_result::begin() {
     return true;
 }
 
-std::string staged_result::stage(const std::string& final_path, int failure_code, bool by_host) {
-    files_.push_back(file{final_path, platform::temporary_name(final_path, token_), failure_code, by_host});
+std::string staged_result::stage(const std::string& final_path, int failure_code, bool flush_at_commit) {
+    files_.push_back(file{final_path, platform::temporary_name(final_path, token_), failure_code, flush_at_commit});
     return files_.back().temporary;
 }
 
@@ -247,7 +247,7 @@ void staged_result::drop(const std::string& final_path) {
 int staged_result::commit(const std::string& header_text, int header_failure_code) {
     if (token_.empty()) return header_failure_code;
     for (const file& f : files_)
-        if (f.by_host && !platform::flush_to_disk(f.temporary.c_str())) return f.failure_code;
+        if (f.flush_at_commit && !platform::flush_to_disk(f.temporary.c_str())) return f.failure_code;
 
     // The header's temporary, flushed after every other file, marks the set complete.
     const std::string header_temporary = platform::temporary_name(header_, token_);

@@ -37,10 +37,10 @@ public:
     // Opens the folder's lock and takes a token; false (the failure noted) when it cannot.
     bool begin();
     // The temporary name of one companion file (not the header), which the caller creates
-    // exclusively; by_host: the host writes it, and it is flushed to the disk at commit.
-    std::string stage(const std::string& final_path, int failure_code, bool by_host = false);
-    // A companion written by the caller of size bytes: staged as stage does (flush_at_commit as
-    // by_host) and its temporary opened for writing, a spare written over in place when the
+    // exclusively; flush_at_commit: it is not flushed as it is closed (the host writes it, or its
+    // writing out was started behind) but flushed to the disk at commit.
+    std::string stage(const std::string& final_path, int failure_code, bool flush_at_commit = false);
+    // A companion written by the caller of size bytes: staged as stage does and its temporary opened for writing, a spare written over in place when the
     // result has one of its kind, else created exclusively; the file the companion replaces may
     // become a spare at commit. An empty handle when neither opens.
     platform::file_handle create(const std::string& final_path, int failure_code, bool flush_at_commit, long long size);
@@ -57,7 +57,7 @@ private:
     struct file {
         std::string final_path, temporary;
         int failure_code;
-        bool by_host;
+        bool flush_at_commit;
         bool recycled = false; // the file it replaces may be kept as a spare
     };
     std::string header_;
