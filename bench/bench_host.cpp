@@ -62,8 +62,8 @@ int window_bench::effector_item(const std::string& name) {
     fail("the effector popup has no " + name + " (is it in the plug-ins folder?)");
 }
 
-void window_bench::choose_slot_1(const std::string& name, bool has_dialog) {
-    run("choose " + name, "choose 11 0\nchoose 12 " + std::to_string(effector_item(name)) + "\nanswer yes\n" +
+void window_bench::choose_slot(int slot, const std::string& name, bool has_dialog) {
+    run("choose " + name, "choose 11 " + std::to_string(slot - 1) + "\nchoose 12 " + std::to_string(effector_item(name)) + "\nanswer yes\n" +
                               (has_dialog ? "answer ok\n" : "") + "press 13\n");
 }
 

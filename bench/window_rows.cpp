@@ -6,6 +6,7 @@
 
 #include "bench_host.h"
 #include "measure.h"
+#include "pass_figures.h"
 #include "plain_files.h"
 #include "rows.h"
 #include "table.h"
@@ -131,6 +132,7 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
     add_row({"2", "\"Effectoring specified frame only\" 0-" + last + ", " + size + ", pass-through", ms(pass),
              "read kept + write effected files, flushed + renamed " + ms(fl), fixed(pass / fl, 2), "<= 0.80",
              met(pass <= 0.8 * fl), reps});
+    pass_per_frame("2", pass / frames);
     const double load = median(t_load), write = median(t_write);
     notes.push_back("2: per frame " + ms(pass / frames) + " through the window, " + ms(sequential / frames) +
                     " with the file work one step after the other on the host's thread; the floor " + ms(fl / frames) +
@@ -152,6 +154,7 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
              "rendering the " + count + " frames " + ms(render),
              render >= effect ? fixed(render / effect, 2) + "x faster" : fixed(effect / render, 2) + "x slower",
              "(headline)", "", reps});
+    pass_per_frame("3", effect / frames);
     add_row({"", "the same, file work one step after the other", ms(effect_sequential), "", fixed(effect / effect_sequential, 2),
              "< 1.00 (faster)", met(effect < effect_sequential)});
 }
