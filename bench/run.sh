@@ -35,7 +35,9 @@ cmake --build "$win32_build" --target tolvex_bench -j "$jobs"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tolvex-bench.XXXXXX")
 image=$work/ext4.img
 mounted=$work/ext4
+# Each step on its own: a wineserver already gone, or a failed unmount, must not keep the rest from running.
 finish() {
+  set +e
   [ -d "$WINEPREFIX" ] && wineserver -k >/dev/null 2>&1
   if mountpoint -q "$mounted" 2>/dev/null; then umount "$mounted" || umount -l "$mounted"; fi
   rm -rf "$work"
