@@ -62,9 +62,10 @@ int window_bench::effector_item(const std::string& name) {
     fail("the effector popup has no " + name + " (is it in the plug-ins folder?)");
 }
 
-void window_bench::choose_slot_1(const std::string& name, bool has_dialog) {
-    run("choose " + name, "choose 11 0\nchoose 12 " + std::to_string(effector_item(name)) + "\nanswer yes\n" +
-                              (has_dialog ? "answer ok\n" : "") + "press 13\n");
+void window_bench::choose_slot(int slot, const std::string& name, bool has_dialog) {
+    // Control 11 is the slot popup (item 0 is slot 1), 12 the slot's effector, 13 its settings.
+    run("choose " + name, "choose 11 " + std::to_string(slot - 1) + "\nchoose 12 " + std::to_string(effector_item(name)) +
+                              "\nanswer yes\n" + (has_dialog ? "answer ok\n" : "") + "press 13\n");
 }
 
 std::string scene_setup(const std::string& name, int frames, int w, int h, const std::string& folder) {

@@ -45,7 +45,10 @@ struct window_bench {
     double timed(const std::string& what, const std::string& script);
     // The effector popup's item whose text starts with name.
     int effector_item(const std::string& name);
-    void choose_slot_1(const std::string& name, bool has_dialog);
+    // The effector slot (1 to 10) gets the effector, and its settings made by TOLVEX (has_dialog:
+    // the effector's own dialog, confirmed as it stands).
+    void choose_slot(int slot, const std::string& name, bool has_dialog);
+    void choose_slot_1(const std::string& name, bool has_dialog) { choose_slot(1, name, has_dialog); }
 };
 
 // A scene of frames kept frames of w x h in animation mode, section 0 working in folder (given in

@@ -15,6 +15,10 @@ void bench_scan(const std::string& self, const fs::path& work, const std::string
 int scan_child(const fs::path& work, int count, const std::string& out);
 // 6: keeping behind the host's rendering.
 void bench_own_effector(const fs::path& work, const std::string& app, int reps);
+// 9: real effectors through the window against the same chain on frames in memory, in a process
+// of its own (self in the mode chain).
+void bench_chain(const std::string& self, const fs::path& work, int reps, bool quick);
+int chain_child(const fs::path& work, const std::string& app, int reps);
 
 #if !defined(_WIN32)
 // 5 and 7: peak memory, each measured in a process of its own (self, in the mode named).

@@ -11,6 +11,7 @@ namespace bench {
 std::vector<row> table;
 std::vector<std::string> notes;
 std::vector<std::string> growth_lines;
+std::string disk_line;
 
 void add_row(row r) { table.push_back(std::move(r)); }
 
@@ -41,6 +42,9 @@ void print_table() {
                                                ", optimised build; medians of side-by-side repetitions, reps: how many)",
                                            page_width, "   "))
         std::printf("%s\n", line.c_str());
+    if (!disk_line.empty())
+        for (const std::string& line : wrapped("work folder's disk: " + disk_line, page_width, "   "))
+            std::printf("%s\n", line.c_str());
     std::printf("\n");
     constexpr int columns = 8;
     size_t w[columns] = {1, 11, 4, 6, 5, 5, 6, 3};
@@ -50,13 +54,20 @@ void print_table() {
                                       r.other, r.ratio, r.target, r.met};
         return c;
     };
+    // Under Wine the floors are shown without targets, but for the passes against the native build's.
+    auto shown = [](row r) {
+#if defined(_WIN32)
+        if (!r.against_native) r.target.assign(1, '-'), r.met.clear();
+#endif
+        return r;
+    };
     auto widen = [&](const std::vector<std::string>& c) {
         for (int i = 0; i < columns; ++i) w[i] = std::max(w[i], c[i].size());
     };
     std::vector<std::string> head_cells = cells(head);
     head_cells[2] = "reps";
     widen(head_cells);
-    for (const row& r : table) widen(cells(r));
+    for (const row& r : table) widen(cells(shown(r)));
     // The two texts, measurement and against, share what the other columns leave of the page, as
     // their widths are, and wrap within it.
     size_t others = 2 * (columns - 1);
@@ -89,7 +100,7 @@ void print_table() {
     std::string rule;
     for (int i = 0; i < columns; ++i) rule += std::string(w[i], '-') + (i < columns - 1 ? "  " : "");
     std::printf("%s\n", rule.c_str());
-    for (const row& r : table) print(cells(r));
+    for (const row& r : table) print(cells(shown(r)));
     if (!notes.empty()) std::printf("\n");
     for (const std::string& n : notes)
         for (const std::string& line : wrapped(n, page_width, "   ")) std::printf("%s\n", line.c_str());

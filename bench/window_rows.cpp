@@ -7,6 +7,7 @@
 #include "bench_host.h"
 #include "measure.h"
 #include "pipelined_floor.h"
+#include "pass_figures.h"
 #include "plain_files.h"
 #include "rows.h"
 #include "table.h"
@@ -142,6 +143,7 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
              "read kept + write effected files, flushed + renamed (header last) one frame behind on a second thread " +
                  ms(pipelined),
              fixed(pass / pipelined, 2), "<= 1.00", met(pass <= pipelined), reps});
+    pass_per_frame("2", pass / frames);
     const double load = median(t_load), write = median(t_write);
     notes.push_back("2: per frame " + ms(pass / frames) + " through the window, " + ms(sequential / frames) +
                     " with the file work one step after the other on the host's thread; the floor " +
@@ -170,6 +172,7 @@ void bench_window(const fs::path& work, const std::string& app, int reps) {
                  ms(render),
              render >= effect ? fixed(render / effect, 2) + "x faster" : fixed(effect / render, 2) + "x slower",
              "(headline)", "", reps});
+    pass_per_frame("3", effect / frames);
     add_row({"", "the same, file work one step after the other", ms(effect_sequential), "", fixed(effect / effect_sequential, 2),
              "< 1.00 (faster)", met(effect < effect_sequential)});
 }
