@@ -22,10 +22,13 @@ namespace {
 // storage; platform's rename_over). load_kept_result reads on the caller's thread alone.
 #if defined(_WIN32)
 constexpr int keep_threads = 1;
-constexpr const char* keep_threads_text = "1 thread (write_kept_result's: its caller's)";
+constexpr const char* keep_threads_text = "its caller's";
+// Where the keep flushes its binaries.
+constexpr const char* keep_flushes_text = "each as it is closed";
 #else
 constexpr int keep_threads = 2;
-constexpr const char* keep_threads_text = "2 threads (write_kept_result's: its caller's, one freeing replaced files)";
+constexpr const char* keep_threads_text = "its caller's and one freeing the files its renames replace";
+constexpr const char* keep_flushes_text = "waited for at commit, their writing out started as each was written";
 #endif
 // Where a call's time goes by the library's own file steps (platform's observe_file_steps): each
 // step from its start to the next one's, so that a flush lasts until the close after it.
@@ -253,8 +256,8 @@ void bench_keep_and_load(const fs::path& work, int reps, bool synced) {
     const double floor_time = floor_write_time + median(t_fr);
     const double ratio = tolvex_time / floor_time;
     add_row({"1", "keep + load " + size_text(w, h) + " with real colour, durable", ms(tolvex_time),
-             std::string("the six files written, flushed + renamed on ") + keep_threads_text + ", then read " +
-                 ms(floor_time),
+             "the six files written, flushed + renamed on " + std::to_string(keep_threads) + " thread" +
+                 (keep_threads > 1 ? "s" : "") + ", then read " + ms(floor_time),
              fixed(ratio, 2), "<= 1.20", met(ratio <= 1.2), reps});
     add_row({"", "of the keep: lock, renames, flushes per frame", fixed(median(t_stage) * 1e6, 0) + " us", "", "", "",
              "", reps * 20});
@@ -271,14 +274,15 @@ void bench_keep_and_load(const fs::path& work, int reps, bool synced) {
     add_row({"", "", "", "OpenEXR: not built (libopenexr-dev missing)", "-", "<= 0.40", "?"});
 #endif
 #endif
-    notes.push_back("1: keep " + ms(median(t_keep)) + " against writing the same six files on " +
+    notes.push_back("1: the floor writes on as many threads as write_kept_result keeps a frame on (" +
+                    std::string(keep_threads_text) + "); keep " + ms(median(t_keep)) + " against writing the same six files on " +
                     std::to_string(keep_threads) + (keep_threads == 1 ? " thread " : " threads ") + ms(floor_write_time) + " (" +
                     (keep_threads > 1 ? "on one thread " + ms(median(t_fw)) + "; " : "") +
                     "renamed over without any flush " + ms(median(t_unflushed)) + "); load " + ms(median(t_load)) +
                     " against reading the header, Z, image and real colour " + ms(median(t_fr)) + "; the whole " +
                     (keep_threads > 1 ? "against the one-thread floor " + fixed(tolvex_time / (median(t_fw) + median(t_fr)), 2) + ", " : "") +
                     "against the unflushed one " + fixed(tolvex_time / (median(t_unflushed) + median(t_fr)), 2) +
-                    "; inside the keep its flushes take " + ms(median(t_keep_flushes)) + ", one file after the other, its renames " +
+                    "; inside the keep its flushes take " + ms(median(t_keep_flushes)) + " (" + keep_flushes_text + "), its renames " +
                     ms(median(t_keep_renames)) + ", the folder's flush " + ms(median(t_keep_folder)) +
                     " and the rest (taking the image, writing, the host's files, the lock) " + ms(median(t_keep_rest)) +
                     "; the host's bitmap (duplicate + save_image) takes " + ms(median(t_bitmap)) +

@@ -74,9 +74,11 @@ void print_table() {
     for (int i : {0, 2, 3, 5, 6, 7}) others += w[i];
     const size_t room = page_width > others + 24 ? page_width - others : 24;
     if (w[1] + w[4] > room) {
-        const size_t what = std::max<size_t>(12, room * w[1] / (w[1] + w[4]));
-        w[1] = std::min(w[1], what);
-        w[4] = room - w[1];
+        // the shorter keeps its width up to half the room, the longer takes the rest
+        const size_t half = room / 2;
+        if (w[1] <= half) w[4] = room - w[1];
+        else if (w[4] <= half) w[1] = room - w[4];
+        else w[1] = half, w[4] = room - half;
     }
     auto print = [&](const std::vector<std::string>& c) {
         std::vector<std::vector<std::string>> parts(columns);
