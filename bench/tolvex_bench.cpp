@@ -7,7 +7,8 @@
 //   tolvex_bench disk FOLDER                        the folder's file system and mount options
 //   tolvex_bench chain WORK-FOLDER REPS [quick]     row 9, in a process of its own
 //   tolvex_bench pass-memory WORK-FOLDER FRAMES W H  one process's peak memory during an effector pass
-//   tolvex_bench growth WORK-FOLDER FRAMES W H REPS   one pass of the cost table, in a process of its own
+//   tolvex_bench growth WORK-FOLDER FRAMES W H REPS   a pass of the cost table in a process of its own: REPS
+//                                                    timed passes for each line on its input
 //   tolvex_bench scan WORK-FOLDER LIBRARIES FILE     one repetition of the plug-in scan, its times into FILE
 //   tolvex_bench memory WORK-FOLDER W H             one process's peak memory while keeping a frame
 //
