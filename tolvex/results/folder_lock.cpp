@@ -38,7 +38,10 @@ void tell_waiting(const std::string& line) {
     kept.lines.push_back(line);
 }
 
-// Tries now and then until the byte is held or the wait runs out; the waiting line once.
+// Tries now and then until the byte is held or the wait runs out; the waiting line once. The first
+// tries come soon: the holder is most often another thread of this process (a read ahead beside a
+// commit) that lets go within a few milliseconds, and a first pause of 10 ms cost the effector pass
+// under Wine up to 6 ms a frame.
 bool wait_for_byte(platform::lock_handle lock, unsigned long long byte, bool exclusive, bool brief,
                    const std::string& folder) {
     const lock_wait_limits limits = brief ? lock_wait_limits{~0u, 1} : lock_wait_setting();
@@ -46,7 +49,7 @@ bool wait_for_byte(platform::lock_handle lock, unsigned long long byte, bool exc
     const unsigned long long notice_at = static_cast<unsigned long long>(limits.notice_seconds) * 1000;
     const unsigned long long give_up_at = static_cast<unsigned long long>(limits.limit_seconds) * 1000;
     bool told = false;
-    unsigned pause = 10;
+    unsigned pause = 1;
     for (;;) {
         platform::pause_for(pause);
         pause = pause * 2 > 200 ? 200 : pause * 2;
