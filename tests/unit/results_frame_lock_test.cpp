@@ -4,6 +4,7 @@
 // stopped between two of its renames, and let go only once the second has found the lock taken.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -121,6 +122,35 @@ TEST_F(ResultsFrameLock, a_second_writer_waits_while_the_first_puts_its_frame_in
     EXPECT_TRUE(second_waited);
     // The second writer came after the first: its frame, whole.
     EXPECT_EQ(frame_marks(), "BBB");
+}
+
+// Threads of one process that take the folder's lock over and over, each with a lock of its own,
+// shared or exclusive in turn: each hold is had, an exclusive one alone, a shared one beside shared
+// ones only.
+TEST_F(ResultsFrameLock, threads_of_one_process_hold_the_lock_in_turn) {
+    constexpr int threads = 4, holds = 300;
+    std::atomic<int> shared_inside{0}, exclusive_inside{0}, overlaps{0}, refused{0};
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t)
+        running.emplace_back([&, t] {
+            folder_lock lock(folder);
+            for (int i = 0; i < holds; ++i) {
+                const bool exclusive = (i + t) % 3 == 0;
+                if (!lock.hold(exclusive)) {
+                    ++refused;
+                    continue;
+                }
+                std::atomic<int>& mine = exclusive ? exclusive_inside : shared_inside;
+                ++mine;
+                if (exclusive_inside > 1 || (exclusive_inside > 0 && shared_inside > 0)) ++overlaps;
+                std::this_thread::yield();
+                --mine;
+                lock.release();
+            }
+        });
+    for (std::thread& t : running) t.join();
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(overlaps, 0);
 }
 
 // Another process or machine holds the folder's lock past the limit (TOLVEX_LOCK_WAIT=1): the keep

@@ -37,6 +37,8 @@ public:
     condition& operator=(const condition&) = delete;
     // m is held by the caller; it is let go while waiting and held again on return.
     void wait(mutex& m);
+    // As wait, for at most about milliseconds.
+    void wait_for(mutex& m, unsigned milliseconds);
     void wake_all();
 
 private:

@@ -38,6 +38,14 @@ condition::~condition() {
 void condition::wait(mutex& m) {
     pthread_cond_wait(static_cast<pthread_cond_t*>(native_), static_cast<pthread_mutex_t*>(m.native_));
 }
+void condition::wait_for(mutex& m, unsigned milliseconds) {
+    timespec until{};
+    clock_gettime(CLOCK_REALTIME, &until);
+    const long long nanoseconds = until.tv_nsec + static_cast<long long>(milliseconds % 1000) * 1000000;
+    until.tv_sec += static_cast<time_t>(milliseconds / 1000 + nanoseconds / 1000000000);
+    until.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
+    pthread_cond_timedwait(static_cast<pthread_cond_t*>(native_), static_cast<pthread_mutex_t*>(m.native_), &until);
+}
 void condition::wake_all() { pthread_cond_broadcast(static_cast<pthread_cond_t*>(native_)); }
 
 thread_id start_thread(void (*fn)(void* context), void* context) {

@@ -35,6 +35,9 @@ condition::~condition() { delete static_cast<CONDITION_VARIABLE*>(native_); }
 void condition::wait(mutex& m) {
     SleepConditionVariableSRW(static_cast<CONDITION_VARIABLE*>(native_), static_cast<SRWLOCK*>(m.native_), INFINITE, 0);
 }
+void condition::wait_for(mutex& m, unsigned milliseconds) {
+    SleepConditionVariableSRW(static_cast<CONDITION_VARIABLE*>(native_), static_cast<SRWLOCK*>(m.native_), milliseconds, 0);
+}
 void condition::wake_all() { WakeAllConditionVariable(static_cast<CONDITION_VARIABLE*>(native_)); }
 
 thread_id start_thread(void (*fn)(void* context), void* context) {

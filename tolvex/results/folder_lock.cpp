@@ -1,6 +1,7 @@
 #include "results/folder_lock.h"
 
 #include <algorithm>
+#include <map>
 
 #include "core/texts.h"
 #include "platform/thread.h"
@@ -38,12 +39,79 @@ void tell_waiting(const std::string& line) {
     kept.lines.push_back(line);
 }
 
-// Tries now and then until the byte is held or the wait runs out; the waiting line once. The first
-// tries come soon: the holder is most often another thread of this process (a read ahead beside a
-// commit) that lets go within a few milliseconds, and a first pause of 10 ms cost the effector pass
-// under Wine up to 6 ms a frame.
-bool wait_for_byte(platform::lock_handle lock, unsigned long long byte, bool exclusive, bool brief,
-                   const std::string& folder) {
+// This process's holds of each folder's commit byte, and a count of the holds let go. A thread
+// that meets another thread's hold waits here and is woken as soon as it is let go, rather than
+// after a pause: the pass's own lanes (a read ahead beside a commit) meet on the byte every few
+// frames, and a pause lasts at least a timer tick on Windows (about 15 ms). Never destroyed, as
+// worker threads may let go of a hold while the process ends.
+struct local_holds {
+    struct of_folder {
+        int shared = 0;
+        bool exclusive = false;
+    };
+    platform::mutex guard;
+    platform::condition let_go;
+    unsigned long long released = 0;
+    std::map<std::string, of_folder> folders;
+};
+local_holds& local() {
+    static local_holds* holds = new local_holds;
+    return *holds;
+}
+
+// Counts a hold of folder's byte unless another thread of this process holds it against this one;
+// seen: the count of holds let go at this moment.
+bool enter_local(const std::string& folder, bool exclusive, unsigned long long& seen) {
+    local_holds& l = local();
+    platform::mutex_hold hold(l.guard);
+    seen = l.released;
+    local_holds::of_folder& f = l.folders[folder];
+    if (f.exclusive || (exclusive && f.shared > 0)) return false;
+    if (exclusive)
+        f.exclusive = true;
+    else
+        ++f.shared;
+    return true;
+}
+
+void leave_local(const std::string& folder, bool exclusive) {
+    local_holds& l = local();
+    {
+        platform::mutex_hold hold(l.guard);
+        const auto at = l.folders.find(folder);
+        if (at == l.folders.end()) return;
+        if (exclusive)
+            at->second.exclusive = false;
+        else if (at->second.shared > 0)
+            --at->second.shared;
+        if (!at->second.exclusive && at->second.shared == 0) l.folders.erase(at);
+        ++l.released;
+    }
+    l.let_go.wake_all();
+}
+
+// Waits for about milliseconds, or until a hold of this process is let go after seen.
+void pause_for_holds(unsigned milliseconds, unsigned long long seen) {
+    local_holds& l = local();
+    platform::mutex_hold hold(l.guard);
+    if (l.released == seen) l.let_go.wait_for(l.guard, milliseconds);
+}
+
+enum class attempt { held, busy, failed };
+
+// One try for the byte: this process's holds first, then the lock file's.
+attempt try_byte(platform::lock_handle lock, const std::string& folder, bool exclusive, unsigned long long& seen) {
+    if (!enter_local(folder, exclusive, seen)) return attempt::busy;
+    if (platform::lock_range(lock, commit_byte, exclusive, false)) return attempt::held;
+    const bool busy = platform::lock_was_busy();
+    leave_local(folder, exclusive);
+    return busy ? attempt::busy : attempt::failed;
+}
+
+// Tries again, soon after each hold of this process is let go and now and then for another
+// process's, until the byte is held or the wait runs out; the waiting line once.
+bool wait_for_byte(platform::lock_handle lock, bool exclusive, bool brief, const std::string& folder,
+                   unsigned long long seen) {
     const lock_wait_limits limits = brief ? lock_wait_limits{~0u, 1} : lock_wait_setting();
     const unsigned long long start = platform::steady_milliseconds();
     const unsigned long long notice_at = static_cast<unsigned long long>(limits.notice_seconds) * 1000;
@@ -51,10 +119,11 @@ bool wait_for_byte(platform::lock_handle lock, unsigned long long byte, bool exc
     bool told = false;
     unsigned pause = 1;
     for (;;) {
-        platform::pause_for(pause);
+        pause_for_holds(pause, seen);
         pause = pause * 2 > 200 ? 200 : pause * 2;
-        if (platform::lock_range(lock, byte, exclusive, false)) return true;
-        if (!platform::lock_was_busy()) {
+        const attempt tried = try_byte(lock, folder, exclusive, seen);
+        if (tried == attempt::held) return true;
+        if (tried == attempt::failed) {
             platform::note_file_failure(folder + folder_lock_name, "lock not taken");
             return false;
         }
@@ -105,21 +174,26 @@ folder_lock::~folder_lock() {
 bool folder_lock::hold(bool exclusive, bool brief) {
     release();
     if (!is_open()) return false;
-    held_ = platform::lock_range(lock_, commit_byte, exclusive, false);
-    if (!held_ && !platform::lock_was_busy()) {
+    unsigned long long seen = 0;
+    const attempt tried = try_byte(lock_, folder_, exclusive, seen);
+    if (tried == attempt::failed) {
         platform::note_file_failure(folder_ + folder_lock_name, "lock not taken");
         return false;
     }
+    held_ = tried == attempt::held;
     if (!held_) {
         platform::note_file_step("wait", folder_ + folder_lock_name);
-        held_ = wait_for_byte(lock_, commit_byte, exclusive, brief, folder_);
+        held_ = wait_for_byte(lock_, exclusive, brief, folder_, seen);
     }
+    exclusive_ = exclusive;
     return held_;
 }
 
 void folder_lock::release() {
-    if (held_) platform::unlock_range(lock_, commit_byte);
+    if (!held_) return;
+    platform::unlock_range(lock_, commit_byte);
     held_ = false;
+    leave_local(folder_, exclusive_);
 }
 
 bool folder_lock::announce(const std::string& token) {

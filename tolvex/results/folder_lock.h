@@ -41,6 +41,7 @@ private:
     std::string folder_;
     platform::lock_handle lock_ = platform::no_lock;
     bool held_ = false;
+    bool exclusive_ = false;
     std::vector<unsigned long long> announced_;
 };
 
