@@ -42,8 +42,7 @@ void tell_waiting(const std::string& line) {
 // This process's holds of each folder's commit byte, and a count of the holds let go. A thread
 // that meets another thread's hold waits here and is woken as soon as it is let go, rather than
 // after a pause: the pass's own lanes (a read ahead beside a commit) meet on the byte every few
-// frames, and a pause lasts at least a timer tick on Windows (about 15 ms). Never destroyed, as
-// worker threads may let go of a hold while the process ends.
+// frames, and a pause lasts at least a timer tick on Windows (about 15 ms).
 struct local_holds {
     struct of_folder {
         int shared = 0;
@@ -55,8 +54,8 @@ struct local_holds {
     std::map<std::string, of_folder> folders;
 };
 local_holds& local() {
-    static local_holds* holds = new local_holds;
-    return *holds;
+    static local_holds holds;
+    return holds;
 }
 
 // Counts a hold of folder's byte unless another thread of this process holds it against this one;
