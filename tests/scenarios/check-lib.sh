@@ -30,6 +30,11 @@ run_host() {
   return $status
 }
 
+# between FROM TO: the lines of the host's output (OUTPUT) from "marker: FROM" to "marker: TO".
+between() { sed -n "/^marker: $1\$/,/^marker: $2\$/p" "$OUTPUT"; }
+# told_between FROM TO: of those, the messages, boxes and questions.
+told_between() { between "$1" "$2" | grep -E '^\[(message|box|ask)\] '; }
+
 # shown OUTPUT MARKER ID label|help: the label or help text that `show control ID` printed first
 # after the line "marker: MARKER" of OUTPUT.
 shown() {

@@ -6,7 +6,6 @@ set -uo pipefail
 fail=0
 bad() { echo "FAIL: $*" >&2; fail=1; }
 temp=$APP/TOLVEXTemp
-between() { sed -n "/^marker: $1\$/,/^marker: $2\$/p" "$OUTPUT"; }
 lines() { printf '%s\n' "$1" | grep -o '^\[message\] frame [0-9]*:' | tr -dc '0-9\n' | tr '\n' ' '; }
 sizes() { printf '%s\n' "$1" | grep '^rendering size ' | cut -d' ' -f3 | tr '\n' ' '; }
 

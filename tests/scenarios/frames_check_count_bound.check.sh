@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Each of the three walks was refused once with its box, and none wrote a line per frame.
 set -uo pipefail
+. "$(dirname "$0")/check-lib.sh"
 fail=0
 bad() { echo "FAIL: $*" >&2; fail=1; }
-between() { sed -n "/^marker: $1\$/,/^marker: $2\$/p" "$OUTPUT"; }
 box='[box] The section'"'"'s record gives 2000000000 frames, more than 1000000: its frames are not checked'
 for part in check:render render:exe exe:end; do
   text=$(between "${part%:*}" "${part#*:}")

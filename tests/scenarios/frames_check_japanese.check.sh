@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Japanese lines and summaries, and the effected frames that the Japanese action made again.
 set -uo pipefail
+. "$(dirname "$0")/check-lib.sh"
 fail=0
 bad() { echo "FAIL: $*" >&2; fail=1; }
-between() { sed -n "/^marker: $1\$/,/^marker: $2\$/p" "$OUTPUT" | grep -E '^\[(message|box|ask)\] '; }
 want=$(cat <<'TEXT'
 [message] フレーム 1 はレンダリングが必要です: 欠落
 [message] フレーム 2 はレンダリングが必要です: 破損 (QUENBRIXEL_0_0002.i)
@@ -11,8 +11,8 @@ want=$(cat <<'TEXT'
 [box] 4 フレーム中 1 フレームが最新です。レンダリングが必要: 1 (欠落), 2 (破損), 3 (サイズ違い)
 TEXT
 )
-[ "$(between check render)" = "$want" ] || bad "the check:"$'\n'"$(between check render)"
-[ "$(between render effect)" = '[box] 4 フレーム中 4 フレームが最新です' ] || bad "the check after the render"
+[ "$(told_between check render)" = "$want" ] || bad "the check:"$'\n'"$(told_between check render)"
+[ "$(told_between render effect)" = '[box] 4 フレーム中 4 フレームが最新です' ] || bad "the check after the render"
 grep -q '^error: dialog' "$OUTPUT" && bad "the Japanese action is not in the list"
 # Frames 1 to 3 were rendered again after their effected results: those are made again, frame 0's stays.
 dir=$APP/TOLVEXTemp

@@ -2,9 +2,9 @@
 # Each step's lines of the host's message output, boxes and questions, exactly; the scene at the
 # last frame walked and the image window as it was before a check.
 set -uo pipefail
+. "$(dirname "$0")/check-lib.sh"
 fail=0
 bad() { echo "FAIL: $*" >&2; fail=1; }
-between() { sed -n "/^marker: $1\$/,/^marker: $2\$/p" "$OUTPUT" | grep -E '^\[(message|box|ask)\] '; }
 
 # step MARKER NEXT-MARKER LINE...: the step's lines are exactly these.
 step() {
@@ -12,7 +12,7 @@ step() {
   shift 2
   local want got
   want=$(printf '%s\n' "$@")
-  got=$(between "$marker" "$next")
+  got=$(told_between "$marker" "$next")
   [ "$got" = "$want" ] || bad "$marker:"$'\n'"$(diff <(printf '%s\n' "$want") <(printf '%s\n' "$got"))"
 }
 
