@@ -198,23 +198,10 @@ int chain_child(const fs::path& work, const std::string& app, int reps) {
 }
 
 void bench_chain(const std::string& self, const fs::path& work, int reps, bool quick) {
-#if defined(_WIN32)
-    const std::string command = self + " chain " + work.string() + " " + std::to_string(reps) + (quick ? " quick" : "");
-    std::FILE* p = _popen(command.c_str(), "r");
-#else
-    const std::string command =
-        "'" + self + "' chain '" + work.string() + "' " + std::to_string(reps) + (quick ? " quick" : "");
-    std::FILE* p = popen(command.c_str(), "r");
-#endif
-    if (!p) fail("cannot run " + command);
-    std::string out;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-#if defined(_WIN32)
-    const int status = _pclose(p);
-#else
-    const int status = pclose(p);
-#endif
+    std::vector<std::string> words = {self, "chain", work.string(), std::to_string(reps)};
+    if (quick) words.push_back("quick");
+    const child_result child = run_child(words);
+    const std::string& out = child.output;
     std::istringstream lines(out);
     std::string line;
     double per_frame = 0;
@@ -230,7 +217,7 @@ void bench_chain(const std::string& self, const fs::path& work, int reps, bool q
         else if (f.size() == 2 && f[0] == "pass")
             per_frame = std::atof(f[1].c_str());
     }
-    if (status != 0 || per_frame <= 0) fail("row 9 failed: " + out);
+    if (child.status != 0 || per_frame <= 0) fail("row 9 failed: " + out);
     pass_per_frame("9", per_frame);
 }
 

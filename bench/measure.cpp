@@ -70,4 +70,27 @@ std::vector<char> read_all(const std::string& path) {
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+child_result run_child(const std::vector<std::string>& words) {
+    std::string command;
+#if defined(_WIN32)
+    // cmd.exe keeps the inner quotes of a command wrapped in one more pair
+    for (const std::string& word : words) command += (command.empty() ? "\"" : " \"") + word + "\"";
+    command = "\"" + command + "\"";
+    std::FILE* p = _popen(command.c_str(), "r");
+#else
+    for (const std::string& word : words) command += (command.empty() ? "'" : " '") + word + "'";
+    std::FILE* p = popen(command.c_str(), "r");
+#endif
+    if (!p) fail("cannot run " + command);
+    child_result result;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, p)) result.output += buffer;
+#if defined(_WIN32)
+    result.status = _pclose(p);
+#else
+    result.status = pclose(p);
+#endif
+    return result;
+}
+
 } // namespace bench

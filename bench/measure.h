@@ -55,6 +55,15 @@ std::string ms(double seconds);
 std::string difference(const std::vector<double>& a, const std::vector<double>& b);
 
 std::string folder_text(const fs::path& p);
+
+// What a child process printed, and how it ended.
+struct child_result {
+    int status = -1;
+    std::string output;
+};
+// Runs words (the program first) as a command of the system's shell and reads what it prints;
+// fails the benchmark when it cannot be started.
+child_result run_child(const std::vector<std::string>& words);
 [[noreturn]] void fail(const std::string& what);
 std::vector<char> read_all(const std::string& path);
 

@@ -51,25 +51,22 @@ int memory_child(const fs::path& work, int w, int h) {
     return 0;
 }
 
-// Runs "SELF MODE WORK ARGS" and reads its "before_kb N peak_kb M": the bytes above the start.
-double child_peak(const std::string& self, const std::string& mode_and_work, const std::string& args) {
-    const std::string command = "'" + self + "' " + mode_and_work + " " + args;
-    std::FILE* p = popen(command.c_str(), "r");
-    if (!p) fail("cannot run " + command);
-    char line[256] = {};
-    std::string out;
-    while (std::fgets(line, sizeof line, p)) out += line;
-    int status = pclose(p);
+// Runs "SELF MODE WORK ARGS..." and reads its "before_kb N peak_kb M": the bytes above the start.
+double child_peak(const std::string& self, const std::string& mode, const fs::path& work,
+                  const std::vector<std::string>& args) {
+    std::vector<std::string> words = {self, mode, work.string()};
+    words.insert(words.end(), args.begin(), args.end());
+    const child_result child = run_child(words);
     long before = 0, peak = 0;
-    if (status != 0 || std::sscanf(out.c_str(), "before_kb %ld peak_kb %ld", &before, &peak) != 2)
-        fail("the memory measurement failed: " + out);
+    if (child.status != 0 || std::sscanf(child.output.c_str(), "before_kb %ld peak_kb %ld", &before, &peak) != 2)
+        fail("the memory measurement failed: " + child.output);
     return static_cast<double>(peak - before) * 1024.0;
 }
 
 void bench_memory(const std::string& self, const fs::path& work) {
     const int w = sizes.frame_width, h = sizes.frame_height;
     const double above =
-        child_peak(self, "memory '" + work.string() + "'", std::to_string(w) + " " + std::to_string(h));
+        child_peak(self, "memory", work, {std::to_string(w), std::to_string(h)});
     const double data = static_cast<double>(w) * h * (4 + 4 + 12);
     add_row({"5", "peak memory keeping one " + size_text(w, h) + " frame", fixed(above / 1048576.0, 1) + " MB",
              "the frame's Z + image + real colour " + fixed(data / 1048576.0, 1) + " MB", fixed(above / data, 2),
@@ -101,8 +98,8 @@ int pass_memory_child(const fs::path& work, const std::string& app, int frames, 
 
 void bench_pass_memory(const std::string& self, const fs::path& work) {
     const int frames = sizes.frames, w = sizes.width, h = sizes.height;
-    const double above = child_peak(self, "pass-memory '" + work.string() + "'",
-                                    std::to_string(frames) + " " + std::to_string(w) + " " + std::to_string(h));
+    const double above =
+        child_peak(self, "pass-memory", work, {std::to_string(frames), std::to_string(w), std::to_string(h)});
     const double buffers = 3.0 * w * h * (4 + 4 + 12);
     add_row({"7", "peak memory of the pass over " + std::to_string(frames) + " kept " + size_text(w, h) + " frames",
              fixed(above / 1048576.0, 1) + " MB",

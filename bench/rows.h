@@ -12,7 +12,7 @@ void bench_keep_and_load(const fs::path& work, int reps, bool synced);
 void bench_window(const fs::path& work, const std::string& app, int reps);
 // 4: the plug-in scan (on win32 each repetition in a process of its own, self in the mode "scan").
 void bench_scan(const std::string& self, const fs::path& work, const std::string& scan_library, int reps);
-int scan_child(const fs::path& work, int count, const std::string& out);
+int scan_child(const fs::path& work, int count);
 // 6: keeping behind the host's rendering.
 void bench_own_effector(const fs::path& work, const std::string& app, int reps);
 // 9: real effectors through the window against the same chain on frames in memory, in a process

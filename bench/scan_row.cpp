@@ -2,9 +2,6 @@
 #include <cstdio>
 #include <vector>
 
-#if defined(_WIN32)
-#include <process.h>
-#endif
 
 #include "bench_host.h"
 #include "measure.h"
@@ -66,35 +63,25 @@ scan_times scan_repetition(const fs::path& work, int count) {
 
 #if defined(_WIN32)
 // A library built by MinGW with its static C++ runtime (posix threads) keeps one TLS index each
-// time it is loaded, and the system has about a thousand: each repetition runs in a process of
-// its own, which hands its times back in a file.
+// time it is loaded, and the system has about a thousand: on win32 each repetition runs in a
+// process of its own (scan_child), which prints its times.
 scan_times scan_in_child(const std::string& self, const fs::path& work, int count) {
-    const std::string out = (work / "scan-times.txt").string();
-    std::vector<std::string> quoted;
-    for (const std::string& word : {self, std::string("scan"), work.string(), std::to_string(count), out})
-        quoted.push_back("\"" + word + "\"");
-    std::vector<const char*> args;
-    for (const std::string& word : quoted) args.push_back(word.c_str());
-    args.push_back(nullptr);
-    fs::remove(out);
-    if (_spawnv(_P_WAIT, self.c_str(), args.data()) != 0) fail("a repetition of the scan failed");
+    const child_result child = run_child({self, "scan", work.string(), std::to_string(count)});
     scan_times t;
-    std::FILE* f = std::fopen(out.c_str(), "r");
-    const bool read = f && std::fscanf(f, "%lf %lf %lf %u", &t.scan, &t.bare, &t.floor, &t.found) == 4;
-    if (f) std::fclose(f);
-    if (!read) fail("a repetition of the scan left no times in " + out);
+    const size_t at = child.output.find("scan_times ");
+    if (child.status != 0 || at == std::string::npos ||
+        std::sscanf(child.output.c_str() + at, "scan_times %lf %lf %lf %u", &t.scan, &t.bare, &t.floor, &t.found) != 4)
+        fail("a repetition of the scan failed: " + child.output);
     return t;
 }
 #endif
 
 } // namespace
 
-int scan_child(const fs::path& work, int count, const std::string& out) {
+int scan_child(const fs::path& work, int count) {
     const scan_times t = scan_repetition(work, count);
-    std::FILE* f = std::fopen(out.c_str(), "w");
-    if (!f) fail("cannot write " + out);
-    std::fprintf(f, "%.9f %.9f %.9f %u\n", t.scan, t.bare, t.floor, t.found);
-    return std::fclose(f) == 0 ? 0 : 1;
+    std::printf("scan_times %.9f %.9f %.9f %u\n", t.scan, t.bare, t.floor, t.found);
+    return 0;
 }
 
 void bench_scan(const std::string& self, const fs::path& work, const std::string& scan_library, int reps) {

@@ -9,7 +9,7 @@
 //   tolvex_bench pass-memory WORK-FOLDER FRAMES W H  one process's peak memory during an effector pass
 //   tolvex_bench growth WORK-FOLDER FRAMES W H REPS   a pass of the cost table in a process of its own: REPS
 //                                                    timed passes for each line on its input
-//   tolvex_bench scan WORK-FOLDER LIBRARIES FILE     one repetition of the plug-in scan, its times into FILE
+//   tolvex_bench scan WORK-FOLDER LIBRARIES          one repetition of the plug-in scan, its times printed
 //   tolvex_bench memory WORK-FOLDER W H             one process's peak memory while keeping a frame
 //
 // --quick runs every benchmark once on small frames and few libraries: it shows that they all
@@ -38,7 +38,7 @@ using namespace bench;
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     try {
-        if (argc == 5 && std::strcmp(argv[1], "scan") == 0) return scan_child(argv[2], std::atoi(argv[3]), argv[4]);
+        if (argc == 4 && std::strcmp(argv[1], "scan") == 0) return scan_child(argv[2], std::atoi(argv[3]));
 #if !defined(_WIN32)
         if (argc == 5 && std::strcmp(argv[1], "memory") == 0)
             return memory_child(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "usage: tolvex_bench WORK-FOLDER [--reps N] [--quick] [--rows 1,2,...] [--disk TEXT]\n"
                                  "                    [--record-figures FILE] [--native-figures FILE]\n"
                                  "       tolvex_bench disk FOLDER\n"
-                                 "       tolvex_bench scan WORK-FOLDER LIBRARIES TIMES-FILE\n"
+                                 "       tolvex_bench scan WORK-FOLDER LIBRARIES\n"
                                  "       tolvex_bench memory WORK-FOLDER WIDTH HEIGHT\n"
                                  "       tolvex_bench pass-memory WORK-FOLDER FRAMES WIDTH HEIGHT\n"
                                  "       tolvex_bench growth WORK-FOLDER FRAMES WIDTH HEIGHT REPS\n");
